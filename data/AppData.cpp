@@ -1,0 +1,108 @@
+#include "data/AppData.h"
+
+#include "data/LanguageTexts.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+CAppData g_appData;
+
+namespace {
+
+// Configuration values are read through a buffer of 260 characters.
+constexpr size_t kConfigBufferChars = 260;
+
+// TEXT resource numbers of the two language tables.
+constexpr int kEnglishTable = 235;
+constexpr int kGermanTable = 234;
+
+}  // namespace
+
+void CAppData::ResetProject() {
+    CProjectSettings& p = m_project;
+    p.m_strName.clear();
+    p.m_strPath.clear();
+    p.m_bSaved = true;
+    p.m_includes.clear();
+    p.m_excludes.clear();
+    p.m_nMode = 0;
+    for (const ProjectKey& k : kProjectKeys) {
+        if (k.kind != ProjectKeyKind::String) continue;
+        p.*(k.field) = k.textDefault >= 0 ? LanguageTexts[k.textDefault] : k.literalDefault;
+    }
+}
+
+void CAppData::LoadConfig() {
+    FillMimeTable();
+
+    // Program folder: the executable's folder, without quotes and trailing blanks.
+    std::string exe = text::TrimRight(
+        text::ReplaceAll(text::ReplaceAll(folders::ExecutablePath(), "\"", ""), "'", ""));
+    size_t slash = exe.rfind('/');
+    m_strProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+
+    std::string docs = folders::DocumentsFolder();
+    if (docs.empty() || docs.back() != '/') docs += '/';
+    m_strDataFolder = docs + kProductName + "/";
+    folders::CreateFolder(m_strDataFolder);
+    m_strConfigFile = m_strDataFolder + "config.ini";
+
+    // One read of the file serves every key; a missing file reads as all keys missing.
+    std::optional<IniFile> config = IniFile::Load(m_strConfigFile);
+    auto get = [&](const char* section, const char* key, const char* def) {
+        std::optional<std::string> v = config ? config->Get(section, key) : std::nullopt;
+        return text::TruncateCodePoints(v ? *v : std::string(def), kConfigBufferChars - 1);
+    };
+
+    std::optional<std::string> autoUpdate = config ? config->Get("CONFIG", "AUTOUPDATE") : std::nullopt;
+    m_bAutoUpdate = (autoUpdate ? text::ParseLeadingInt(*autoUpdate) : 1) == 1;
+
+    std::string* lastFolders[] = {&m_strLastSourceFolder, &m_strLastOutputFolder,
+                                  &m_strLastProjectFolder};
+    const char* lastKeys[] = {"MRUSFOLDER", "MRUOFOLDER", "MRUPFOLDER"};
+    for (int i = 0; i < 3; ++i) {
+        *lastFolders[i] = text::Trim(get("CONFIG", lastKeys[i], ""));
+        if (lastFolders[i]->empty()) *lastFolders[i] = m_strDataFolder;
+    }
+
+    for (int n = 1; n <= 20; ++n) {
+        char key[8];
+        std::snprintf(key, sizeof key, "FILE%02d", n);
+        std::string path = text::Trim(get("MRU", key, ""));
+        if (!path.empty()) m_recentProjects.push_back(path);
+    }
+
+    m_strLangFile = text::ToLowerAscii(text::Trim(get("CONFIG", "LANGFILE", "english.lang")));
+    m_nLanguage = text::Contains(m_strLangFile, "deutsch.lang") ? 1 : 0;
+    m_strLangName = m_nLanguage == 1 ? "Deutsch (German)" : "English";
+
+    ParseLanguageText(LoadTextResource(m_nLanguage == 1 ? kGermanTable : kEnglishTable));
+
+    if (!m_bSilent) RunInteractiveStartSteps();
+}
+
+void CAppData::RunInteractiveStartSteps() {
+    // The update check, the update prompt, the first-run notice and the header bitmap of an
+    // interactive start belong to the start-up layer and are not part of this build yet.
+}
+
+void CAppData::AddRecentProject(std::string path) {
+    path = text::Trim(path);
+    if (path.empty()) return;
+    std::string wanted = text::ToLowerAscii(path);
+    for (size_t i = m_recentProjects.size(); i-- > 0;) {
+        if (text::ToLowerAscii(m_recentProjects[i]) == wanted) {
+            m_recentProjects.erase(m_recentProjects.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    m_recentProjects.insert(m_recentProjects.begin(), path);
+}
+
+std::string CAppData::UpdateWindowTitle() {
+    if (m_project.m_strName.empty()) m_project.m_strName = LanguageTexts[0];
+    std::string title = std::string(kProductName) + kProductVersionShort + " - " + m_project.m_strName;
+    if (!m_project.m_bSaved) title += " *";
+    if (m_pMainDlg) m_pMainDlg->SetTitle(title);
+    return title;
+}

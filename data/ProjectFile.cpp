@@ -1,0 +1,81 @@
+// Reading and writing project files (.zelk): an INI file with one key per project setting.
+#include <cerrno>
+
+#include "data/AppData.h"
+#include "data/TagList.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+namespace {
+
+// A value is read through a buffer of 65,536 characters, so at most 65,535 are seen.
+constexpr size_t kValueBufferChars = 65536;
+
+// The first line of a project file that the program creates.
+constexpr const char* kProjectCommentLine = "// Ovantu Tesvora";
+
+std::string ValueOf(const CProjectSettings& p, const ProjectKey& k) {
+    switch (k.kind) {
+        case ProjectKeyKind::String: return p.*(k.field);
+        case ProjectKeyKind::Includes: return EncodeStringList("INC", p.m_includes);
+        case ProjectKeyKind::Excludes: return EncodeStringList("EXC", p.m_excludes);
+        case ProjectKeyKind::Mode: return std::to_string(p.m_nMode);
+    }
+    return {};
+}
+
+}  // namespace
+
+void CAppData::SaveProject() {
+    m_project.m_bSaved = true;
+    const std::string& path = m_project.m_strPath;
+
+    int err = 0;
+    std::optional<IniFile> file = IniFile::Load(path, &err);
+    if (!file) {
+        // Only a file that does not exist yet is created; any other failure writes nothing.
+        if (err != ENOENT) return;
+        file = IniFile(TextEncoding::Utf16Le);
+        file->AppendLine(kProjectCommentLine);
+    }
+    for (const ProjectKey& k : kProjectKeys) file->Set(k.section, k.key, ValueOf(m_project, k));
+    file->Save(path);
+}
+
+void CAppData::LoadProject(std::string path, std::string name) {
+    ResetProject();
+    m_project.m_strPath = path;
+    m_project.m_strName = name;
+
+    std::optional<IniFile> file = IniFile::Load(path);
+    auto read = [&](const ProjectKey& k) -> std::string {
+        std::optional<std::string> v = file ? file->Get(k.section, k.key) : std::nullopt;
+        return v ? text::Trim(text::TruncateCodePoints(*v, kValueBufferChars - 1)) : std::string();
+    };
+
+    for (const ProjectKey& k : kProjectKeys) {
+        switch (k.kind) {
+            case ProjectKeyKind::String: {
+                std::string value = read(k);
+                if (!value.empty() || k.emptyRule == EmptyValueRule::Taken)
+                    m_project.*(k.field) = value;
+                break;
+            }
+            case ProjectKeyKind::Includes:
+            case ProjectKeyKind::Excludes: {
+                std::string value = read(k);
+                bool inc = k.kind == ProjectKeyKind::Includes;
+                if (!value.empty())
+                    DecodeStringList(inc ? m_project.m_includes : m_project.m_excludes, value,
+                                     inc ? "INC" : "EXC");
+                break;
+            }
+            case ProjectKeyKind::Mode: {
+                std::optional<std::string> v = file ? file->Get(k.section, k.key) : std::nullopt;
+                int mode = v ? text::ParseLeadingInt(*v) : -1;
+                if (mode != -1) m_project.m_nMode = mode;
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,140 @@
+// The build job: scans the source folder into the index, sorts it and hands it to the page
+// writer. The same job runs behind the progress dialog of an interactive build (on a worker
+// thread) and, without any window, in a silent build.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "index/IndexRecords.h"
+#include "platform/NaturalCompare.h"
+
+class OutputPage;
+
+/// Control ids of the four counter fields of the progress dialog.
+enum CounterField : int {
+    kTotalFoldersField = 1026,
+    kTotalFilesField = 1028,
+    kIndexedFoldersField = 1030,
+    kIndexedFilesField = 1032,
+};
+
+/// What a build tells the outside world. The progress dialog implements it; tests record it.
+class IBuildObserver {
+public:
+    virtual ~IBuildObserver() = default;
+    /// A counter field gets a new text (interactive builds only).
+    virtual void SetCounterText(CounterField field, const std::string& text) = 0;
+    /// An error box: a page that cannot be opened, a source folder that cannot be listed.
+    /// Shown in silent builds too (where it becomes one line on standard error).
+    virtual void ShowError(const std::string& message, const std::string& caption) = 0;
+    /// The driver has returned (interactive builds only): the dialog's end handling may run.
+    virtual void BuildEnded() = 0;
+};
+
+class CWork {
+public:
+    /// A job that reports to observer (may be null: nothing is reported).
+    explicit CWork(IBuildObserver* observer = nullptr);
+    ~CWork();
+    CWork(const CWork&) = delete;
+    CWork& operator=(const CWork&) = delete;
+
+    // --- build fields -------------------------------------------------------------------
+    std::atomic<bool> m_bCancel{false};  // set by the UI thread or by a failed page open
+    std::unique_ptr<std::thread> m_pThread;  // the worker of a running interactive build
+    std::atomic<bool> m_bThreadRunning{false};
+    uint64_t m_nTotalFolders = 0;    // folders met by the scanner
+    uint64_t m_nTotalFiles = 0;      // files met by the scanner
+    uint64_t m_nIndexedFolders = 0;  // folders taken into the index
+    uint64_t m_nIndexedFiles = 0;    // files taken into the index
+    bool m_bFailed = false;          // an error was reported: the index is incomplete
+    std::unique_ptr<OutputPage> m_pOutput;  // the page being written
+    bool m_bCssWritten = false;      // the external style sheet was written in this build
+
+    // --- the driver ---------------------------------------------------------------------
+    /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing.
+    void BuildIndex();
+
+    /// Starts BuildIndex on a worker thread (interactive builds). The observer's BuildEnded
+    /// is called from the worker after the driver returns.
+    void StartBuildThread();
+
+    /// Waits for the worker thread, if one was started.
+    void JoinBuildThread();
+
+    // --- the index ------------------------------------------------------------------------
+    /// Inserts a folder in natural order of its relative path, behind every entry that
+    /// compares equal. Takes ownership; returns true.
+    bool InsertFolder(std::unique_ptr<FolderEntry> folder);
+
+    /// The largest folder id in the list plus one.
+    uint64_t NextFolderId() const { return m_folderById.size() + 1; }
+
+    /// Adds the totals of every folder below id to size and count, completing each child's
+    /// own totals first. Returns true.
+    bool AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count);
+
+    /// Lists one folder: inserts its subfolders and files as the project's filters allow.
+    bool ScanFolder(FolderEntry& folder);
+
+    void SortFoldersByNameDesc();
+    void SortFoldersByDateAsc();
+    void SortFoldersByDateDesc();
+    void SortFoldersBySizeAsc();
+    void SortFoldersBySizeDesc();
+    void SortFilesByNameDesc();
+    void SortFilesByDateAsc();
+    void SortFilesByDateDesc();
+    void SortFilesBySizeAsc();
+    void SortFilesBySizeDesc();
+
+    /// The folder list in list order (valid once the scan loop has ended).
+    const std::vector<FolderEntry*>& Folders() const { return m_folderList; }
+    /// The folder with that id, or null.
+    FolderEntry* FolderById(uint64_t id) const {
+        return id >= 1 && id <= m_folderById.size() ? m_folderById[id - 1].get() : nullptr;
+    }
+    /// The children of a folder in list order (valid once the scan loop has ended).
+    const std::vector<FolderEntry*>& Children(uint64_t id) const;
+
+    // --- the page writer ------------------------------------------------------------------
+    /// Output modes 0 and 1: the main page.
+    void WriteSinglePageIndex();
+    /// Output modes 2 and 3: one page per folder.
+    void WriteMultiPageIndex();
+
+    /// Reports an error through the observer (or standard error when there is none), marks the
+    /// build failed and sets the cancel flag.
+    void ReportError(const std::string& message, const std::string& caption);
+
+    IBuildObserver* observer() const { return m_observer; }
+
+private:
+    // Records the folder list order into m_folderList and the child lists.
+    void FinishFolderList();
+    // Frees every record.
+    void FreeIndex();
+
+    IBuildObserver* m_observer;
+    // Every folder record, owned, at index id - 1.
+    std::vector<std::unique_ptr<FolderEntry>> m_folderById;
+    // The folder list while it grows: natural order of relPath, equal keys in insertion order.
+    struct RelPathLess {
+        bool operator()(const FolderEntry* a, const FolderEntry* b) const {
+            return NaturalCompare(a->relPath, b->relPath) < 0;
+        }
+    };
+    std::multiset<FolderEntry*, RelPathLess> m_folderOrder;
+    std::vector<FolderEntry*> m_folderList;
+    std::vector<std::vector<FolderEntry*>> m_children;  // at index id - 1
+};
+
+/// Inserts a file into its folder's list in natural order of names, behind equal names.
+/// Returns true.
+bool InsertFile(FileEntry file, FolderEntry& folder);

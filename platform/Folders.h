@@ -1,0 +1,22 @@
+// Where the program and the user's documents live, and small file-system tests.
+#pragma once
+
+#include <string>
+
+namespace folders {
+
+/// Full path of the running executable (from /proc/self/exe); empty when it cannot be read.
+std::string ExecutablePath();
+
+/// The user's Documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of
+/// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config/user-dirs.dirs) with $HOME expanded,
+/// else $HOME/Documents. Created when missing; returned without a trailing "/".
+std::string DocumentsFolder();
+
+/// Creates one folder; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+/// True when path names an existing file or folder.
+bool PathExists(const std::string& path);
+
+}  // namespace folders

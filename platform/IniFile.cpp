@@ -1,0 +1,240 @@
+#include "platform/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Text.h"
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+bool IsSectionLine(std::string_view trimmed) { return !trimmed.empty() && trimmed[0] == '['; }
+
+std::string SectionName(std::string_view trimmed) {
+    size_t close = trimmed.find(']');
+    std::string_view inner = trimmed.substr(1, close == npos ? npos : close - 1);
+    return text::Trim(inner);
+}
+
+// The key of a KEY=value line, trimmed; nothing for lines without "=" and comment lines.
+std::optional<std::string> LineKey(std::string_view line) {
+    std::string trimmed = text::Trim(line);
+    if (trimmed.empty() || trimmed[0] == ';') return std::nullopt;
+    size_t eq = line.find('=');
+    if (eq == npos) return std::nullopt;
+    return text::Trim(line.substr(0, eq));
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && text::ToLowerAscii(a) == text::ToLowerAscii(b);
+}
+
+}  // namespace
+
+std::optional<IniFile> IniFile::Load(const std::string& path, int* errno_out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (errno_out) *errno_out = errno;
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        if (errno_out) *errno_out = EIO;
+        return std::nullopt;
+    }
+    return Parse(bytes);
+}
+
+IniFile IniFile::Parse(std::string_view bytes) {
+    std::string content;
+    IniFile file;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        file.encoding_ = TextEncoding::Utf16Le;
+        content = text::Utf16LeToUtf8(bytes.substr(2));
+    } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        file.encoding_ = TextEncoding::Utf8Bom;
+        content = text::SanitizeUtf8(bytes.substr(3));
+    } else {
+        file.encoding_ = TextEncoding::Utf8;
+        content = text::SanitizeUtf8(bytes);
+    }
+
+    // Lines end in CR LF, LF or CR; the first line end found is the one used when writing.
+    bool eol_seen = false;
+    size_t start = 0;
+    for (size_t i = 0; i < content.size(); ++i) {
+        char c = content[i];
+        if (c != '\r' && c != '\n') continue;
+        size_t len = (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
+        if (!eol_seen) {
+            file.eol_ = content.substr(i, len);
+            eol_seen = true;
+        }
+        file.lines_.push_back(content.substr(start, i - start));
+        i += len - 1;
+        start = i + 1;
+    }
+    if (start < content.size()) file.lines_.push_back(content.substr(start));
+    return file;
+}
+
+std::pair<size_t, size_t> IniFile::FindSection(std::string_view section) const {
+    std::string wanted = text::Trim(section);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        std::string trimmed = text::Trim(lines_[i]);
+        if (!IsSectionLine(trimmed) || !EqualNoCase(SectionName(trimmed), wanted)) continue;
+        size_t end = i + 1;
+        while (end < lines_.size() && !IsSectionLine(text::Trim(lines_[end]))) ++end;
+        return {i + 1, end};
+    }
+    return {npos, npos};
+}
+
+size_t IniFile::FindKey(size_t begin, size_t end, std::string_view key) const {
+    std::string wanted = text::Trim(key);
+    for (size_t i = begin; i < end; ++i) {
+        std::optional<std::string> k = LineKey(lines_[i]);
+        if (k && EqualNoCase(*k, wanted)) return i;
+    }
+    return npos;
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+    auto [begin, end] = FindSection(section);
+    if (begin == npos) return std::nullopt;
+    size_t line = FindKey(begin, end, key);
+    if (line == npos) return std::nullopt;
+    std::string value = text::Trim(std::string_view(lines_[line]).substr(lines_[line].find('=') + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    std::string new_line = std::string(key) + "=" + std::string(value);
+    auto [begin, end] = FindSection(section);
+    if (begin == npos) {
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(new_line);
+        return;
+    }
+    size_t line = FindKey(begin, end, key);
+    if (line != npos) {
+        // Keep the key as it is spelled in the file; only the value changes.
+        std::string old_key = text::Trim(std::string_view(lines_[line]).substr(0, lines_[line].find('=')));
+        lines_[line] = old_key + "=" + std::string(value);
+        return;
+    }
+    // A new key goes behind the last non-blank line of its section.
+    size_t insert_at = end;
+    while (insert_at > begin && text::Trim(lines_[insert_at - 1]).empty()) --insert_at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), new_line);
+}
+
+std::string IniFile::Serialize() const {
+    std::string body;
+    for (const std::string& line : lines_) {
+        body += line;
+        body += eol_;
+    }
+    switch (encoding_) {
+        case TextEncoding::Utf16Le:
+            return std::string("\xFF\xFE") + text::Utf8ToUtf16Le(body);
+        case TextEncoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + body;
+        case TextEncoding::Utf8:
+            break;
+    }
+    return body;
+}
+
+bool IniFile::Save(const std::string& path, std::string* error) const {
+    return WriteFileAtomically(path, Serialize(), error);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    auto fail = [&](const std::string& what, int err) {
+        if (error) *error = what + ": " + path + ": " + std::strerror(err);
+        return false;
+    };
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return fail("cannot open file for writing", errno);
+
+    // Keep the old file's permissions; a new file gets the usual ones for the user's umask.
+    struct stat st {};
+    mode_t mode;
+    if (stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            close(fd);
+            unlink(tmp.c_str());
+            return fail("cannot write file", err);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        int err = errno;
+        unlink(tmp.c_str());
+        return fail("cannot write file", err);
+    }
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        unlink(tmp.c_str());
+        return fail("cannot replace file", err);
+    }
+    return true;
+}
+
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view default_value, size_t buffer_chars,
+                             const std::string& path) {
+    std::optional<IniFile> file = IniFile::Load(path);
+    std::string value(default_value);
+    if (file) {
+        if (std::optional<std::string> v = file->Get(section, key)) value = *v;
+    }
+    if (buffer_chars == 0) return {};
+    return text::TruncateCodePoints(value, buffer_chars - 1);
+}
+
+int GetProfileInt(std::string_view section, std::string_view key, int default_value,
+                  const std::string& path) {
+    std::optional<IniFile> file = IniFile::Load(path);
+    if (!file) return default_value;
+    std::optional<std::string> v = file->Get(section, key);
+    if (!v) return default_value;
+    return text::ParseLeadingInt(*v);
+}
+
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        const std::string& path) {
+    int err = 0;
+    std::optional<IniFile> file = IniFile::Load(path, &err);
+    if (!file) {
+        if (err != ENOENT) return false;
+        file = IniFile(TextEncoding::Utf8);
+    }
+    file->Set(section, key, value);
+    return file->Save(path);
+}

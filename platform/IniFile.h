@@ -1,0 +1,79 @@
+// INI files ("profile strings"): sections in square brackets, one KEY=value per line, sections
+// and keys matched without regard to A-Z case. Files are read in UTF-16LE (with its byte-order
+// mark) or UTF-8 (with or without its mark) and written back in the encoding they have; a write
+// replaces the whole file atomically (temporary file beside it, then rename).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TextEncoding { Utf8, Utf8Bom, Utf16Le };
+
+/// One INI document in memory, line by line, so that a save keeps every line it did not change.
+class IniFile {
+public:
+    /// An empty document in the given encoding, with CR LF line ends.
+    explicit IniFile(TextEncoding encoding = TextEncoding::Utf8) : encoding_(encoding) {}
+
+    /// Reads path. Returns nothing when the file cannot be opened; errno_out (when given) then
+    /// holds the reason (ENOENT for a missing file).
+    static std::optional<IniFile> Load(const std::string& path, int* errno_out = nullptr);
+
+    /// Decodes a whole file's bytes (byte-order mark decides the encoding).
+    static IniFile Parse(std::string_view bytes);
+
+    /// The value of KEY in SECTION (first section and first key that match), without white space
+    /// at either end and without one pair of double quotes around the whole value; nothing when
+    /// the key is missing.
+    std::optional<std::string> Get(std::string_view section, std::string_view key) const;
+
+    /// Sets KEY in SECTION: an existing key keeps its line, a new key goes after the last line
+    /// of its section, a new section goes at the end of the document.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+
+    /// Appends a raw line (used for the comment line of a new file).
+    void AppendLine(std::string line) { lines_.push_back(std::move(line)); }
+
+    /// The file's bytes in its own encoding and line ends.
+    std::string Serialize() const;
+
+    /// Writes the document to path atomically. Returns false and fills error on failure.
+    bool Save(const std::string& path, std::string* error = nullptr) const;
+
+    TextEncoding encoding() const { return encoding_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    // Index range [begin, end) of the lines that belong to the first section named `section`
+    // (the header line excluded); begin is npos when there is no such section.
+    std::pair<size_t, size_t> FindSection(std::string_view section) const;
+    // Index of the first line of [begin, end) whose key is `key`, or npos.
+    size_t FindKey(size_t begin, size_t end, std::string_view key) const;
+
+    TextEncoding encoding_;
+    std::string eol_ = "\r\n";
+    std::vector<std::string> lines_;
+};
+
+/// Reads a string value; default_value when the key or the file is missing. At most
+/// buffer_chars - 1 characters of the value are returned (the buffer of the original API).
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view default_value, size_t buffer_chars,
+                             const std::string& path);
+
+/// Reads an integer value (optional sign, then decimal digits up to the first other character;
+/// no digits give 0); default_value when the key or the file is missing.
+int GetProfileInt(std::string_view section, std::string_view key, int default_value,
+                  const std::string& path);
+
+/// Writes one key. A missing file is created in UTF-8 without a byte-order mark. Returns false
+/// when the file cannot be read or written.
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        const std::string& path);
+
+/// Writes bytes to path through a temporary file in the same folder and a rename, so that an
+/// interrupted write leaves the old file whole. Returns false and fills error on failure.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* error = nullptr);

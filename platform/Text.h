@@ -1,0 +1,57 @@
+// Small text helpers shared by every subsystem: ASCII case changes, trimming, replacing, and
+// the conversions between UTF-8 and UTF-16LE that the file formats need.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+/// Copy of s with the letters A-Z turned into a-z; every other byte stays.
+std::string ToLowerAscii(std::string_view s);
+
+/// Copy of s with the letters a-z turned into A-Z; every other byte stays.
+std::string ToUpperAscii(std::string_view s);
+
+/// True for the white space that trimming removes: space, tab, CR, LF, VT, FF.
+bool IsSpace(char c);
+
+/// s without white space at both ends.
+std::string Trim(std::string_view s);
+
+/// s without white space at its end.
+std::string TrimRight(std::string_view s);
+
+/// Replaces every occurrence of from (non-empty) by to, left to right, without overlaps.
+std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
+
+/// True when s contains needle.
+inline bool Contains(std::string_view s, std::string_view needle) {
+    return s.find(needle) != std::string_view::npos;
+}
+
+/// Reads a leading decimal integer the way C's atoi does: leading white space, an optional sign,
+/// then digits up to the first other character; no digits give 0. Saturates at the 32-bit range.
+int32_t ParseLeadingInt(std::string_view s);
+
+/// Decodes UTF-16LE bytes (without a byte-order mark) into UTF-8. Unpaired surrogates become
+/// U+FFFD; a trailing odd byte is ignored.
+std::string Utf16LeToUtf8(std::string_view bytes);
+
+/// Encodes UTF-8 text as UTF-16LE bytes (no byte-order mark). Invalid UTF-8 bytes become U+FFFD.
+std::string Utf8ToUtf16Le(std::string_view utf8);
+
+/// True when s is well-formed UTF-8.
+bool IsValidUtf8(std::string_view s);
+
+/// s with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
+std::string SanitizeUtf8(std::string_view s);
+
+/// Number of code points in the UTF-8 text s (invalid bytes count one each).
+size_t CodePointCount(std::string_view s);
+
+/// The first max code points of the UTF-8 text s.
+std::string TruncateCodePoints(std::string_view s, size_t max);
+
+}  // namespace text

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "platform/IniFile.h"
+#include "platform/Text.h"
+
+TEST(IniFile, SectionsAndKeysMatchWithoutRegardToCase) {
+    IniFile f = IniFile::Parse("[Config]\r\nLangFile = deutsch.lang \r\nQ=\"quoted\"\r\n");
+    EXPECT_EQ(f.Get("CONFIG", "LANGFILE").value(), "deutsch.lang");
+    EXPECT_EQ(f.Get("config", "q").value(), "quoted");
+    EXPECT_FALSE(f.Get("CONFIG", "MISSING").has_value());
+    EXPECT_FALSE(f.Get("OTHER", "LANGFILE").has_value());
+}
+
+TEST(IniFile, NewKeysGoToTheEndOfTheirSectionAndExistingKeysKeepTheirLine) {
+    IniFile f = IniFile::Parse("; comment\n[A]\nx=1\n\n[B]\ny=2\n");
+    f.Set("a", "z", "3");
+    f.Set("A", "X", "9");
+    f.Set("C", "w", "4");
+    EXPECT_EQ(f.Serialize(), "; comment\n[A]\nx=9\nz=3\n\n[B]\ny=2\n[C]\nw=4\n");
+}
+
+TEST(IniFile, OddLineEndsAreRead) {
+    for (const char* eol : {"\n", "\r", "\r\n"}) {
+        std::string body = std::string("[S]") + eol + "k=v" + eol + "m=n";
+        IniFile f = IniFile::Parse(body);
+        EXPECT_EQ(f.Get("S", "k").value(), "v");
+        EXPECT_EQ(f.Get("S", "m").value(), "n");
+        f.Set("S", "k", "w");
+        EXPECT_EQ(f.Serialize(), std::string("[S]") + eol + "k=w" + eol + "m=n" + eol);
+    }
+}
+
+TEST(IniFile, EachEncodingIsWrittenBackAsItCame) {
+    TempDir dir;
+    std::string utf16 = "\xFF\xFE" + text::Utf8ToUtf16Le("[S]\r\nk=\xC3\xA4\r\n");
+    std::string utf8bom = "\xEF\xBB\xBF[S]\r\nk=\xC3\xA4\r\n";
+    std::string utf8 = "[S]\r\nk=\xC3\xA4\r\n";
+    for (const std::string& original : {utf16, utf8bom, utf8}) {
+        std::string path = dir / "f.ini";
+        WriteFile(path, original);
+        EXPECT_EQ(GetProfileString("S", "K", "", 260, path), "\xC3\xA4");
+        ASSERT_TRUE(WriteProfileString("S", "k", "\xC3\xA4", path));
+        EXPECT_EQ(ReadFile(path), original);
+    }
+}
+
+TEST(IniFile, MissingFileIsCreatedInUtf8AndReadsAsDefaults) {
+    TempDir dir;
+    std::string path = dir / "new.ini";
+    EXPECT_EQ(GetProfileString("S", "k", "def", 260, path), "def");
+    EXPECT_EQ(GetProfileInt("S", "k", -1, path), -1);
+    ASSERT_TRUE(WriteProfileString("S", "k", "5", path));
+    EXPECT_EQ(ReadFile(path), "[S]\r\nk=5\r\n");
+    EXPECT_EQ(GetProfileInt("S", "k", -1, path), 5);
+}
+
+TEST(IniFile, BufferLimitCutsLongValues) {
+    IniFile f = IniFile::Parse("[S]\nk=" + std::string(300, 'x') + "\n");
+    TempDir dir;
+    ASSERT_TRUE(f.Save(dir / "f.ini"));
+    EXPECT_EQ(GetProfileString("S", "k", "", 260, dir / "f.ini").size(), 259u);
+}
+
+TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
+    TempDir dir;
+    std::string path = dir / "sub/f.ini";  // the folder does not exist
+    std::string error;
+    EXPECT_FALSE(IniFile().Save(path, &error));
+    EXPECT_NE(error.find(path), std::string::npos);
+    // No temporary file is left behind next to a good file after a successful save.
+    WriteFile(dir / "g.ini", "[S]\nk=1\n");
+    ASSERT_TRUE(WriteProfileString("S", "k", "2", dir / "g.ini"));
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}

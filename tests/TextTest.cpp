@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "platform/NaturalCompare.h"
+#include "platform/Text.h"
+
+TEST(Text, CaseChangesOnlyTouchAsciiLetters) {
+    EXPECT_EQ(text::ToLowerAscii("ÄbC/Ü1"), "Äbc/Ü1");
+    EXPECT_EQ(text::ToUpperAscii("äbc"), "äBC");
+}
+
+TEST(Text, Utf16RoundTripKeepsEveryPlane) {
+    std::string s = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80";  // a ä € 😀
+    EXPECT_EQ(text::Utf16LeToUtf8(text::Utf8ToUtf16Le(s)), s);
+    EXPECT_EQ(text::Utf8ToUtf16Le("A"), std::string("A\0", 2));
+}
+
+TEST(Text, BrokenInputBecomesReplacementCharacter) {
+    EXPECT_EQ(text::SanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_FALSE(text::IsValidUtf8("\xC3"));
+    // An unpaired high surrogate and a trailing odd byte.
+    EXPECT_EQ(text::Utf16LeToUtf8(std::string("\x00\xD8\x41\x00\x42", 5)), "\xEF\xBF\xBD" "A");
+}
+
+TEST(Text, ParseLeadingIntActsLikeAtoi) {
+    struct Case { const char* in; int32_t out; } cases[] = {
+        {"12", 12}, {" +012", 12}, {"-7x", -7}, {"abc", 0}, {"", 0}, {"99999999999", INT32_MAX},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::ParseLeadingInt(c.in), c.out) << c.in;
+}
+
+TEST(NaturalCompare, OrdersNamesLikeAPerson) {
+    EXPECT_LT(NaturalCompare("file2", "file10"), 0);
+    EXPECT_LT(NaturalCompare("a9", "a10"), 0);
+    EXPECT_EQ(NaturalCompare("Report.txt", "report.txt"), 0);
+    EXPECT_LT(NaturalCompare("a10", "b"), 0);
+    EXPECT_EQ(NaturalCompare("x007", "x7"), 0);
+    EXPECT_GT(NaturalCompare("file10", "file9"), 0);
+}
+
+TEST(NaturalCompare, SlashSortsBeforeEveryOtherCharacter) {
+    // A relative path orders like its chain of folder names.
+    EXPECT_LT(NaturalCompare("/a/b/", "/a b/"), 0);
+    EXPECT_LT(NaturalCompare("/a/", "/a-b/"), 0);
+    EXPECT_LT(NaturalCompare("/a/zzz/", "/ab/"), 0);
+    EXPECT_LT(NaturalCompare("/a/", "/a/b/"), 0);
+}
