@@ -1,0 +1,34 @@
+// One generated page on disk, written through one buffered stream. The page is written under a
+// temporary name beside its final path and renamed at Close, so an interrupted build never
+// leaves a half page where a good one was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class OutputPage {
+public:
+    OutputPage() = default;
+    ~OutputPage();  // an unclosed page is discarded
+    OutputPage(const OutputPage&) = delete;
+    OutputPage& operator=(const OutputPage&) = delete;
+
+    /// Opens a temporary file beside path. Returns false and fills error (path and reason)
+    /// when it cannot be created.
+    bool Open(const std::string& path, std::string* error);
+
+    /// Appends bytes to the page.
+    void Write(std::string_view bytes);
+
+    /// Flushes and moves the page to its final path. Returns false when writing failed.
+    bool Close(std::string* error = nullptr);
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string tmpPath_;
+    bool writeFailed_ = false;
+};
