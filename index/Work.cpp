@@ -1,5 +1,7 @@
 #include "index/Work.h"
 
+#include "writer/OutputPage.h"
+
 #include <iostream>
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
