@@ -115,11 +115,17 @@ public:
 
     IBuildObserver* observer() const { return m_observer; }
 
-private:
-    // Records the folder list order into m_folderList and the child lists.
+    /// Ends the growth of the folder list: records its order into Folders() and the child
+    /// lists. Run by the driver after the scan loop; tests that build an index by hand call it.
     void FinishFolderList();
-    // Frees every record.
+
+    /// Rebuilds the child lists from the current order of Folders() (after a folder sort).
+    void RebuildChildLists();
+
+    /// Frees every record.
     void FreeIndex();
+
+private:
 
     IBuildObserver* m_observer;
     // Every folder record, owned, at index id - 1.
