@@ -49,8 +49,11 @@ std::string EncodeStringList(const std::string& tag, const std::vector<std::stri
     for (const std::string& entry : list)
         if (!entry.empty()) ++n;
     std::string body = MakeIntTag("NUM", n);
-    for (size_t j = 0; j < list.size(); ++j)
-        if (!list[j].empty()) body += MakeTag("ID" + std::to_string(j), list[j]);
+    // Written entries are numbered consecutively, so that a list holding an empty entry (only
+    // possible from a hand-edited file) reads back with all its other entries.
+    int32_t id = 0;
+    for (const std::string& entry : list)
+        if (!entry.empty()) body += MakeTag("ID" + std::to_string(id++), entry);
     return MakeTag(tag, body);
 }
 

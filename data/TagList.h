@@ -20,7 +20,7 @@ std::string GetTagText(const std::string& text, const std::string& tag);
 /// leading digits); 0 when either tag is missing.
 int32_t GetTagInt(const std::string& text, const std::string& tag);
 
-/// The tagged form of a list: NUM counts the non-empty entries, each written as ID + its index.
+/// The tagged form of a list: NUM counts the non-empty entries, written as ID0, ID1, ... in order.
 std::string EncodeStringList(const std::string& tag, const std::vector<std::string>& list);
 
 /// Empties list and fills it from a tagged value: ids 0 to NUM - 1, a missing id as an empty

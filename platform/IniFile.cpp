@@ -1,13 +1,6 @@
 #include "platform/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/Text.h"
 
@@ -39,14 +32,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<IniFile> IniFile::Load(const std::string& path, int* errno_out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno_out) *errno_out = errno;
-        return std::nullopt;
-    }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        if (errno_out) *errno_out = EIO;
+    std::string bytes;
+    int err = 0;
+    if (!ReadWholeFile(path, &bytes, &err)) {
+        if (errno_out) *errno_out = err;
         return std::nullopt;
     }
     return Parse(bytes);
@@ -158,52 +147,6 @@ std::string IniFile::Serialize() const {
 
 bool IniFile::Save(const std::string& path, std::string* error) const {
     return WriteFileAtomically(path, Serialize(), error);
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    auto fail = [&](const std::string& what, int err) {
-        if (error) *error = what + ": " + path + ": " + std::strerror(err);
-        return false;
-    };
-    std::string tmp = path + ".tmp-XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot open file for writing", errno);
-
-    // Keep the old file's permissions; a new file gets the usual ones for the user's umask.
-    struct stat st {};
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            unlink(tmp.c_str());
-            return fail("cannot write file", err);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(tmp.c_str());
-        return fail("cannot write file", err);
-    }
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        unlink(tmp.c_str());
-        return fail("cannot replace file", err);
-    }
-    return true;
 }
 
 std::string GetProfileString(std::string_view section, std::string_view key,

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileIo.h"
+
 enum class TextEncoding { Utf8, Utf8Bom, Utf16Le };
 
 /// One INI document in memory, line by line, so that a save keeps every line it did not change.
@@ -72,8 +74,3 @@ int GetProfileInt(std::string_view section, std::string_view key, int default_va
 /// when the file cannot be read or written.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::string& path);
-
-/// Writes bytes to path through a temporary file in the same folder and a rename, so that an
-/// interrupted write leaves the old file whole. Returns false and fills error on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* error = nullptr);

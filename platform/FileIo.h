@@ -1,0 +1,15 @@
+// Whole-file reads and atomic whole-file writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// Reads the whole file at path into out. Returns false with errno_out set (ENOENT for a
+/// missing file, EISDIR for a folder, ...) when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
+
+/// Writes bytes to path through a temporary file in the same folder and a rename, so that an
+/// interrupted write leaves the old file whole. Returns false and fills error (what failed,
+/// the path and the reason) on failure.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* error = nullptr);
