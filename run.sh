@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program's main job on the demo tree.
+# Installs what is missing, builds, and builds the index of the demo tree shipped in examples/.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts_common.sh"
 zelk_install_packages
 zelk_build
-echo "Built $ZELK_BUILD/zelkgen. The page writer is not part of this build yet, so there is no demo index to make."
+
+demo="$ZELK_BUILD/demo"
+mkdir -p "$demo/out"
+sed -e "s|@SOURCE@|$ZELK_ROOT/examples/demo-tree/|" -e "s|@OUTPUT@|$demo/out/|" \
+    "$ZELK_ROOT/examples/demo.zelk.in" > "$demo/demo.zelk"
+"$ZELK_BUILD/zelkgen" "/runsilent=$demo/demo.zelk"
+echo "Demo index: $demo/out/index.html"
