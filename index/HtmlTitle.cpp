@@ -1,0 +1,222 @@
+#include "index/HtmlTitle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/Text.h"
+
+namespace {
+
+// A line longer than this comes in several pieces.
+constexpr size_t kPieceMaxChars = 59999;
+// Reading stops once the collected text holds this many characters.
+constexpr size_t kEnoughChars = 60000;
+// Raw bytes fetched from the file per read call.
+constexpr size_t kReadChunk = 16384;
+
+constexpr std::string_view kTitleTags[] = {"<title>", "<Title>", "<TITLE>"};
+
+/// The extension of a lower-cased path: from its last "." to the end, or empty when a
+/// separator or a blank follows that dot (the dot then belongs to a folder name or a word).
+std::string_view ExtensionOf(std::string_view path) {
+    size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    std::string_view ext = path.substr(dot);
+    if (ext.find_first_of("/\\ ") != std::string_view::npos) return {};
+    return ext;
+}
+
+/// True for the extensions whose files may carry a title tag: .html, .htm, and any extension
+/// containing .php, .shtm or .asp (.php5, .shtml, .aspx, ...).
+bool IsHtmlLikeExtension(std::string_view ext) {
+    return ext == ".html" || ext == ".htm" || text::Contains(ext, ".php") ||
+           text::Contains(ext, ".shtm") || text::Contains(ext, ".asp");
+}
+
+/// A file descriptor that is closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+/// Reads a file as text: a byte-order mark picks UTF-8 or UTF-16LE (converted to UTF-8),
+/// without one the bytes are taken as UTF-8 as they are; CR LF reads as LF. Hands the text out
+/// in line pieces, the way a wide-character line read with a bounded buffer does.
+class TextPieceReader {
+public:
+    explicit TextPieceReader(int fd) : fd_(fd) {}
+
+    /// The next piece: one line up to and with its LF, at most kPieceMaxChars characters
+    /// (code points). Returns false at the end of the file or on a read error; a piece cut
+    /// short by a read error is dropped.
+    bool ReadPiece(std::string& piece, size_t& chars) {
+        piece.clear();
+        chars = 0;
+        for (;;) {
+            if (pos_ == text_.size() && !Fill()) break;
+            unsigned char c = static_cast<unsigned char>(text_[pos_]);
+            bool startsChar = (c & 0xC0) != 0x80;
+            if (startsChar && chars == kPieceMaxChars) break;
+            piece += static_cast<char>(c);
+            ++pos_;
+            if (startsChar) ++chars;
+            if (c == '\n') break;
+        }
+        if (failed_) return false;
+        return !piece.empty();
+    }
+
+private:
+    enum class Encoding { kUndecided, kUtf8, kUtf16Le };
+
+    /// Replaces the consumed text by newly decoded text. False when nothing more comes.
+    bool Fill() {
+        text_.clear();
+        pos_ = 0;
+        while (text_.empty()) {
+            if (atEnd_ || failed_) return false;
+            if (!ReadRaw()) return false;
+            Decode();
+        }
+        return true;
+    }
+
+    /// Appends one chunk of raw bytes; at the end of the file sets atEnd_ and returns true so
+    /// that held-back bytes are decoded. False on a read error.
+    bool ReadRaw() {
+        size_t old = raw_.size();
+        raw_.resize(old + kReadChunk);
+        ssize_t n;
+        do {
+            n = read(fd_, raw_.data() + old, kReadChunk);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            failed_ = true;
+            raw_.resize(old);
+            return false;
+        }
+        raw_.resize(old + static_cast<size_t>(n));
+        if (n == 0) atEnd_ = true;
+        return true;
+    }
+
+    /// Turns the raw bytes into UTF-8 text with LF line ends, keeping back what may belong to
+    /// the next chunk: a byte-order mark still incomplete, half a UTF-16 unit, a high surrogate,
+    /// a CR that may be followed by LF.
+    void Decode() {
+        if (encoding_ == Encoding::kUndecided) {
+            if (raw_.size() < 3 && !atEnd_) return;
+            if (raw_.starts_with("\xEF\xBB\xBF")) {
+                encoding_ = Encoding::kUtf8;
+                raw_.erase(0, 3);
+            } else if (raw_.starts_with("\xFF\xFE")) {
+                encoding_ = Encoding::kUtf16Le;
+                raw_.erase(0, 2);
+            } else {
+                encoding_ = Encoding::kUtf8;
+            }
+        }
+        std::string decoded = pendingCr_ ? "\r" : "";
+        pendingCr_ = false;
+        if (encoding_ == Encoding::kUtf8) {
+            decoded += raw_;
+            raw_.clear();
+        } else {
+            size_t usable = raw_.size() & ~size_t{1};
+            if (!atEnd_ && usable >= 2) {
+                unsigned unit = static_cast<unsigned char>(raw_[usable - 2]) |
+                                static_cast<unsigned char>(raw_[usable - 1]) << 8;
+                if (unit >= 0xD800 && unit <= 0xDBFF) usable -= 2;
+            }
+            if (atEnd_) usable = raw_.size();  // the converter drops a final odd byte
+            decoded += text::Utf16LeToUtf8(std::string_view(raw_).substr(0, usable));
+            raw_.erase(0, usable);
+        }
+        if (!atEnd_ && !decoded.empty() && decoded.back() == '\r') {
+            pendingCr_ = true;
+            decoded.pop_back();
+        }
+        text_.reserve(decoded.size());
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            if (decoded[i] == '\r' && i + 1 < decoded.size() && decoded[i + 1] == '\n') continue;
+            text_ += decoded[i];
+        }
+    }
+
+    int fd_;
+    Encoding encoding_ = Encoding::kUndecided;
+    std::string raw_;         // bytes read and not yet decoded
+    bool pendingCr_ = false;  // a CR held back from the end of the decoded text, awaiting LF
+    std::string text_;        // decoded text, consumed from pos_
+    size_t pos_ = 0;
+    bool atEnd_ = false;
+    bool failed_ = false;
+};
+
+/// Opens path for reading only when it is a regular file, so that a FIFO, a device or a folder
+/// with an HTML-like name is never opened and can never block. Returns -1 otherwise.
+int OpenRegularFile(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    // O_NONBLOCK guards against the entry being swapped for a FIFO after the test above.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string ExtractHtmlTitle(std::string path) {
+    if (path.empty()) return {};
+    std::string lowerPath = text::ToLowerAscii(path);
+    if (!IsHtmlLikeExtension(ExtensionOf(lowerPath))) return {};
+
+    FileDescriptor file(OpenRegularFile(path));
+    if (file.get() < 0) return {};
+
+    // Whole pieces until the text holds enough characters: at least the first kEnoughChars of
+    // the file when it has that many, and at most one piece beyond them.
+    std::string content;
+    size_t contentChars = 0;
+    TextPieceReader reader(file.get());
+    std::string piece;
+    size_t pieceChars = 0;
+    if (reader.ReadPiece(piece, pieceChars)) {
+        do {
+            if (contentChars >= kEnoughChars) break;
+            content += piece;
+            contentChars += pieceChars;
+        } while (reader.ReadPiece(piece, pieceChars));
+    }
+    if (content.empty()) return {};
+
+    size_t tag = std::string::npos;
+    size_t tagLength = 0;
+    for (std::string_view form : kTitleTags) {
+        tag = content.find(form);
+        tagLength = form.size();
+        if (tag != std::string::npos) break;
+    }
+    if (tag == std::string::npos) return {};
+    size_t begin = tag + tagLength;
+    size_t end = content.find('<', begin);
+    if (end == std::string::npos) return {};
+    return content.substr(begin, end - begin);
+}
