@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TestUtil.h"
+#include "platform/Text.h"
 #include "index/Work.h"
 
 /// Records what a build reports.
