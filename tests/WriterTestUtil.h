@@ -11,6 +11,7 @@
 #include "TestUtil.h"
 #include "platform/Text.h"
 #include "index/Work.h"
+#include "writer/OutputPage.h"
 
 /// Records what a build reports.
 class RecordingObserver : public IBuildObserver {
