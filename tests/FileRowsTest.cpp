@@ -27,7 +27,7 @@ protected:
     // The whole single page of the current mode.
     std::string Page() {
         EXPECT_TRUE(g_appData.m_project.m_nMode <= 1 ? work_.WriteSinglePageIndex()
-                                                      : work_.WriteMultiPageIndex());
+                                                     : work_.WriteMultiPageIndex());
         return PageText(out_ / "index.html");
     }
     TempDir out_;
@@ -86,8 +86,8 @@ TEST_F(FileRowsTest, LinkVariantsAndCustomCell) {
         p.m_strLinkPrefix = c.prefix;
         p.m_strLinkLinks = c.links;
         std::string rows = Rows(2);
-        EXPECT_TRUE(text::Contains(rows, "<tr>" + FileCell(c.file) + "<td class=\"cust\">" +
-                                             c.custom + "</td></tr>\n"))
+        EXPECT_TRUE(text::Contains(
+            rows, "<tr>" + FileCell(c.file) + "<td class=\"cust\">" + c.custom + "</td></tr>\n"))
             << rows;
         EXPECT_TRUE(text::Contains(rows, "<td class=\"cust\">application/octet-stream</td>"));
         EXPECT_TRUE(text::Contains(rows, "<td class=\"cust\">&nbsp;</td>"));
@@ -135,8 +135,8 @@ TEST_F(FileRowsTest, ModeOneDisplayNamesWithSeparators) {
         SCOPED_TRACE(c.separator);
         g_appData.m_project.m_strTextFolderSep = c.separator;
         g_appData.m_project.m_strLinkFiles = c.files;
-        EXPECT_EQ(Rows(1, true), "<tr>" + FileCell(c.rootName) + "</tr>\n<tr>" +
-                                     FileCell(c.docsName) + "</tr>\n");
+        EXPECT_EQ(Rows(1, true),
+                  "<tr>" + FileCell(c.rootName) + "</tr>\n<tr>" + FileCell(c.docsName) + "</tr>\n");
     }
 }
 
@@ -187,10 +187,11 @@ TEST_F(FileRowsTest, HostileNamesStayTextAndLinksReachTheirFiles) {
     g_appData.m_project.m_strWSize = "";
     std::string rows = Rows(1);
     for (const Case& c : cases) {
-        EXPECT_TRUE(text::Contains(rows, "<tr>" + FileCell(std::string("<a href=\"") + c.href +
-                                                           "\">" + c.text + "</a>") +
-                                             "</tr>\n"))
-            << c.name << "\n" << rows;
+        EXPECT_TRUE(text::Contains(
+            rows, "<tr>" + FileCell(std::string("<a href=\"") + c.href + "\">" + c.text + "</a>") +
+                      "</tr>\n"))
+            << c.name << "\n"
+            << rows;
     }
     EXPECT_FALSE(text::Contains(rows, "<img"));
     EXPECT_TRUE(text::IsValidUtf8(rows));
@@ -239,9 +240,10 @@ TEST_F(FileRowsTest, SectionHeadingsPrefixesHomeLinkAndHeader) {
     p.m_strHeader = "N";
     p.m_strTextFolderSep = "[SPACE]>[SPACE]";
     std::string page = Page();
-    EXPECT_TRUE(text::Contains(page, "<h1 id=\"F1F\">Files &amp; more</h1>\n"
-                                     "<p><a class=\"lnkho\" href=\"https://www.example.org/\">"
-                                     "<b>Home</b></a></p>\n<table>\n<tr>"));
+    EXPECT_TRUE(text::Contains(page,
+                               "<h1 id=\"F1F\">Files &amp; more</h1>\n"
+                               "<p><a class=\"lnkho\" href=\"https://www.example.org/\">"
+                               "<b>Home</b></a></p>\n<table>\n<tr>"));
     EXPECT_TRUE(text::Contains(page, "<h2 id=\"F3F\">docs &gt; 2023</h2>\n<table>\n<tr>"));
     EXPECT_FALSE(text::Contains(page, "<thead>"));
     p.m_strTextFolderTitle = "";
@@ -256,9 +258,10 @@ TEST_F(FileRowsTest, FolderRowsWithAndWithoutSubtreeSizes) {
     tree.File(2, "big", 3 * 1024 * 1024);
     tree.Finish();
     p.m_strFolderSize = "N";
-    EXPECT_TRUE(text::Contains(Page(), "<tr><td class=\"fols\">&lt;DIR&gt;</td><td class=\"fold\">"
-                                       "<a href=\"#F2F\">d</a></td><td class=\"date\">06/15/2023 "
-                                       "14:05</td></tr>\n"));
+    EXPECT_TRUE(text::Contains(Page(),
+                               "<tr><td class=\"fols\">&lt;DIR&gt;</td><td class=\"fold\">"
+                               "<a href=\"#F2F\">d</a></td><td class=\"date\">06/15/2023 "
+                               "14:05</td></tr>\n"));
     p.m_strFolderSize = "Y";
     std::string page = Page();
     EXPECT_TRUE(text::Contains(page, "<td class=\"fols\">3,072 KB</td>"));

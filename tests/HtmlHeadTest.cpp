@@ -44,10 +44,11 @@ TEST_F(HtmlHeadTest, TemplateHasFortyRulesAndEveryPlaceholder) {
     }
     EXPECT_EQ(rules, 40u);
     EXPECT_EQ(empty, 13u);
-    for (const char* name : {"FONTFAM", "FONTSIZE", "TABLEWIDTH", "ALIGN", "NTHTRGRID", "LINES",
-                             "LINKCOLOR", "HOVERCOLOR", "FLCOLOR", "FSCOLOR", "COLFILE", "COLSIZE",
-                             "COLDATE", "COLCUST", "TEXTCOLOR", "BACKCOLOR", "LINECOLOR",
-                             "H1COLOR", "H1SIZE", "H2COLOR", "H2SIZE", "H3COLOR", "H3SIZE"})
+    for (const char* name :
+         {"FONTFAM",   "FONTSIZE",   "TABLEWIDTH", "ALIGN",     "NTHTRGRID", "LINES",
+          "LINKCOLOR", "HOVERCOLOR", "FLCOLOR",    "FSCOLOR",   "COLFILE",   "COLSIZE",
+          "COLDATE",   "COLCUST",    "TEXTCOLOR",  "BACKCOLOR", "LINECOLOR", "H1COLOR",
+          "H1SIZE",    "H2COLOR",    "H2SIZE",     "H3COLOR",   "H3SIZE"})
         EXPECT_TRUE(text::Contains(css, std::string("##CSS##") + name + "##")) << name;
     EXPECT_TRUE(text::Contains(css, "\tvertical-align: top;##CSS##LINES##\n"));
     EXPECT_TRUE(text::Contains(css, "}\n##CSS##NTHTRGRID##.zelk a:link\n{\n"));
@@ -56,26 +57,32 @@ TEST_F(HtmlHeadTest, TemplateHasFortyRulesAndEveryPlaceholder) {
 
 TEST_F(HtmlHeadTest, AlignGridLinesAndWidths) {
     CProjectSettings& p = g_appData.m_project;
-    const std::pair<const char*, const char*> aligns[] = {
-        {"L", "\tmargin: 0;\n"}, {"C", "\tmargin: 0 auto;\n"},
-        {"R", "\tmargin: 0 0 0 auto;\n"}, {"", "\tmargin: 0;\n"}, {"c", "\tmargin: 0;\n"}};
+    const std::pair<const char*, const char*> aligns[] = {{"L", "\tmargin: 0;\n"},
+                                                          {"C", "\tmargin: 0 auto;\n"},
+                                                          {"R", "\tmargin: 0 0 0 auto;\n"},
+                                                          {"", "\tmargin: 0;\n"},
+                                                          {"c", "\tmargin: 0;\n"}};
     for (const auto& [align, margin] : aligns) {
         p.m_strTableAlign = align;
-        EXPECT_TRUE(text::Contains(Css(), std::string(".zelk\n{\n") + "\tfont-family: " +
-                                              p.m_strCssFontFam + ";\n\tcolor: black;\n"
-                                              "\twidth: 100%;\n" + margin))
+        EXPECT_TRUE(text::Contains(Css(), std::string(".zelk\n{\n") +
+                                              "\tfont-family: " + p.m_strCssFontFam +
+                                              ";\n\tcolor: black;\n"
+                                              "\twidth: 100%;\n" +
+                                              margin))
             << align;
     }
     p.m_strCssGridNth = "";
     EXPECT_TRUE(text::Contains(Css(), "}\n.zelk a:link\n{\n\tcolor: steelblue;\n"));
     EXPECT_FALSE(text::Contains(Css(), "nth-child"));
     p.m_strCssGridNth = "#abc";
-    EXPECT_TRUE(text::Contains(Css(), "}\n.zelk table>tbody>tr:nth-child(even)\n{\n"
-                                      "\tbackground-color: #abc;\n}\n.zelk a:link\n{\n"));
+    EXPECT_TRUE(text::Contains(Css(),
+                               "}\n.zelk table>tbody>tr:nth-child(even)\n{\n"
+                               "\tbackground-color: #abc;\n}\n.zelk a:link\n{\n"));
     p.m_strCssLines = "Y";
     p.m_strCssLineColor = "#EEE";
-    EXPECT_TRUE(text::Contains(Css(), "\tvertical-align: top;\n\tborder-bottom: 1px solid #EEE;\n"
-                                      "\twhite-space: nowrap;\n"));
+    EXPECT_TRUE(text::Contains(Css(),
+                               "\tvertical-align: top;\n\tborder-bottom: 1px solid #EEE;\n"
+                               "\twhite-space: nowrap;\n"));
     p.m_strCssLines = "y";
     EXPECT_TRUE(text::Contains(Css(), "\tvertical-align: top;\n\twhite-space: nowrap;\n"));
     for (const char* width : {"", "0"}) {
@@ -114,9 +121,10 @@ TEST_F(HtmlHeadTest, HeadWithTitleDescriptionBaseAndCustomLines) {
     p.m_strHL1 = "<meta name=\"robots\" content=\"noindex\">";
     p.m_strHL2 = "<meta name=\"description\" content=\"mine\">";
     head = work_.BuildHtmlHead("T", "../../index.html");
-    EXPECT_TRUE(text::Contains(head, "X-UA-Compatible\">\n<base href=\"../../index.html\">\n"
-                                     "<title>T</title>\n<meta name=\"robots\" content=\"noindex\">\n"
-                                     "<meta name=\"description\" content=\"mine\">\n<link href="));
+    EXPECT_TRUE(text::Contains(head,
+                               "X-UA-Compatible\">\n<base href=\"../../index.html\">\n"
+                               "<title>T</title>\n<meta name=\"robots\" content=\"noindex\">\n"
+                               "<meta name=\"description\" content=\"mine\">\n<link href="));
     p.m_strHL2 = "<META NAME=\"description\" content=\"mine\">";
     EXPECT_TRUE(text::Contains(work_.BuildHtmlHead("T", ""),
                                "<meta name=\"description\" content=\"T\">\n"));
@@ -125,7 +133,8 @@ TEST_F(HtmlHeadTest, HeadWithTitleDescriptionBaseAndCustomLines) {
 TEST_F(HtmlHeadTest, InlineStyleElement) {
     g_appData.m_project.m_strCssExtern = "N";
     std::string head = work_.BuildHtmlHead("T", "");
-    EXPECT_TRUE(text::Contains(head, "<style type=\"text/css\">\n" + Css() + "\n</style>\n</head>\n"));
+    EXPECT_TRUE(
+        text::Contains(head, "<style type=\"text/css\">\n" + Css() + "\n</style>\n</head>\n"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "index.css"));
 }
 
@@ -144,7 +153,12 @@ TEST_F(HtmlHeadTest, ExternalStyleSheetWrittenOnceInAsciiWithCrLf) {
 }
 
 TEST(UsAscii, OneQuestionMarkPerCharacter) {
-    EXPECT_EQ(ToUsAscii("a\xC3\xA4" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xFF" "e"), "a?b?c?d?e");
+    EXPECT_EQ(ToUsAscii("a\xC3\xA4"
+                        "b\xE2\x82\xAC"
+                        "c\xF0\x9F\x98\x80"
+                        "d\xFF"
+                        "e"),
+              "a?b?c?d?e");
 }
 
 }  // namespace

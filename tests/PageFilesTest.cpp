@@ -1,6 +1,5 @@
 // Page files: names and folders of mode 3, open failures, cancel points, the footer.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -21,7 +20,7 @@ protected:
     }
     bool Write() {
         return g_appData.m_project.m_nMode <= 1 ? work_.WriteSinglePageIndex()
-                                                 : work_.WriteMultiPageIndex();
+                                                : work_.WriteMultiPageIndex();
     }
     TempDir out_;
     RecordingObserver observer_;
@@ -50,11 +49,7 @@ TEST_F(PageFilesTest, ModeThreeNumberedFoldersFollowTheLargestId) {
         std::vector<std::string> folders;
     };
     const Case cases[] = {
-        {1, {}},
-        {999, {"0"}},
-        {1000, {"0", "1"}},
-        {1001, {"0", "1"}},
-        {2000, {"0", "1", "2"}},
+        {1, {}}, {999, {"0"}}, {1000, {"0", "1"}}, {1001, {"0", "1"}}, {2000, {"0", "1", "2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
@@ -113,8 +108,8 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
         bool written = mode <= 1 ? work.WriteSinglePageIndex() : work.WriteMultiPageIndex();
         EXPECT_FALSE(written);
         ASSERT_EQ(observer.errors.size(), 1u);
-        EXPECT_EQ(observer.errors[0].message,
-                  "Error: Cannot open file for writing ...\n" + out_.path() + "/missing/index.html");
+        EXPECT_EQ(observer.errors[0].message, "Error: Cannot open file for writing ...\n" +
+                                                  out_.path() + "/missing/index.html");
         EXPECT_EQ(observer.errors[0].caption, "_wfopen_s");
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bFailed);
@@ -172,7 +167,8 @@ TEST_F(PageFilesTest, CancelledBeforeTheSectionsStillEndsTheSinglePage) {
     work_.m_bCancel = true;
     EXPECT_TRUE(Write());
     std::string text = PageText(out_ / "index.html");
-    EXPECT_TRUE(text::Contains(text, "</head>\n<body>\n<div class=\"zelk\">\n<p>&nbsp;</p><p>Created"));
+    EXPECT_TRUE(
+        text::Contains(text, "</head>\n<body>\n<div class=\"zelk\">\n<p>&nbsp;</p><p>Created"));
     EXPECT_FALSE(text::Contains(text, "<h1"));
     EXPECT_TRUE(text.ends_with("</div>\n</body>\n</html>\n"));
 }
@@ -204,7 +200,9 @@ TEST_F(PageFilesTest, OnlyOnePageOpenAtATime) {
     EXPECT_TRUE(work_.WriteOutput("a\nb"));
     work_.m_pOutput->Close();
     work_.m_pOutput.reset();
-    EXPECT_EQ(ReadFile(out_ / "one.html"), "\xEF\xBB\xBF" "a\r\nb");
+    EXPECT_EQ(ReadFile(out_ / "one.html"),
+              "\xEF\xBB\xBF"
+              "a\r\nb");
     EXPECT_FALSE(fs::exists(out_ / "two.html"));
 }
 
@@ -257,8 +255,9 @@ TEST_F(PageFilesTest, EmptyFoldersShownWhenAskedFor) {
     EXPECT_TRUE(Write());
     std::string text = PageText(out_ / "index-2.html");
     EXPECT_TRUE(text::Contains(text, "<h1 id=\"F2F\">Index of: e</h1>\n<table>\n<thead>\n"));
-    EXPECT_TRUE(text::Contains(text, "</thead>\n<tr><td class=\"fols\"><span class=\"folsup\">..</span>"
-                                     "</td><td class=\"fold\"><a class=\"lnkup\" href=\"index.html\">"));
+    EXPECT_TRUE(text::Contains(text,
+                               "</thead>\n<tr><td class=\"fols\"><span class=\"folsup\">..</span>"
+                               "</td><td class=\"fold\"><a class=\"lnkup\" href=\"index.html\">"));
     EXPECT_TRUE(text::Contains(text, "</table>\n<h3>Total: 0 Bytes in: 0 File(s)</h3>"));
 }
 

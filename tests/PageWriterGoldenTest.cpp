@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int64_t kJune2023 = 1686830709;    // 06/15/2023 14:05:09 summer time
+constexpr int64_t kJune2023 = 1686830709;     // 06/15/2023 14:05:09 summer time
 constexpr int64_t kJanuary2024 = 1704441787;  // 01/05/2024 09:03:07 winter time
 constexpr int64_t kFooterTime = 1700000000;   // 11/14/2023 23:13:20 winter time
 
@@ -76,21 +76,22 @@ TEST_P(PageWriterGolden, PagesMatchByteForByte) {
     EXPECT_EQ(files, expectedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FourModes, PageWriterGolden,
-    ::testing::Values(
-        GoldenCase{0, false, {{"index.html", "mode0.html"}}},
-        GoldenCase{1, true, {{"index.html", "mode1.html"}}},
-        GoldenCase{2, true,
-                   {{"index.html", "mode2-index.html"},
-                    {"index-2.html", "mode2-index-2.html"},
-                    {"index-4.html", "mode2-index-4.html"}}},
-        GoldenCase{3, true,
-                   {{"index.html", "mode3-index.html"},
-                    {"index--/0/index-2.html", "mode3-index-2.html"},
-                    {"index--/0/index-4.html", "mode3-index-4.html"}}}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) {
-        return "Mode" + std::to_string(info.param.mode);
-    });
+INSTANTIATE_TEST_SUITE_P(FourModes, PageWriterGolden,
+                         ::testing::Values(GoldenCase{0, false, {{"index.html", "mode0.html"}}},
+                                           GoldenCase{1, true, {{"index.html", "mode1.html"}}},
+                                           GoldenCase{2,
+                                                      true,
+                                                      {{"index.html", "mode2-index.html"},
+                                                       {"index-2.html", "mode2-index-2.html"},
+                                                       {"index-4.html", "mode2-index-4.html"}}},
+                                           GoldenCase{
+                                               3,
+                                               true,
+                                               {{"index.html", "mode3-index.html"},
+                                                {"index--/0/index-2.html", "mode3-index-2.html"},
+                                                {"index--/0/index-4.html", "mode3-index-4.html"}}}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                             return "Mode" + std::to_string(info.param.mode);
+                         });
 
 }  // namespace

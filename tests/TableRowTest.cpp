@@ -52,13 +52,16 @@ TEST_F(TableRowTest, CellClassesByKindOfRow) {
 TEST_F(TableRowTest, OnlyZeroOrEmptyWidthsHideColumns) {
     CProjectSettings& p = g_appData.m_project;
     p.m_strWSize = "0";
-    EXPECT_EQ(Row(), "<tr><td class=\"file\">F</td><td class=\"date\">D</td><td class=\"cust\">C</td></tr>\n");
+    EXPECT_EQ(
+        Row(),
+        "<tr><td class=\"file\">F</td><td class=\"date\">D</td><td class=\"cust\">C</td></tr>\n");
     EXPECT_EQ(BuildTableRow("F", "S", "D", "C", true, false),
               "<tr><td class=\"col-file\">F</td><td class=\"col-date\">D</td>"
               "<td class=\"col-cust\">C</td></tr>\n");
     p.m_strWSize = "0%";
-    EXPECT_EQ(Row(), "<tr><td class=\"size\">S</td><td class=\"file\">F</td>"
-                     "<td class=\"date\">D</td><td class=\"cust\">C</td></tr>\n");
+    EXPECT_EQ(Row(),
+              "<tr><td class=\"size\">S</td><td class=\"file\">F</td>"
+              "<td class=\"date\">D</td><td class=\"cust\">C</td></tr>\n");
     p.m_strWSize = "";
     p.m_strWDate = "0";
     p.m_strWCustom = "";

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "platform/Text.h"
 #include "index/Work.h"
+#include "platform/Text.h"
 #include "writer/OutputPage.h"
 
 /// Records what a build reports.

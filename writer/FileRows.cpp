@@ -41,8 +41,8 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
     std::string fileCell;
     std::string customCell;
     for (const FileEntry& file : folder.files) {
-        std::string display = TransformDisplayName(wholeTree ? folder.relPath + file.name
-                                                             : file.name);
+        std::string display =
+            TransformDisplayName(wholeTree ? folder.relPath + file.name : file.name);
         if (!display.empty() && display.front() == '/') display.erase(0, 1);
 
         customCell = "&nbsp;";
@@ -67,8 +67,8 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
         NormaliseFileCell(fileCell);
 
         m_rowBuffer.clear();
-        AppendTableRow(m_rowBuffer, fileCell, FormatCellSize(file.size),
-                       FormatFileDate(file.time), customCell, false, false);
+        AppendTableRow(m_rowBuffer, fileCell, FormatCellSize(file.size), FormatFileDate(file.time),
+                       customCell, false, false);
         if (m_pOutput) m_pOutput->WriteText(m_rowBuffer);
     }
     return true;

@@ -31,8 +31,7 @@ std::string FolderPrefix() {
 std::string HeadingAnchor(uint64_t id) { return "F" + std::to_string(id) + "F"; }
 
 // A link of a folder row: to an anchor of the single page, or to another page.
-std::string FolderLink(uint64_t id, bool multiPage, const char* cssClass,
-                       const std::string& html) {
+std::string FolderLink(uint64_t id, bool multiPage, const char* cssClass, const std::string& html) {
     std::string link = "<a ";
     if (cssClass) link += std::string("class=\"") + cssClass + "\" ";
     link += "href=\"";
@@ -54,7 +53,8 @@ bool CWork::WriteFolderSection(uint64_t id) {
 
     if (multiPage && id != 1) {
         if (!OpenOutputFile(FolderPagePath(id, mode))) return false;
-        const std::string title = text::SanitizeUtf8(prefix + TransformDisplayName(folder->relPath));
+        const std::string title =
+            text::SanitizeUtf8(prefix + TransformDisplayName(folder->relPath));
         const std::string base = mode == 3 ? "../../" + p.m_strOutputTitle + p.m_strOutputExt : "";
         WriteOutput(BuildHtmlHead(title, base));
         WriteOutput(kBodyStart);
@@ -119,9 +119,9 @@ bool CWork::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
     const CProjectSettings& p = g_appData.m_project;
     if (folder.id > 1) {
         if (folder.parentId != 1 && p.m_strLinkTop == "Y") {
-            WriteOutput(BuildTableRow(FolderLink(1, multiPage, "lnkup", HtmlEscape(p.m_strTextRoot)),
-                                      "<span class=\"folsup\">/</span>", "&nbsp;", "&nbsp;", false,
-                                      true));
+            WriteOutput(
+                BuildTableRow(FolderLink(1, multiPage, "lnkup", HtmlEscape(p.m_strTextRoot)),
+                              "<span class=\"folsup\">/</span>", "&nbsp;", "&nbsp;", false, true));
         }
         if (p.m_strLinkUp == "Y") {
             WriteOutput(BuildTableRow(
@@ -133,9 +133,9 @@ bool CWork::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
         if (!IsShown(*child)) continue;
         const std::string size =
             p.m_strFolderSize == "Y" ? FormatCellSize(child->totalSize) : "&lt;DIR&gt;";
-        WriteOutput(BuildTableRow(
-            FolderLink(child->id, multiPage, nullptr, NameToHtml(TransformDisplayName(child->name))),
-            size, FormatFileDate(child->time), "&nbsp;", false, true));
+        WriteOutput(BuildTableRow(FolderLink(child->id, multiPage, nullptr,
+                                             NameToHtml(TransformDisplayName(child->name))),
+                                  size, FormatFileDate(child->time), "&nbsp;", false, true));
     }
     return true;
 }

@@ -75,8 +75,7 @@ std::string ToUsAscii(std::string_view input) {
         }
         // One "?" per character: a whole UTF-8 sequence, or a single stray byte.
         size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length == 1 || i + length > input.size() ||
-            !text::IsValidUtf8(input.substr(i, length)))
+        if (length == 1 || i + length > input.size() || !text::IsValidUtf8(input.substr(i, length)))
             length = 1;
         out += '?';
         i += length;
@@ -96,8 +95,8 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
     const char* kDescription = "<meta name=\"description\"";
     if (!text::Contains(p.m_strHL1, kDescription) && !text::Contains(p.m_strHL2, kDescription) &&
         !text::Contains(p.m_strHL3, kDescription)) {
-        head += "<meta name=\"description\" content=\"" + text::ReplaceAll(title, "\"", " ") +
-                "\">\n";
+        head +=
+            "<meta name=\"description\" content=\"" + text::ReplaceAll(title, "\"", " ") + "\">\n";
     }
     for (const std::string* line : {&p.m_strHL1, &p.m_strHL2, &p.m_strHL3})
         if (!line->empty()) head += *line + "\n";

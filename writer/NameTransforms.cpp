@@ -22,7 +22,14 @@ size_t SequenceLength(unsigned char lead) {
 
 bool NeedsPercent(unsigned char c) {
     switch (c) {
-        case '%': case '#': case '?': case '"': case '<': case '>': case '\'': case '`':
+        case '%':
+        case '#':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '\'':
+        case '`':
             return true;
         default:
             return c < 0x20 || c == 0x7F;
@@ -70,8 +77,7 @@ std::string EncodeLinkPart(std::string_view text) {
             continue;
         }
         size_t length = SequenceLength(c);
-        if (length != 0 && i + length <= text.size() &&
-            text::IsValidUtf8(text.substr(i, length))) {
+        if (length != 0 && i + length <= text.size() && text::IsValidUtf8(text.substr(i, length))) {
             out.append(text.substr(i, length));
             i += length;
         } else {

@@ -45,7 +45,8 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
 }
 
 void OutputPage::Write(std::string_view bytes) {
-    if (file_ && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (file_ && !bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         writeFailed_ = true;
 }
 

@@ -15,6 +15,7 @@ struct ColumnOrder {
     std::array<Column, 4> cells;
 };
 
+// clang-format off
 constexpr ColumnOrder kColumnOrders[] = {
     {"SFDC", {kSize, kFile, kDate, kCustom}},
     {"FSDC", {kFile, kSize, kDate, kCustom}},
@@ -24,6 +25,7 @@ constexpr ColumnOrder kColumnOrders[] = {
     {"CSFD", {kCustom, kSize, kFile, kDate}},
     {"CDFS", {kCustom, kDate, kFile, kSize}},
 };
+// clang-format on
 
 // Start tags by column: file row, folder row, header row.
 constexpr std::string_view kStartTags[4][3] = {
@@ -86,8 +88,8 @@ void NormaliseFileCell(std::string& cell) {
     for (const SchemeFix& fix : kSchemeFixes) {
         for (std::string_view beginning : fix.beginnings) {
             if (cell.compare(0, beginning.size(), beginning) == 0) {
-                cell = "<a href=\"" + TransformLinkPart(fix.putBack) +
-                       cell.substr(beginning.size());
+                cell =
+                    "<a href=\"" + TransformLinkPart(fix.putBack) + cell.substr(beginning.size());
                 break;
             }
         }
