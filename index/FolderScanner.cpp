@@ -67,9 +67,10 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     const bool takeSubfolders = p.m_strSubfolder == "Y";
     const bool wantCustom = !(p.m_strWCustom.empty() || p.m_strWCustom == "0");
 
-    // A hand-edited source folder may lack its trailing "/"; list it as if it had one.
+    // A hand-edited source folder may lack its trailing "/"; list it as if it had one. An
+    // empty path stays empty (and cannot be listed) rather than becoming the file-system root.
     std::string base = folder.path;
-    if (base.empty() || base.back() != '/') base += '/';
+    if (!base.empty() && base.back() != '/') base += '/';
     const std::string lowerBase = text::ToLowerAscii(base);
 
     uint64_t foldersMet = 0;
