@@ -24,8 +24,8 @@ public:
         // output to leave out.
         : active_(!p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() &&
                   !p.m_strOutputExt.empty()),
-          mainPage_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle +
-                                       p.m_strOutputExt)),
+          mainPage_(
+              text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt)),
           pagePrefix_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "-")),
           pageExt_(text::ToLowerAscii(p.m_strOutputExt)),
           pageFolder_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "--")) {}
@@ -110,7 +110,8 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                     if (InsertFolder(std::move(sub))) ++m_nIndexedFolders;
                 }
                 if (report && foldersMet % kRefreshPace == 0) {
-                    report->SetCounterText(kTotalFoldersField, FormatGroupedNumber(m_nTotalFolders));
+                    report->SetCounterText(kTotalFoldersField,
+                                           FormatGroupedNumber(m_nTotalFolders));
                     report->SetCounterText(kIndexedFoldersField,
                                            FormatGroupedNumber(m_nIndexedFolders));
                 }
@@ -124,8 +125,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                 FileEntry file;
                 file.time = e.mtime;
                 file.size = e.size;
-                if (wantCustom)
-                    SetCustomText(p, path, e.kind == dirlist::EntryKind::File, file);
+                if (wantCustom) SetCustomText(p, path, e.kind == dirlist::EntryKind::File, file);
                 file.name = std::move(e.name);
                 const uint64_t size = file.size;
                 // Collected in listing order and put into natural order once at the end:

@@ -47,9 +47,9 @@ void CWork::BuildInMemoryIndex() {
         ScanFolder(folder);
         // An unreadable source folder would give an empty index that replaces a good one.
         if (&folder == rootEntry && LastListError() != 0)
-            ReportError("cannot list the source folder: " + source + ": " +
-                            std::strerror(LastListError()),
-                        kBuildErrorCaption);
+            ReportError(
+                "cannot list the source folder: " + source + ": " + std::strerror(LastListError()),
+                kBuildErrorCaption);
     }
     FinishFolderList();
 

@@ -16,17 +16,17 @@ enum class EntryKind : uint8_t { File, Folder, System };
 /// One entry of a listing.
 struct DirEntry {
     std::string name;
-    uint64_t size = 0;   // bytes for a regular file, 0 for everything else
-    int64_t mtime = 0;   // last-write time in seconds since 1970 (of the link itself when broken)
-    uint64_t dev = 0;    // device and inode of what the entry leads to
+    uint64_t size = 0;  // bytes for a regular file, 0 for everything else
+    int64_t mtime = 0;  // last-write time in seconds since 1970 (of the link itself when broken)
+    uint64_t dev = 0;   // device and inode of what the entry leads to
     uint64_t ino = 0;
     EntryKind kind = EntryKind::System;
 };
 
 /// The entries of one folder, or the reason it could not be read.
 struct DirListing {
-    int error = 0;                  // errno when the folder could not be opened, else 0
-    uint64_t dev = 0;               // device and inode of the listed folder itself
+    int error = 0;     // errno when the folder could not be opened, else 0
+    uint64_t dev = 0;  // device and inode of the listed folder itself
     uint64_t ino = 0;
     std::vector<DirEntry> entries;  // ascending byte order of names; no "." and ".."
 };

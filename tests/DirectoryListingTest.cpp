@@ -19,8 +19,8 @@ TEST(DirectoryListing, EntriesComeInAscendingByteOrderWithoutDotEntries) {
     ASSERT_EQ(listing.error, 0);
     std::vector<std::string> names;
     for (const auto& e : listing.entries) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"B", "Z", "_x", "a10", "a9", "b",
-                                               "\xc3\xa9t\xc3\xa9"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"B", "Z", "_x", "a10", "a9", "b", "\xc3\xa9t\xc3\xa9"}));
 }
 
 TEST(DirectoryListing, KindsFollowLinksAndEverythingElseIsSystem) {

@@ -46,7 +46,9 @@ TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
 TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFirst) {
     for (const char* f : {"/b/z", "/a10/y", "/a9/x/w"}) MakeFolder(src + f);
     MakeFile(src + "/a9/x/w/deep.txt", 5);
-    struct utimbuf t{1234567890, 1234567890};
+    struct utimbuf t {
+        1234567890, 1234567890
+    };
     utime((src + "/a9").c_str(), &t);
 
     CWork job;
@@ -58,8 +60,8 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
         uint64_t id;
         uint64_t parentId;
     } expected[] = {
-        {"/", 1, 0},       {"/a9/", 3, 1},   {"/a9/x/", 5, 3}, {"/a9/x/w/", 6, 5},
-        {"/a10/", 2, 1},   {"/a10/y/", 7, 2}, {"/b/", 4, 1},    {"/b/z/", 8, 4},
+        {"/", 1, 0},     {"/a9/", 3, 1},    {"/a9/x/", 5, 3}, {"/a9/x/w/", 6, 5},
+        {"/a10/", 2, 1}, {"/a10/y/", 7, 2}, {"/b/", 4, 1},    {"/b/z/", 8, 4},
     };
     ASSERT_EQ(job.Folders().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -261,9 +263,12 @@ TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolde
     } cases[] = {
         {0, 32, {}},
         {0, 33, {{kTotalFilesField, "33"}, {kIndexedFilesField, "33"}}},
-        {0, 66,
-         {{kTotalFilesField, "33"}, {kIndexedFilesField, "33"},
-          {kTotalFilesField, "66"}, {kIndexedFilesField, "66"}}},
+        {0,
+         66,
+         {{kTotalFilesField, "33"},
+          {kIndexedFilesField, "33"},
+          {kTotalFilesField, "66"},
+          {kIndexedFilesField, "66"}}},
         {33, 32, {{kTotalFoldersField, "33"}, {kIndexedFoldersField, "33"}}},
     };
     for (const Case& c : cases) {
@@ -323,7 +328,7 @@ TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
         const char* type;
         bool typesShown;
     } cases[] = {
-        {"", "Y", "Y", false}, {"0", "Y", "Y", false}, {"20%", "N", "Y", true},
+        {"", "Y", "Y", false},   {"0", "Y", "Y", false},   {"20%", "N", "Y", true},
         {"20%", "Y", "Y", true}, {"20%", "Y", "N", false}, {"20%", "N", "y", false},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,8 @@ TEST(NaturalOrder, FolderListPutsChildrenDirectlyBehindTheirParent) {
     AddFolder(job, *a, "x");
     AddFolder(job, *root, "A");  // equal to "/a/": behind it, but before "/a/x/"
     job.FinishFolderList();
-    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/A/", "/a/x/", "/a b/",
-                                                       "/a-b/", "/a9/", "/a10/"}));
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/A/", "/a/x/", "/a b/", "/a-b/",
+                                                       "/a9/", "/a10/"}));
     std::vector<std::string> children;
     for (const FolderEntry* f : job.Children(1)) children.push_back(f->name);
     EXPECT_EQ(children, (std::vector<std::string>{"a", "A", "a b", "a-b", "a9", "a10"}));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
@@ -64,7 +65,9 @@ inline void MakeFolder(const std::string& path) { std::filesystem::create_direct
 inline void MakeFile(const std::string& path, size_t size = 0, int64_t mtime = -1) {
     WriteFile(path, std::string(size, 'x'));
     if (mtime >= 0) {
-        struct utimbuf times{static_cast<time_t>(mtime), static_cast<time_t>(mtime)};
+        struct utimbuf times {
+            static_cast<time_t>(mtime), static_cast<time_t>(mtime)
+        };
         utime(path.c_str(), &times);
     }
 }

@@ -66,8 +66,8 @@ TEST(PathFilters, ExtensionRunsFromTheLastDotUnlessASeparatorOrSpaceFollows) {
         const char* path;
         const char* extension;
     } cases[] = {
-        {"/src/Report.PDF", ".PDF"}, {"/src/a.tar.gz", ".gz"}, {"/src/README", ""},
-        {"/src/x.y/README", ""},     {"/src/a.b c", ""},       {"/src/a.", "."},
+        {"/src/Report.PDF", ".PDF"},   {"/src/a.tar.gz", ".gz"}, {"/src/README", ""},
+        {"/src/x.y/README", ""},       {"/src/a.b c", ""},       {"/src/a.", "."},
         {"/src/.profile", ".profile"}, {"/src/a.b\\c", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(PathExtension(c.path), c.extension) << c.path;

@@ -38,8 +38,8 @@ void FillIndex(CWork& job) {
     Add(job, "/c/", 1, 300, 10);
     Add(job, "/C/", 1, 300, 10);  // equal to /c/ in every key: stays behind it
     Add(job, "/a/x/", a->id, 100, 5);
-    for (auto [name, time, size] : {std::tuple{"b", 1, 30}, {"a10", 2, 20}, {"a9", 2, 20},
-                                    {"A9", 2, 20}, {"c", 1, 10}})
+    for (auto [name, time, size] :
+         {std::tuple{"b", 1, 30}, {"a10", 2, 20}, {"a9", 2, 20}, {"A9", 2, 20}, {"c", 1, 10}})
         AddFile(*a, name, time, size);
     AddFile(*root, "only", 7, 7);
     job.FinishFolderList();
