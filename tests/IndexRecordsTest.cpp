@@ -66,7 +66,7 @@ TEST(NaturalOrder, InsertFileOrdersDigitsByValueAndKeepsEqualNamesInArrivalOrder
     }
 }
 
-TEST(NaturalOrder, FolderListPutsChildrenDirectlyBehindTheirParent) {
+TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
     CWork job;
     FolderEntry* root = AddRoot(job);
     FolderEntry* a = AddFolder(job, *root, "a");
