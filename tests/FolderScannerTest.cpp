@@ -352,6 +352,47 @@ TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
     EXPECT_FALSE(g_appData.GetMimeType(".PDF").empty());
 }
 
+TEST_F(FolderScanner, CustomTextIsTheTitleOfAnHtmlFileElseTheTypeOfTheLastExtension) {
+    struct FileCase {
+        const char* name;
+        const char* content;
+        // Text under CCUSTOM/TITLE + CCUSTOM/TYPE "Y" + "Y", "Y" + "N", "N" + "Y"; only a
+        // title read from the file is marked as one.
+        const char* both;
+        const char* titleOnly;
+        const char* typeOnly;
+    } files[] = {
+        {"page.html", "<html><title>My Page</title></html>", "My Page", "My Page", "text/html"},
+        {"Empty.HTM", "<title></title>", "text/html", "", "text/html"},
+        {"README", "<title>Not read</title>", "", "", ""},
+        {"data.unknownext", "", "application/octet-stream", "", "application/octet-stream"},
+        {"archive.tar.gz", "", "application/x-gzip", "", "application/x-gzip"},
+        {"app.exe.config", "", "application/xml", "", "application/xml"},
+        {"notes.TXT", "", "text/plain", "", "text/plain"},
+    };
+    for (const FileCase& f : files) WriteFile(src + "/" + f.name, f.content);
+    project().m_strWCustom = "25%";
+    for (const char* switches : {"YY", "YN", "NY"}) {
+        SCOPED_TRACE(switches);
+        project().m_strCustomTitle = std::string(1, switches[0]);
+        project().m_strCustomType = std::string(1, switches[1]);
+        CWork job;
+        job.BuildInMemoryIndex();
+        std::map<std::string, const FileEntry*> byName;
+        for (const FileEntry& e : job.FolderById(1)->files) byName[e.name] = &e;
+        ASSERT_EQ(byName.size(), std::size(files));
+        for (const FileCase& f : files) {
+            const std::string expected = switches == std::string("YY")   ? f.both
+                                         : switches == std::string("YN") ? f.titleOnly
+                                                                         : f.typeOnly;
+            const FileEntry& entry = *byName[f.name];
+            EXPECT_EQ(entry.customText, expected) << f.name;
+            const bool isTitle = switches[0] == 'Y' && std::string(f.name) == "page.html";
+            EXPECT_EQ(entry.customIsTitle, isTitle) << f.name;
+        }
+    }
+}
+
 TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
     ASSERT_EQ(mkfifo((src + "/page.html").c_str(), 0644), 0);
     MakeFile(src + "/other.txt");
