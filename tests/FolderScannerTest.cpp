@@ -238,20 +238,24 @@ TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
 
 TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
     project().m_strOutputFolder = src + "/";
-    for (const char* f : {"index.html", "index-2.html", "index-old.html", "INDEX-3.HTML",
-                          "myindex.html", "index.css", "index-notes.txt", "index--/0/index-2.html",
-                          "sub/index-7.html", "sub/index.html"})
+    for (const char* f :
+         {"index.html", "index-2.html", "index-old.html", "INDEX-3.HTML", "myindex.html",
+          "index.css", "index-notes.txt", "index--/0/index-2.html", "sub/index-7.html",
+          "sub/index.html", "Index-Docs/readme.HTML", "Index-Docs/readme.txt"})
         MakeFile(src + "/" + f);
     CWork job;
     job.BuildInMemoryIndex();
-    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/Index-Docs/", "/sub/"}));
+    // Below a folder whose path holds the page prefix, every file with the page extension
+    // anywhere in its path counts as a page.
+    EXPECT_EQ(FileNames(*FindFolder(job, "/Index-Docs/")), std::vector<std::string>{"readme.txt"});
     EXPECT_EQ(FileNames(*job.FolderById(1)),
               (std::vector<std::string>{"index-notes.txt", "index.css", "myindex.html"}));
     // Pages of the same title in a subfolder are not the program's own.
     EXPECT_EQ(FileNames(*FindFolder(job, "/sub/")),
               (std::vector<std::string>{"index-7.html", "index.html"}));
-    EXPECT_EQ(job.m_nTotalFiles, 5u);
-    EXPECT_EQ(job.m_nTotalFolders, 1u);
+    EXPECT_EQ(job.m_nTotalFiles, 6u);
+    EXPECT_EQ(job.m_nTotalFolders, 2u);
 }
 
 TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolder) {
