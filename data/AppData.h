@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ProjectSettings.h"
@@ -67,6 +68,9 @@ public:
     std::vector<std::string> m_recentProjects;
     std::vector<std::string> m_mimeExtensions;
     std::vector<std::string> m_mimeTypes;
+    // Position of the first entry of each extension in m_mimeExtensions, so that a lookup does
+    // not walk the table for every file of a large tree.
+    std::unordered_map<std::string, size_t> m_mimeIndex;
 
     /// Start-up: fills the MIME table, finds the program and data folders (creating the data
     /// folder), reads config.ini and loads the language texts of the configured language.
