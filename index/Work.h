@@ -185,7 +185,11 @@ private:
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
     IBuildObserver* m_observer;
-    std::string m_rowBuffer;  // one table row at a time, reused across rows
+    // The pieces of one file row, reused from row to row so that rows allocate nothing.
+    struct FileRowBuffers {
+        std::string row, fileCell, customCell, display, linkText, namePart;
+    };
+    FileRowBuffers m_rowBuffers;
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
     // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).
