@@ -223,6 +223,17 @@ TEST(OutputPage, UnfinishedPageKeepsThePreviousVersion) {
     EXPECT_EQ(ReadFile(out / "p.html"), "new\r\n");
 }
 
+TEST(OutputPage, NameAtTheFileSystemLimitCanBeWritten) {
+    TempDir out;
+    std::string name = std::string(250, 'n') + ".html";  // 255 bytes, the usual limit
+    OutputPage page;
+    std::string error;
+    ASSERT_TRUE(page.Open(out / name, &error)) << error;
+    page.WriteText("x\n");
+    EXPECT_TRUE(page.Close(&error)) << error;
+    EXPECT_EQ(ReadFile(out / name), "x\r\n");
+}
+
 // A page far larger than the page's own buffer, written in pieces of many sizes whose line
 // feeds fall on every side of the buffer's boundaries, arrives whole and in order.
 TEST(OutputPage, LargePageInPiecesOfManySizes) {

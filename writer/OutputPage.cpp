@@ -1,5 +1,7 @@
 #include "writer/OutputPage.h"
 
+#include "platform/FileIo.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + std::strerror(EISDIR);
         return false;
     }
-    tmpPath_ = path + ".tmp-XXXXXX";
+    tmpPath_ = TemporaryNameBeside(path);
     int fd = mkstemp(tmpPath_.data());
     if (fd < 0) {
         if (error) *error = path + ": " + std::strerror(errno);
