@@ -60,7 +60,7 @@ public:
     Rect m_rcWindow;
     int32_t m_nMinWidth = 1000;
     int32_t m_nMinHeight = 570;
-    int32_t m_nLanguage = 0;  // 0 English, 1 German
+    int32_t m_nLanguage = 0;                // 0 English, 1 German
     IBrowserControl* m_pBrowser = nullptr;  // not owned
     IMainWindow* m_pMainDlg = nullptr;      // not owned
     bool m_bSilent = false;

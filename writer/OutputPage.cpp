@@ -1,13 +1,13 @@
 #include "writer/OutputPage.h"
 
-#include "platform/FileIo.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/FileIo.h"
 
 namespace {
 
