@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {
@@ -36,7 +37,25 @@ std::string TemporaryNameBeside(const std::string& path) {
     return folder + ".zelk-XXXXXX";
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+namespace {
+
+// The file that a write to path must replace: path itself, or, when path is a symbolic link to
+// an existing file, that file (so the link stays a link and its target gets the new content).
+std::string ReplacementTarget(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& requestedPath, std::string_view bytes,
+                         std::string* error) {
+    const std::string path = ReplacementTarget(requestedPath);
     auto fail = [&](const std::string& what, int err) {
         if (error) *error = what + ": " + path + ": " + std::strerror(err);
         return false;
@@ -68,6 +87,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
             return fail("cannot write file", err);
         }
         done += static_cast<size_t>(n);
+    }
+    // The data must be on disk before the rename makes it the file, or a crash could leave an
+    // empty file in place of the old one.
+    if (fsync(fd) != 0) {
+        int err = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        return fail("cannot write file", err);
     }
     if (close(fd) != 0) {
         int err = errno;

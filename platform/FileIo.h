@@ -13,7 +13,8 @@ bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = n
 std::string TemporaryNameBeside(const std::string& path);
 
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
-/// interrupted write leaves the old file whole. Returns false and fills error (what failed,
-/// the path and the reason) on failure.
+/// interrupted write leaves the old file whole. A symbolic link is followed: its target is
+/// replaced and the link stays. Returns false and fills error (what failed, the path and the
+/// reason) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);

@@ -103,7 +103,10 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     if (line == npos) return std::nullopt;
     std::string value =
         text::Trim(std::string_view(lines_[line]).substr(lines_[line].find('=') + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    // The classic profile-string rule: a pair of double or single quotes around the whole value
+    // is not part of it.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     return value;
 }

@@ -27,8 +27,8 @@ public:
     static IniFile Parse(std::string_view bytes);
 
     /// The value of KEY in SECTION (first section and first key that match), without white space
-    /// at either end and without one pair of double quotes around the whole value; nothing when
-    /// the key is missing.
+    /// at either end and without one pair of double or single quotes around the whole value;
+    /// nothing when the key is missing.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
     /// Sets KEY in SECTION: an existing key keeps its line, a new key goes after the last line

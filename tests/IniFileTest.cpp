@@ -12,6 +12,25 @@ TEST(IniFile, SectionsAndKeysMatchWithoutRegardToCase) {
     EXPECT_FALSE(f.Get("OTHER", "LANGFILE").has_value());
 }
 
+TEST(IniFile, QuotesAroundTheWholeValueAreRemoved) {
+    struct Case {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"k=\"quoted\"", "quoted"},
+        {"k='single'", "single"},
+        {"k= \" padded \" ", " padded "},
+        {"k='Segoe UI','Arial'", "Segoe UI','Arial"},
+        {"k='Segoe UI',Arial", "'Segoe UI',Arial"},
+        {"k=\"mixed'", "\"mixed'"},
+        {"k=\"", "\""},
+        {"k=''", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IniFile::Parse(std::string("[S]\n") + c.line + "\n").Get("S", "k"), c.value)
+            << c.line;
+}
+
 TEST(IniFile, NewKeysGoToTheEndOfTheirSectionAndExistingKeysKeepTheirLine) {
     IniFile f = IniFile::Parse("; comment\n[A]\nx=1\n\n[B]\ny=2\n");
     f.Set("a", "z", "3");
@@ -74,4 +93,16 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+TEST(IniFile, WritingThroughASymbolicLinkReplacesItsTarget) {
+    TempDir dir;
+    WriteFile(dir / "real/config.ini", "[S]\nk=1\n");
+    std::filesystem::create_symlink(dir / "real/config.ini", dir / "link.ini");
+    ASSERT_TRUE(WriteProfileString("S", "k", "2", dir / "link.ini"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(ReadFile(dir / "real/config.ini"), "[S]\nk=2\n");
+    // No temporary file is left beside the link or the target.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
