@@ -35,11 +35,7 @@ void CAppData::ResetProject() {
 void CAppData::LoadConfig() {
     FillMimeTable();
 
-    // Program folder: the executable's folder, without quotes and trailing blanks.
-    std::string exe = text::TrimRight(
-        text::ReplaceAll(text::ReplaceAll(folders::ExecutablePath(), "\"", ""), "'", ""));
-    size_t slash = exe.rfind('/');
-    m_strProgramFolder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    m_strProgramFolder = folders::ProgramFolderOf(folders::ExecutablePath());
 
     std::string docs = folders::DocumentsFolder();
     if (docs.empty() || docs.back() != '/') docs += '/';

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -17,6 +18,11 @@ std::string ExecutablePath() {
     if (n <= 0) return {};
     buf.resize(static_cast<size_t>(n));
     return buf;
+}
+
+std::string ProgramFolderOf(const std::string& executablePath) {
+    size_t slash = executablePath.rfind('/');
+    return slash == std::string::npos ? std::string() : executablePath.substr(0, slash + 1);
 }
 
 namespace {
@@ -59,7 +65,8 @@ std::string DocumentsFolder() {
     if (docs.empty()) docs = DocumentsFromUserDirs(home);
     if (docs.empty()) docs = home + "/Documents";
     docs = StripTrailingSlashes(docs);
-    CreateFolder(docs);
+    std::error_code ec;
+    std::filesystem::create_directories(docs, ec);  // a failure shows later, silently
     return docs;
 }
 

@@ -4,6 +4,7 @@
 
 #include "TestUtil.h"
 #include "data/TextFormat.h"
+#include "platform/Folders.h"
 #include "platform/Text.h"
 
 namespace {
@@ -75,7 +76,8 @@ TEST_F(ConfigLoad, OnlyTheValueOneTurnsTheUpdateSwitchOn) {
         const char* value;
         bool on;
     } cases[] = {
-        {"1", true}, {"2", false}, {"word", false}, {"", false}, {" 1 ", true},
+        {"1", true},  {"2", false}, {"word", false}, {"", false},   {" 1 ", true}, {"+1", true},
+        {"01", true}, {"1x", true}, {"\"1\"", true}, {"-1", false}, {"0", false},  {"11", false},
     };
     for (const Case& c : cases) {
         g_appData = CAppData();
@@ -84,6 +86,28 @@ TEST_F(ConfigLoad, OnlyTheValueOneTurnsTheUpdateSwitchOn) {
         g_appData.LoadConfig();
         EXPECT_EQ(g_appData.m_bAutoUpdate, c.on) << c.value;
     }
+}
+
+TEST_F(ConfigLoad, MissingDocumentsFolderIsCreatedWithItsParents) {
+    std::string docs = dir / "home/user/Documents";
+    setenv("XDG_DOCUMENTS_DIR", docs.c_str(), 1);
+    g_appData.LoadConfig();
+    EXPECT_EQ(g_appData.m_strDataFolder, docs + "/Ovantu Tesvora/");
+    EXPECT_TRUE(std::filesystem::is_directory(g_appData.m_strDataFolder));
+}
+
+TEST(Folders, ProgramFolderKeepsEveryCharacterOfThePath) {
+    struct Case {
+        const char* exe;
+        const char* folder;
+    } cases[] = {
+        {"/opt/zelk/zelkgen", "/opt/zelk/"},
+        {"/home/o'brien/bin/zelkgen", "/home/o'brien/bin/"},
+        {"/srv/\"q\" dir/zelkgen", "/srv/\"q\" dir/"},
+        {"/zelkgen", "/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folders::ProgramFolderOf(c.exe), c.folder) << c.exe;
 }
 
 TEST_F(ConfigLoad, UnreadableConfigFileReadsAsDefaults) {
@@ -182,4 +206,107 @@ TEST(TextFormat, FolderOfPath) {
         {"index.html", ""},           {"/", "/"},           {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(GetFolderOfPath(c.path), c.folder) << c.path;
+}
+
+TEST(ResetProject, EveryDefaultInBothLanguages) {
+    // SECTION/KEY, English default, German default.
+    struct Case {
+        const char* key;
+        const char* en;
+        const char* de;
+    } cases[] = {
+        {"OUTPUT/TITLE", "", ""},
+        {"OUTPUT/EXT", "", ""},
+        {"OUTPUT/FOLDER", "", ""},
+        {"SOURCE/FOLDER", "", ""},
+        {"SOURCE/SUBFOLDER", "Y", "Y"},
+        {"SOURCE/SYSTEM", "N", "N"},
+        {"SOURCE/EMPTYFOLDER", "N", "N"},
+        {"TABLE/WIDTH", "100%", "100%"},
+        {"TABLE/ALIGN", "L", "L"},
+        {"TABLE/WSIZE", "20%", "20%"},
+        {"TABLE/WFILE", "60%", "60%"},
+        {"TABLE/WDATE", "20%", "20%"},
+        {"TABLE/WCUSTOM", "", ""},
+        {"CCUSTOM/TITLE", "N", "N"},
+        {"CCUSTOM/TYPE", "N", "N"},
+        {"TABLE/COLORDER", "SFDC", "SFDC"},
+        {"TABLE/SUMMARY", "Y", "Y"},
+        {"TABLE/HEADER", "Y", "Y"},
+        {"LINK/FILES", "Y", "Y"},
+        {"LINK/PREFIX", "./", "./"},
+        {"LINK/HOME", "N", "N"},
+        {"LINK/HOMEURL", kDefaultHomeUrl, kDefaultHomeUrl},
+        {"LINK/TOP", "N", "N"},
+        {"LINK/UP", "Y", "Y"},
+        {"LINK/SPACES", "Y", "Y"},
+        {"LINK/FILENAMES", "O", "O"},
+        {"LINK/LINKS", "O", "O"},
+        {"MISC/DATEFORMAT", "1", "2"},
+        {"MISC/CREATEDATE", "Y", "Y"},
+        {"MISC/SIZEUNIT", "KB", "KB"},
+        {"MISC/SIZETS", "C", "P"},
+        {"MISC/FOLDERSIZE", "Y", "Y"},
+        {"MISC/HTMLLANG", "en", "de"},
+        {"TEXT/MAINTITLE", "My Index", "Mein Index"},
+        {"TEXT/FOLDERTITLE", "Index of:", "Index von:"},
+        {"TEXT/FOLDERSEP", "/", "/"},
+        {"TEXT/HOME", "Back to homepage",
+         "Zur\xC3\xBC"
+         "ck zur Homepage"},
+        {"TEXT/ROOT", "Up to the top level directory", "In das oberste Verzeichnis wechseln"},
+        {"TEXT/UP", "Up to the higher level directory",
+         "In das dar\xC3\xBC"
+         "berliegende Verzeichnis wechseln"},
+        {"TEXT/COLSIZE", "Size:", "Gr\xC3\xB6sse:"},
+        {"TEXT/COLFILE", "File:", "Datei:"},
+        {"TEXT/COLDATE", "Date:", "Datum:"},
+        {"TEXT/COLDESC", "Description:", "Beschreibung:"},
+        {"TEXT/TOTAL", "Total:", "Gesamt:"},
+        {"TEXT/IN", "in:", "in"},
+        {"TEXT/FILE", "File(s)", "Datei(en)"},
+        {"CSS/EXTERN", "N", "N"},
+        {"CSS/FONTSIZE", "0.875em", "0.875em"},
+        {"CSS/FONTFAM", "'Segoe UI','Helvetica Neue',Arial,sans-serif",
+         "'Segoe UI','Helvetica Neue',Arial,sans-serif"},
+        {"CSS/GRIDNTH", "#FDFDFD", "#FDFDFD"},
+        {"CSS/LINES", "Y", "Y"},
+        {"CSS/FSCOLOR", "darkgray", "darkgray"},
+        {"CSS/FLCOLOR", "steelblue", "steelblue"},
+        {"CSS/LINKCOLOR", "steelblue", "steelblue"},
+        {"CSS/HOVERCOLOR", "orange", "orange"},
+        {"CSS/BACKCOLOR", "white", "white"},
+        {"CSS/TEXTCOLOR", "black", "black"},
+        {"CSS/LINECOLOR", "#EEE", "#EEE"},
+        {"CSS/H1COLOR", "black", "black"},
+        {"CSS/H2COLOR", "black", "black"},
+        {"CSS/H3COLOR", "gray", "gray"},
+        {"CSS/H1SIZE", "200%", "200%"},
+        {"CSS/H2SIZE", "150%", "150%"},
+        {"CSS/H3SIZE", "100%", "100%"},
+        {"SORT/FOLDERS", "", ""},
+        {"SORT/FILES", "", ""},
+        {"MISC/HL1", "", ""},
+        {"MISC/HL2", "", ""},
+        {"MISC/HL3", "", ""},
+    };
+    for (int language : {0, 1}) {
+        LoadLanguageAndReset(language);
+        size_t checked = 0;
+        for (const ProjectKey& k : kProjectKeys) {
+            if (k.kind != ProjectKeyKind::String) continue;
+            std::string name = std::string(k.section) + "/" + k.key;
+            const Case* c = nullptr;
+            for (const Case& candidate : cases)
+                if (name == candidate.key) c = &candidate;
+            ASSERT_NE(c, nullptr) << name;
+            EXPECT_EQ(g_appData.m_project.*(k.field), language == 1 ? c->de : c->en)
+                << name << " language " << language;
+            ++checked;
+        }
+        EXPECT_EQ(checked, std::size(cases));
+        EXPECT_TRUE(g_appData.m_project.m_includes.empty());
+        EXPECT_TRUE(g_appData.m_project.m_excludes.empty());
+        EXPECT_EQ(g_appData.m_project.m_nMode, 0);
+    }
 }
