@@ -93,11 +93,13 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
     std::string commandLine = JoinCommandLine(args);
     bool silent = IsSilentCommandLine(commandLine);
 
+    // A lock that cannot be taken counts like one held by another instance.
     SingleInstance instance;
-    if (!instance.Acquire()) {
+    std::string whyNot;
+    if (!instance.Acquire(&whyNot)) {
         instance.SignalRunningInstance();
         if (!silent) return 0;
-        err << "zelkgen: another instance is running (" << instance.lockPath() << ")\n";
+        err << "zelkgen: " << whyNot << "\n";
         return kExitOtherInstance;
     }
 

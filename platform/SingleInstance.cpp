@@ -54,12 +54,21 @@ SingleInstance::~SingleInstance() {
     if (lockFd_ >= 0) close(lockFd_);  // closing releases the lock
 }
 
-bool SingleInstance::Acquire() {
+bool SingleInstance::Acquire(std::string* whyNot) {
     if (lockFd_ >= 0) return true;
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (whyNot) *whyNot = "cannot open the lock file: " + lockPath_ + ": " + strerror(errno);
+        return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
         close(fd);
+        if (whyNot) {
+            *whyNot = err == EWOULDBLOCK
+                          ? "another instance is running (" + lockPath_ + ")"
+                          : "cannot lock the lock file: " + lockPath_ + ": " + strerror(err);
+        }
         return false;
     }
     lockFd_ = fd;

@@ -18,8 +18,9 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    /// Takes the per-user lock. False when another process holds it (or it cannot be made).
-    bool Acquire();
+    /// Takes the per-user lock. False when another process holds it or the lock file cannot be
+    /// made; whyNot (when given) then says which, with the lock file's path.
+    bool Acquire(std::string* whyNot = nullptr);
 
     /// Sends kShowUiMessage to the running instance's socket; false when nobody listens.
     bool SignalRunningInstance() const;

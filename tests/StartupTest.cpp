@@ -108,6 +108,23 @@ TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
     EXPECT_EQ(RunZelkgen(dir, "/runsilent=" + Quote(project)).code, kExitBuilt);
 }
 
+TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
+    TempDir dir;
+    std::string project = WriteProject(dir);
+    std::string errFile = dir / "stderr.txt";
+    std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
+                      " XDG_RUNTIME_DIR=" + Quote(dir / "no/such/folder") + " " +
+                      Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(project) + " 2>" +
+                      Quote(errFile) + " </dev/null";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitOtherInstance);
+    std::string err = ReadFile(errFile);
+    EXPECT_TRUE(text::Contains(err, "cannot open the lock file: " + (dir / "no/such/folder/")))
+        << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
+}
+
 TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
     TempDir dir;
     std::string project = WriteProject(dir);
