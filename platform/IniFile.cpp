@@ -49,11 +49,13 @@ IniFile IniFile::Parse(std::string_view bytes) {
         file.encoding_ = TextEncoding::Utf16Le;
         content = text::Utf16LeToUtf8(bytes.substr(2));
     } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        // UTF-8 lines are kept as their bytes, so that a line in another encoding (an older
+        // hand-made file) is written back unchanged; Get hands out valid UTF-8 only.
         file.encoding_ = TextEncoding::Utf8Bom;
-        content = text::SanitizeUtf8(bytes.substr(3));
+        content = std::string(bytes.substr(3));
     } else {
         file.encoding_ = TextEncoding::Utf8;
-        content = text::SanitizeUtf8(bytes);
+        content = std::string(bytes);
     }
 
     // Lines end in CR LF, LF or CR; the first line end found is the one used when writing.
@@ -108,7 +110,7 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return value;
+    return text::SanitizeUtf8(value);
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {

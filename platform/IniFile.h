@@ -28,7 +28,7 @@ public:
 
     /// The value of KEY in SECTION (first section and first key that match), without white space
     /// at either end and without one pair of double or single quotes around the whole value;
-    /// nothing when the key is missing.
+    /// nothing when the key is missing. Bytes that are not valid UTF-8 come back as U+FFFD.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
     /// Sets KEY in SECTION: an existing key keeps its line, a new key goes after the last line

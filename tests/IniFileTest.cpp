@@ -64,6 +64,20 @@ TEST(IniFile, EachEncodingIsWrittenBackAsItCame) {
     }
 }
 
+TEST(IniFile, LinesInAnotherEncodingSurviveASaveUnchanged) {
+    TempDir dir;
+    std::string path = dir / "latin1.ini";
+    std::string original =
+        "; Gr\xFC\xDF"
+        "e\n[S]\nk=M\xFCller\nj=1\n";
+    WriteFile(path, original);
+    EXPECT_EQ(GetProfileString("S", "k", "", 260, path), "M\xEF\xBF\xBDller");
+    ASSERT_TRUE(WriteProfileString("S", "j", "2", path));
+    EXPECT_EQ(ReadFile(path),
+              "; Gr\xFC\xDF"
+              "e\n[S]\nk=M\xFCller\nj=2\n");
+}
+
 TEST(IniFile, MissingFileIsCreatedInUtf8AndReadsAsDefaults) {
     TempDir dir;
     std::string path = dir / "new.ini";

@@ -92,3 +92,11 @@ TEST(LanguageTexts, DefaultsFollowTheLanguage) {
     EXPECT_EQ(en.m_strCssFontFam, "'Segoe UI','Helvetica Neue',Arial,sans-serif");
     EXPECT_EQ(LanguageTexts[563], "deutsch.lang");
 }
+
+TEST(LanguageTexts, GermanTableTranslatesEveryEnglishText) {
+    ParseLanguageText(LoadTextResource(235) + "\n");
+    std::array<std::string, kLanguageTextCount> english = LanguageTexts;
+    ParseLanguageText(LoadTextResource(234) + "\n");
+    for (int n = 0; n < kLanguageTextCount; ++n)
+        EXPECT_EQ(english[n].empty(), LanguageTexts[n].empty()) << "text " << n;
+}
