@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -104,10 +106,10 @@ public:
     const std::vector<FolderEntry*>& Children(uint64_t id) const;
 
     // --- the page writer ------------------------------------------------------------------
-    /// Output modes 0 and 1: the main page.
-    void WriteSinglePageIndex();
-    /// Output modes 2 and 3: one page per folder.
-    void WriteMultiPageIndex();
+    /// Output modes 0 and 1: the main page. False when the main page cannot be opened.
+    bool WriteSinglePageIndex();
+    /// Output modes 2 and 3: one page per folder. False when the main page cannot be opened.
+    bool WriteMultiPageIndex();
 
     /// Reports an error through the observer (or standard error when there is none), marks the
     /// build failed and sets the cancel flag.
@@ -125,9 +127,39 @@ public:
     /// Frees every record.
     void FreeIndex();
 
+    // --- page writer: pages, head, sections, rows (writer/) ---------------------------------
+    /// Opens the page at path as the one open page (UTF-8 with byte-order mark). False when a
+    /// page is open already (silently) or the file cannot be opened (error box, cancel set).
+    bool OpenOutputFile(const std::string& path);
+    /// Writes text to the open page, each line feed as CR LF. False when no page is open.
+    bool WriteOutput(std::string_view text);
+    /// The document head from the document type to "</head>\n" for the plain-text title and
+    /// the base address (empty: none); writes the external style sheet once per build.
+    std::string BuildHtmlHead(const std::string& title, const std::string& base);
+    /// Writes the section of folder id and, except in mode 1, those of its shown subfolders,
+    /// depth-first. False when cancelled, unknown, not shown or its page cannot be opened.
+    bool WriteFolderSection(uint64_t id);
+    /// Writes the top, up and subfolder rows of folder's table. False when cancelled.
+    bool WriteFolderRows(const FolderEntry& folder, bool multiPage);
+    /// Writes one row per file of folder into the open page. False when cancelled.
+    bool WriteFileRows(const FolderEntry& folder);
+    /// Mode 1: the file rows of folder id and of every folder below it. False when cancelled.
+    bool WriteFileRowsRecursive(uint64_t id);
+    /// Writes the creation line that ends a page, when the project asks for it.
+    void WriteFooter();
+
+    /// The clock of the footer's creation date, in seconds since 1970; the system clock when
+    /// empty (tests set a fixed time).
+    std::function<int64_t()> m_clock;
+
 private:
+    // Page writer helpers (writer/).
+    void ClosePage();
+    void CreateLargeVolumeFolders();
+    void WriteStyleSheet(const std::string& css);
 
     IBuildObserver* m_observer;
+    std::string m_rowBuffer;  // one table row at a time, reused across rows
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
     // The folder list while it grows: natural order of relPath, equal keys in insertion order.

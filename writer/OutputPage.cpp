@@ -16,6 +16,11 @@ OutputPage::~OutputPage() {
 
 bool OutputPage::Open(const std::string& path, std::string* error) {
     path_ = path;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (error) *error = path + ": " + std::strerror(EISDIR);
+        return false;
+    }
     tmpPath_ = path + ".tmp-XXXXXX";
     int fd = mkstemp(tmpPath_.data());
     if (fd < 0) {
@@ -40,8 +45,19 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
 }
 
 void OutputPage::Write(std::string_view bytes) {
-    if (file_ && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    if (file_ && !bytes.empty() &&
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
         writeFailed_ = true;
+}
+
+void OutputPage::WriteText(std::string_view text) {
+    size_t start = 0;
+    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+        Write(text.substr(start, lf - start));
+        Write("\r\n");
+        start = lf + 1;
+    }
+    Write(text.substr(start));
 }
 
 bool OutputPage::Close(std::string* error) {

@@ -15,11 +15,15 @@ public:
     OutputPage& operator=(const OutputPage&) = delete;
 
     /// Opens a temporary file beside path. Returns false and fills error (path and reason)
-    /// when it cannot be created.
+    /// when it cannot be created, or when path names an existing folder (the rename at Close
+    /// could never succeed).
     bool Open(const std::string& path, std::string* error);
 
-    /// Appends bytes to the page.
+    /// Appends bytes to the page unchanged.
     void Write(std::string_view bytes);
+
+    /// Appends text to the page with every line feed written as CR LF.
+    void WriteText(std::string_view text);
 
     /// Flushes and moves the page to its final path. Returns false when writing failed.
     bool Close(std::string* error = nullptr);

@@ -1,0 +1,298 @@
+// Page files: names and folders of mode 3, open failures, cancel points, the footer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "WriterTestUtil.h"
+#include "writer/OutputPage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PageFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseCentralEuropeanTime(); }
+    void Reset(int mode) {
+        ResetProjectForOutput(out_.path(), mode);
+        work_.m_clock = [] { return int64_t{1700000000}; };
+    }
+    bool Write() {
+        return g_appData.m_project.m_nMode <= 1 ? work_.WriteSinglePageIndex()
+                                                : work_.WriteMultiPageIndex();
+    }
+    TempDir out_;
+    RecordingObserver observer_;
+    CWork work_{&observer_};
+};
+
+TEST_F(PageFilesTest, ModeTwoNamesPagesByIdBesideTheMainPage) {
+    Reset(2);
+    IndexBuilder tree(work_);
+    tree.Folder(1, "b");
+    tree.Folder(1, "c");
+    tree.File(2, "x", 1);
+    tree.File(3, "y", 1);
+    tree.Finish();
+    EXPECT_TRUE(Write());
+    EXPECT_TRUE(fs::exists(out_ / "index-2.html"));
+    EXPECT_TRUE(fs::exists(out_ / "index-3.html"));
+    EXPECT_FALSE(fs::exists(out_ / "index-1.html"));
+    // The main page exists although the root holds no file of its own.
+    EXPECT_TRUE(fs::exists(out_ / "index.html"));
+}
+
+TEST_F(PageFilesTest, ModeThreeNumberedFoldersFollowTheLargestId) {
+    struct Case {
+        uint64_t largest;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {1, {}}, {999, {"0"}}, {1000, {"0", "1"}}, {1001, {"0", "1"}}, {2000, {"0", "1", "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.largest);
+        TempDir out;
+        ResetProjectForOutput(out.path(), 3);
+        CWork work;
+        IndexBuilder tree(work);
+        tree.File(1, "root.txt", 5);
+        for (uint64_t id = 2; id <= c.largest; ++id) tree.Folder(1, "f" + std::to_string(id));
+        if (c.largest >= 2) tree.File(c.largest, "last.txt", 7);
+        tree.Finish();
+        EXPECT_TRUE(work.WriteMultiPageIndex());
+        std::vector<std::string> folders;
+        if (fs::exists(out / "index--"))
+            for (const auto& entry : fs::directory_iterator(out / "index--"))
+                folders.push_back(entry.path().filename().string());
+        std::sort(folders.begin(), folders.end());
+        EXPECT_EQ(folders, c.folders);
+        EXPECT_EQ(c.largest == 1, !fs::exists(out / "index--"));
+        if (c.largest >= 2) {
+            // Only the folder with a file has a page; it lies in subfolder id / 1000.
+            std::string page = "index--/" + std::to_string(c.largest / 1000) + "/index-" +
+                               std::to_string(c.largest) + ".html";
+            std::string text = PageText(out / page);
+            EXPECT_TRUE(text::Contains(text, "<base href=\"../../index.html\">\n<title>"));
+            EXPECT_TRUE(text::Contains(PageText(out / "index.html"), "<a href=\"" + page + "\">"));
+        }
+    }
+}
+
+TEST_F(PageFilesTest, ModeThreeUpRowOfParentFifteenHundred) {
+    Reset(3);
+    IndexBuilder tree(work_);
+    for (uint64_t id = 2; id <= 1500; ++id) tree.Folder(1, "f" + std::to_string(id));
+    tree.Folder(1500, "deep");
+    tree.File(1501, "a", 1);
+    tree.Finish();
+    EXPECT_TRUE(Write());
+    std::string deep = PageText(out_ / "index--/1/index-1501.html");
+    EXPECT_TRUE(text::Contains(deep, "<a class=\"lnkup\" href=\"index--/1/index-1500.html\">"));
+    std::string parent = PageText(out_ / "index--/1/index-1500.html");
+    EXPECT_TRUE(text::Contains(parent, "<a class=\"lnkup\" href=\"index.html\">"));
+    EXPECT_TRUE(text::Contains(parent, "<a href=\"index--/1/index-1501.html\">deep</a>"));
+}
+
+TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RecordingObserver observer;
+        CWork work(&observer);
+        ResetProjectForOutput(out_.path() + "/missing", mode);
+        g_appData.m_project.m_strCssExtern = "Y";
+        IndexBuilder tree(work);
+        tree.File(1, "a", 1);
+        tree.Finish();
+        bool written = mode <= 1 ? work.WriteSinglePageIndex() : work.WriteMultiPageIndex();
+        EXPECT_FALSE(written);
+        ASSERT_EQ(observer.errors.size(), 1u);
+        EXPECT_EQ(observer.errors[0].message, "Error: Cannot open file for writing ...\n" +
+                                                  out_.path() + "/missing/index.html");
+        EXPECT_EQ(observer.errors[0].caption, "_wfopen_s");
+        EXPECT_TRUE(work.m_bCancel);
+        EXPECT_TRUE(work.m_bFailed);
+        EXPECT_EQ(work.m_pOutput, nullptr);
+        EXPECT_FALSE(work.m_bCssWritten);
+    }
+    EXPECT_TRUE(fs::is_empty(out_.path()));
+}
+
+TEST_F(PageFilesTest, FolderPageThatCannotBeOpenedStopsModeTwoHalfWay) {
+    Reset(2);
+    IndexBuilder tree(work_);
+    tree.File(1, "r", 1);
+    for (const char* name : {"a", "b", "c"}) tree.File(tree.Folder(1, name).id, "x", 1);
+    tree.Finish();
+    fs::create_directory(out_ / "index-3.html");  // the page of b cannot be written
+    EXPECT_TRUE(Write());
+    ASSERT_EQ(observer_.errors.size(), 1u);
+    EXPECT_EQ(observer_.errors[0].message,
+              "Error: Cannot open file for writing ...\n" + out_ / "index-3.html");
+    EXPECT_TRUE(work_.m_bCancel);
+    for (const char* page : {"index.html", "index-2.html"}) {
+        std::string text = PageText(out_ / page);
+        EXPECT_TRUE(text.ends_with("</div>\n</body>\n</html>\n")) << page;
+    }
+    EXPECT_TRUE(fs::is_directory(out_ / "index-3.html"));
+    EXPECT_FALSE(fs::exists(out_ / "index-4.html"));
+    size_t entries = std::distance(fs::directory_iterator(out_.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, 3u);  // two pages and the folder: no temporary file left behind
+}
+
+TEST_F(PageFilesTest, CancelDuringAPageCompletesItAndWritesNoFurtherPage) {
+    Reset(2);
+    IndexBuilder tree(work_);
+    tree.File(1, "r", 1);
+    tree.File(tree.Folder(1, "a").id, "x", 1);
+    tree.Finish();
+    // The main page's footer is the last thing written before it closes.
+    work_.m_clock = [this] {
+        work_.m_bCancel = true;
+        return int64_t{1700000000};
+    };
+    EXPECT_TRUE(Write());
+    std::string main = PageText(out_ / "index.html");
+    EXPECT_TRUE(main.ends_with(" 4.1 on 11/14/2023 23:13</p>\n</div>\n</body>\n</html>\n"));
+    EXPECT_FALSE(fs::exists(out_ / "index-2.html"));
+    EXPECT_TRUE(observer_.errors.empty());
+}
+
+TEST_F(PageFilesTest, CancelledBeforeTheSectionsStillEndsTheSinglePage) {
+    Reset(0);
+    IndexBuilder tree(work_);
+    tree.File(1, "a", 1);
+    tree.Finish();
+    work_.m_bCancel = true;
+    EXPECT_TRUE(Write());
+    std::string text = PageText(out_ / "index.html");
+    EXPECT_TRUE(
+        text::Contains(text, "</head>\n<body>\n<div class=\"zelk\">\n<p>&nbsp;</p><p>Created"));
+    EXPECT_FALSE(text::Contains(text, "<h1"));
+    EXPECT_TRUE(text.ends_with("</div>\n</body>\n</html>\n"));
+}
+
+TEST_F(PageFilesTest, EveryWriterReturnsAtOnceWhenCancelled) {
+    Reset(0);
+    IndexBuilder tree(work_);
+    tree.File(1, "a", 1);
+    tree.File(tree.Folder(1, "d").id, "b", 1);
+    tree.Finish();
+    ASSERT_TRUE(work_.OpenOutputFile(out_ / "page.html"));
+    work_.m_bCancel = true;
+    EXPECT_FALSE(work_.WriteFolderSection(1));
+    EXPECT_FALSE(work_.WriteFolderRows(*work_.FolderById(2), false));
+    EXPECT_FALSE(work_.WriteFileRows(*work_.FolderById(1)));
+    EXPECT_FALSE(work_.WriteFileRowsRecursive(1));
+    work_.m_pOutput->Close();
+    work_.m_pOutput.reset();
+    EXPECT_EQ(ReadFile(out_ / "page.html"), "\xEF\xBB\xBF");
+}
+
+TEST_F(PageFilesTest, OnlyOnePageOpenAtATime) {
+    Reset(0);
+    EXPECT_FALSE(work_.WriteOutput("x"));
+    ASSERT_TRUE(work_.OpenOutputFile(out_ / "one.html"));
+    EXPECT_FALSE(work_.OpenOutputFile(out_ / "two.html"));
+    EXPECT_TRUE(observer_.errors.empty());
+    EXPECT_FALSE(work_.m_bCancel);
+    EXPECT_TRUE(work_.WriteOutput("a\nb"));
+    work_.m_pOutput->Close();
+    work_.m_pOutput.reset();
+    EXPECT_EQ(ReadFile(out_ / "one.html"),
+              "\xEF\xBB\xBF"
+              "a\r\nb");
+    EXPECT_FALSE(fs::exists(out_ / "two.html"));
+}
+
+TEST(OutputPage, UnfinishedPageKeepsThePreviousVersion) {
+    TempDir out;
+    WriteFile(out / "p.html", "old");
+    {
+        OutputPage page;
+        ASSERT_TRUE(page.Open(out / "p.html", nullptr));
+        page.Write("new");
+    }
+    EXPECT_EQ(ReadFile(out / "p.html"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+    OutputPage page;
+    ASSERT_TRUE(page.Open(out / "p.html", nullptr));
+    page.WriteText("new\n");
+    EXPECT_TRUE(page.Close());
+    EXPECT_EQ(ReadFile(out / "p.html"), "new\r\n");
+}
+
+TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFolders) {
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        TempDir out;
+        CWork work;
+        ResetProjectForOutput(out.path(), mode);
+        IndexBuilder tree(work);
+        tree.Folder(1, "nothing");
+        tree.Finish();
+        EXPECT_TRUE(mode <= 1 ? work.WriteSinglePageIndex() : work.WriteMultiPageIndex());
+        std::string text = PageText(out / "index.html");
+        EXPECT_FALSE(text::Contains(text, "<h1"));
+        if (mode <= 1) {
+            EXPECT_TRUE(text::Contains(text, "<div class=\"zelk\">\n<p>&nbsp;</p><p>Created with"));
+            EXPECT_TRUE(text.ends_with("</p>\n</div>\n</body>\n</html>\n"));
+        } else {
+            EXPECT_TRUE(text.ends_with("</head>\n<body>\n<div class=\"zelk\">\n"));
+        }
+        EXPECT_FALSE(fs::exists(out / "index--"));
+        EXPECT_FALSE(fs::exists(out / "index-2.html"));
+    }
+}
+
+TEST_F(PageFilesTest, EmptyFoldersShownWhenAskedFor) {
+    Reset(2);
+    g_appData.m_project.m_strEmptyFolder = "Y";
+    IndexBuilder tree(work_);
+    tree.Folder(1, "e");
+    tree.Finish();
+    EXPECT_TRUE(Write());
+    std::string text = PageText(out_ / "index-2.html");
+    EXPECT_TRUE(text::Contains(text, "<h1 id=\"F2F\">Index of: e</h1>\n<table>\n<thead>\n"));
+    EXPECT_TRUE(text::Contains(text,
+                               "</thead>\n<tr><td class=\"fols\"><span class=\"folsup\">..</span>"
+                               "</td><td class=\"fold\"><a class=\"lnkup\" href=\"index.html\">"));
+    EXPECT_TRUE(text::Contains(text, "</table>\n<h3>Total: 0 Bytes in: 0 File(s)</h3>"));
+}
+
+TEST_F(PageFilesTest, FooterByLanguageAndSwitch) {
+    struct Case {
+        int language;
+        const char* createDate;
+        const char* footer;
+    };
+    const Case cases[] = {
+        {0, "Y",
+         "<p>&nbsp;</p><p>Created with <a href=\"https://www.ovantu.example/zelkgen/\" "
+         "target=\"_blank\" style=\"color:inherit;text-decoration:none;\">Ovantu&reg; Tesvora</a>"
+         " 4.1 on 11/14/2023 23:13</p>\n"},
+        {1, "Y",
+         "<p>&nbsp;</p><p>Erstellt mit <a href=\"https://www.ovantu.example/de/zelkgen/\" "
+         "target=\"_blank\" style=\"color:inherit;text-decoration:none;\">Ovantu&reg; Tesvora</a>"
+         " 4.1 am 14.11.2023 23:13</p>\n"},
+        {0, "N", ""},
+        {0, "", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir out;
+        ResetProjectForOutput(out.path(), 0, c.language);
+        g_appData.m_project.m_strCreateDate = c.createDate;
+        g_appData.m_project.m_strHtmlLang = "en";  // the page language plays no part
+        CWork work;
+        work.m_clock = [] { return int64_t{1700000000}; };
+        work.WriteFooter();  // no page open: nothing happens
+        ASSERT_TRUE(work.OpenOutputFile(out / "f.html"));
+        work.WriteFooter();
+        work.m_pOutput->Close();
+        work.m_pOutput.reset();
+        EXPECT_EQ(PageText(out / "f.html"), c.footer) << c.language << c.createDate;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Helpers for the page-writer tests: a hand-built index, a recording observer, a fixed zone.
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "index/Work.h"
+#include "platform/Text.h"
+#include "writer/OutputPage.h"
+
+/// Records what a build reports.
+class RecordingObserver : public IBuildObserver {
+public:
+    struct Error {
+        std::string message;
+        std::string caption;
+    };
+    void SetCounterText(CounterField, const std::string&) override {}
+    void ShowError(const std::string& message, const std::string& caption) override {
+        errors.push_back({message, caption});
+    }
+    void BuildEnded() override {}
+    std::vector<Error> errors;
+};
+
+/// Central European time with its summer rule, independent of the machine's zone files.
+inline void UseCentralEuropeanTime() {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+}
+
+/// Builds an index by hand the way the scanner leaves it: folders in id order, files in list
+/// order, then the subtree totals and the folder list.
+class IndexBuilder {
+public:
+    explicit IndexBuilder(CWork& work) : work_(work) {
+        auto root = std::make_unique<FolderEntry>();
+        root->name = "/";
+        root->path = "/src/";
+        root->relPath = "/";
+        root->id = 1;
+        folders_.push_back(root.get());
+        work_.InsertFolder(std::move(root));
+    }
+
+    /// Adds the next folder (ids count up from 2) below parent; returns it.
+    FolderEntry& Folder(uint64_t parent, const std::string& name, int64_t time = 0) {
+        auto folder = std::make_unique<FolderEntry>();
+        FolderEntry& parentEntry = *folders_[parent - 1];
+        folder->name = name;
+        folder->path = parentEntry.path + name + "/";
+        folder->relPath = parentEntry.relPath + name + "/";
+        folder->id = folders_.size() + 1;
+        folder->parentId = parent;
+        folder->time = time;
+        folder->scanned = true;
+        folders_.push_back(folder.get());
+        work_.InsertFolder(std::move(folder));
+        return *folders_.back();
+    }
+
+    /// Appends a file to folder id's list.
+    void File(uint64_t folder, const std::string& name, uint64_t size, int64_t time = 0,
+              const std::string& custom = "", bool isTitle = false) {
+        FileEntry file;
+        file.name = name;
+        file.size = size;
+        file.time = time;
+        file.customText = custom;
+        file.customIsTitle = isTitle;
+        FolderEntry& entry = *folders_[folder - 1];
+        entry.files.push_back(file);
+        entry.ownSize += size;
+        entry.ownCount += 1;
+    }
+
+    /// Completes the totals (children have larger ids than their parents) and the list.
+    void Finish() {
+        for (FolderEntry* folder : folders_) {
+            folder->totalSize = folder->ownSize;
+            folder->totalCount = folder->ownCount;
+        }
+        for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
+            if ((*it)->parentId == 0) continue;
+            folders_[(*it)->parentId - 1]->totalSize += (*it)->totalSize;
+            folders_[(*it)->parentId - 1]->totalCount += (*it)->totalCount;
+        }
+        work_.FinishFolderList();
+    }
+
+private:
+    CWork& work_;
+    std::vector<FolderEntry*> folders_;
+};
+
+/// The English defaults, an output folder in dir with title "index" and extension ".html".
+inline void ResetProjectForOutput(const std::string& dir, int mode, int language = 0) {
+    LoadLanguageAndReset(language);
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strOutputFolder = dir + "/";
+    p.m_strOutputTitle = "index";
+    p.m_strOutputExt = ".html";
+    p.m_strSourceFolder = "/src/";
+    p.m_nMode = mode;
+}
+
+/// A page as written to disk: byte-order mark and CR LF line ends around text with LF ends.
+inline std::string AsPageBytes(const std::string& text) {
+    std::string out = "\xEF\xBB\xBF";
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+/// The text of a page on disk with its byte-order mark removed and CR LF turned into LF.
+inline std::string PageText(const std::string& path) {
+    std::string bytes = ReadFile(path);
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) out += bytes[i];
+    return out;
+}

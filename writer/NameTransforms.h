@@ -1,0 +1,27 @@
+// Names and relative paths on their way into a page: the display transforms (letter case,
+// folder separator), the link-part transform, and the two escapes that keep a name text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// text with every "/" replaced by TEXT/FOLDERSEP ("[SPACE]" in it stands for a space; an
+/// empty separator removes the slashes), then trimmed of white space at both ends.
+std::string ApplyFolderSeparator(std::string text);
+
+/// A name or folder path for display: case by LINK/FILENAMES ("U", "L", else unchanged, A-Z
+/// only), then ApplyFolderSeparator. The result is still plain text, not markup.
+std::string TransformDisplayName(std::string text);
+
+/// A part of a link address: case by LINK/LINKS ("U", "L", else unchanged, A-Z only), then
+/// each space as "%20" when LINK/SPACES is "Y". Nothing else is changed.
+std::string TransformLinkPart(std::string text);
+
+/// A name or relative path made safe as part of a link address: % # ? " < > ' ` the control
+/// characters and every byte that is not valid UTF-8 are percent-encoded; spaces, "/", "\" and
+/// valid non-ASCII characters stay (the link-part transform and the normalisation own them).
+std::string EncodeLinkPart(std::string_view text);
+
+/// Plain text (a name, a path, a display form) as page text: bytes that are not UTF-8 become
+/// U+FFFD, then & < > " become entities.
+std::string NameToHtml(std::string_view text);

@@ -1,0 +1,98 @@
+// The page files of a build: the two entry points of the writer, the one open page, the
+// numbered page folders of mode 3 and the footer that ends a page.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "data/AppData.h"
+#include "data/LanguageTexts.h"
+#include "index/Work.h"
+#include "writer/OutputPage.h"
+#include "writer/PageNames.h"
+#include "writer/ValueFormat.h"
+
+namespace {
+
+constexpr const char* kBodyStart = "<body>\n<div class=\"zelk\">\n";
+constexpr const char* kPageEnd = "</div>\n</body>\n</html>\n";
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+bool CWork::WriteSinglePageIndex() {
+    if (!OpenOutputFile(MainPagePath())) return false;
+    WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
+    WriteOutput(kBodyStart);
+    WriteFolderSection(1);
+    WriteFooter();
+    WriteOutput(kPageEnd);
+    ClosePage();
+    return true;
+}
+
+bool CWork::WriteMultiPageIndex() {
+    if (!OpenOutputFile(MainPagePath())) return false;
+    WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
+    WriteOutput(kBodyStart);
+    // The root's section ends and closes the main page itself, then writes the folder pages.
+    WriteFolderSection(1);
+    if (m_pOutput) ClosePage();
+    return true;
+}
+
+bool CWork::OpenOutputFile(const std::string& path) {
+    if (m_pOutput) return false;
+    auto page = std::make_unique<OutputPage>();
+    std::string reason;
+    if (!page->Open(path, &reason)) {
+        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s");
+        return false;
+    }
+    page->Write(kByteOrderMark);
+    m_pOutput = std::move(page);
+    return true;
+}
+
+bool CWork::WriteOutput(std::string_view text) {
+    if (!m_pOutput) return false;
+    m_pOutput->WriteText(text);
+    return true;
+}
+
+void CWork::ClosePage() {
+    if (!m_pOutput) return;
+    std::string reason;
+    bool written = m_pOutput->Close(&reason);
+    m_pOutput.reset();
+    // A page that could not be completed keeps its previous version; the build has failed.
+    if (!written) ReportError("Error: Cannot write file ...\n" + reason, "fclose");
+}
+
+void CWork::CreateLargeVolumeFolders() {
+    uint64_t largest = 0;
+    for (const FolderEntry* folder : Folders()) largest = std::max(largest, folder->id);
+    if (largest <= 1) return;
+    const std::string pageFolder = LargeVolumeFolder();
+    // Failures show up later as pages that cannot be opened.
+    mkdir(pageFolder.c_str(), 0777);
+    for (uint64_t k = 0; k <= largest / 1000; ++k)
+        mkdir((pageFolder + "/" + std::to_string(k)).c_str(), 0777);
+}
+
+void CWork::WriteFooter() {
+    if (g_appData.m_project.m_strCreateDate != "Y" || !m_pOutput) return;
+    const int64_t now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
+    const bool german = g_appData.m_nLanguage == 1;
+    std::string line = "<p>&nbsp;</p>";
+    line += german ? "<p>Erstellt mit <a href=\"" : "<p>Created with <a href=\"";
+    line += LanguageTexts[30];
+    line += "\" target=\"_blank\" style=\"color:inherit;text-decoration:none;\">";
+    line += "Ovantu&reg; Tesvora";
+    line += "</a>";
+    line += kProductVersionShort;
+    line += german ? " am " : " on ";
+    line += FormatFileDate(now);
+    line += "</p>\n";
+    WriteOutput(line);
+}

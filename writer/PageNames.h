@@ -1,0 +1,20 @@
+// Where the pages of an index lie and how one page links another. T is OUTPUT/TITLE, X
+// OUTPUT/EXT and F OUTPUT/FOLDER, as stored; folder pages exist for the ids from 2 on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The main page on disk: F + T + X.
+std::string MainPagePath();
+
+/// The page of folder id on disk for the output mode: mode 2 F + T + "-" + id + X, mode 3
+/// F + T + "--/" + id/1000 + "/" + T + "-" + id + X.
+std::string FolderPagePath(uint64_t id, int mode);
+
+/// The relative address of folder id's page (the root's is the main page, T + X): mode 2
+/// T + "-" + id + X, any other mode T + "--/" + id/1000 + "/" + T + "-" + id + X.
+std::string FolderPageLink(uint64_t id, int mode);
+
+/// The folder of mode 3 that holds the numbered page folders: F + T + "--".
+std::string LargeVolumeFolder();

@@ -1,0 +1,97 @@
+#include "writer/TableRow.h"
+
+#include <array>
+
+#include "data/AppData.h"
+#include "platform/Text.h"
+#include "writer/NameTransforms.h"
+
+namespace {
+
+enum Column { kSize, kFile, kDate, kCustom };
+
+struct ColumnOrder {
+    std::string_view code;
+    std::array<Column, 4> cells;
+};
+
+// clang-format off
+constexpr ColumnOrder kColumnOrders[] = {
+    {"SFDC", {kSize, kFile, kDate, kCustom}},
+    {"FSDC", {kFile, kSize, kDate, kCustom}},
+    {"FDSC", {kFile, kDate, kSize, kCustom}},
+    {"DFSC", {kDate, kFile, kSize, kCustom}},
+    {"CFSD", {kCustom, kFile, kSize, kDate}},
+    {"CSFD", {kCustom, kSize, kFile, kDate}},
+    {"CDFS", {kCustom, kDate, kFile, kSize}},
+};
+// clang-format on
+
+// Start tags by column: file row, folder row, header row.
+constexpr std::string_view kStartTags[4][3] = {
+    {"<td class=\"size\">", "<td class=\"fols\">", "<td class=\"col-size\">"},
+    {"<td class=\"file\">", "<td class=\"fold\">", "<td class=\"col-file\">"},
+    {"<td class=\"date\">", "<td class=\"date\">", "<td class=\"col-date\">"},
+    {"<td class=\"cust\">", "<td class=\"cust\">", "<td class=\"col-cust\">"},
+};
+
+bool IsHiddenWidth(const std::string& width) { return width.empty() || width == "0"; }
+
+struct SchemeFix {
+    std::array<std::string_view, 3> beginnings;
+    const char* putBack;
+};
+
+constexpr SchemeFix kSchemeFixes[] = {
+    {{"<a href=\"http:/", "<a href=\"HTTP:/", "<a href=\"Http:/"}, "http://"},
+    {{"<a href=\"https:/", "<a href=\"HTTPS:/", "<a href=\"Https:/"}, "https://"},
+    {{"<a href=\"ftp:/", "<a href=\"FTP:/", "<a href=\"Ftp:/"}, "ftp://"},
+    {{"<a href=\"ftps:/", "<a href=\"FTPS:/", "<a href=\"Ftps:/"}, "ftps://"},
+};
+
+}  // namespace
+
+void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
+                    std::string_view date, std::string_view custom, bool header, bool folder) {
+    const CProjectSettings& project = g_appData.m_project;
+    const std::array<Column, 4>* order = &kColumnOrders[0].cells;
+    for (const ColumnOrder& candidate : kColumnOrders) {
+        if (candidate.code == project.m_strColOrder) {
+            order = &candidate.cells;
+            break;
+        }
+    }
+    const bool hidden[4] = {IsHiddenWidth(project.m_strWSize), false,
+                            IsHiddenWidth(project.m_strWDate), IsHiddenWidth(project.m_strWCustom)};
+    const std::string_view contents[4] = {size, file, date, custom};
+    const int kind = header ? 2 : folder ? 1 : 0;
+    out += "<tr>";
+    for (Column column : *order) {
+        if (hidden[column]) continue;
+        out += kStartTags[column][kind];
+        out += contents[column];
+        out += "</td>";
+    }
+    out += "</tr>\n";
+}
+
+std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
+                          bool header, bool folder) {
+    std::string row;
+    AppendTableRow(row, file, size, date, custom, header, folder);
+    return row;
+}
+
+void NormaliseFileCell(std::string& cell) {
+    if (cell.find('\\') != std::string::npos) cell = text::ReplaceAll(cell, "\\", "/");
+    if (cell.find("//") != std::string::npos) cell = text::ReplaceAll(cell, "//", "/");
+    for (const SchemeFix& fix : kSchemeFixes) {
+        for (std::string_view beginning : fix.beginnings) {
+            if (cell.compare(0, beginning.size(), beginning) == 0) {
+                cell =
+                    "<a href=\"" + TransformLinkPart(fix.putBack) + cell.substr(beginning.size());
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+// One row of an index table: its cells, the hidden columns and the project's column order.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The row "<tr>" + cells + "</tr>\n": each content goes unchanged into a cell whose class
+/// marks a file, folder (folder set) or header (header set, wins) row. Size, date and custom
+/// cells vanish while TABLE/WSIZE, TABLE/WDATE or TABLE/WCUSTOM is "0" or empty; the cells
+/// stand in TABLE/COLORDER's order (one of seven codes, else "SFDC").
+std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
+                          bool header, bool folder);
+
+/// BuildTableRow appended to out, for callers that reuse one buffer per row.
+void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
+                    std::string_view date, std::string_view custom, bool header, bool folder);
+
+/// The normalisation of a file cell: "\" becomes "/", "//" becomes "/" (one pass, left to
+/// right), and a leading http, https, ftp or ftps link gets its "//" back (cased by LINK/LINKS).
+void NormaliseFileCell(std::string& cell);

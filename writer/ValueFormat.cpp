@@ -1,0 +1,122 @@
+#include "writer/ValueFormat.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "data/AppData.h"
+#include "data/TextFormat.h"
+
+namespace {
+
+struct SizeUnit {
+    unsigned shift;
+    const char* text;
+};
+
+// Powers of 1024, largest first; sizes below 2^10 take the caller's byte unit instead.
+constexpr SizeUnit kSizeUnits[] = {
+    {50, " PB"}, {40, " TB"}, {30, " GB"}, {20, " MB"}, {10, " KB"},
+};
+
+const char* DecimalSeparator() {
+    const std::string& ts = g_appData.m_project.m_strSizeTs;
+    return ts == "C" || ts == "I" ? "." : ",";
+}
+
+// The automatic form: the integer part in the largest unit that fits, then the first two
+// decimals cut off (never rounded up into the next integer), left out when both are zero.
+std::string AutomaticSize(uint64_t size, const char* byteUnit) {
+    if (size < 1024) return FormatGroupedNumber(size) + byteUnit;
+    const SizeUnit* unit = &kSizeUnits[4];
+    for (const SizeUnit& candidate : kSizeUnits) {
+        if (size >> candidate.shift) {
+            unit = &candidate;
+            break;
+        }
+    }
+    uint64_t whole = size >> unit->shift;
+    uint64_t rest = size & ((uint64_t{1} << unit->shift) - 1);
+    unsigned hundredths = static_cast<unsigned>((rest * 100) >> unit->shift);
+    std::string out = FormatGroupedNumber(whole);
+    if (hundredths != 0) {
+        out += DecimalSeparator();
+        out += static_cast<char>('0' + hundredths / 10);
+        out += static_cast<char>('0' + hundredths % 10);
+    }
+    out += unit->text;
+    return out;
+}
+
+struct DateFormat {
+    std::string_view code;
+    const char* format;
+    bool utc;
+};
+
+constexpr const char* kDefaultDateFormat = "%m/%d/%Y %H:%M";
+
+constexpr DateFormat kDateFormats[] = {
+    {"2", "%d.%m.%Y %H:%M", false},
+    {"3", "%m/%d/%Y", false},
+    {"4", "%d.%m.%Y", false},
+    {"5", "%m/%d/%Y %H:%M:%S", false},
+    {"6", "%d.%m.%Y %H:%M:%S", false},
+    {"7", "%m/%d/%Y %H:%M UTC%z", true},
+    {"8", "%d.%m.%Y %H:%M UTC%z", true},
+    {"9", "%m/%d/%Y %H:%M:%S UTC%z", true},
+    {"10", "%d.%m.%Y %H:%M:%S UTC%z", true},
+};
+
+// The zone's offset for standard time as the UTC formats show it: "+" east of UTC, "-" for
+// UTC itself and west of it, then hours and minutes. Daylight saving is never added.
+std::string StandardTimeOffset() {
+    tzset();
+    long west = timezone;  // seconds west of UTC, standard time
+    long magnitude = west < 0 ? -west : west;
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%c%02ld%02ld", west < 0 ? '+' : '-',
+                  magnitude / 3600 % 100, magnitude % 3600 / 60);
+    return buffer;
+}
+
+std::string FormatTime(int64_t time, const char* format, bool utc) {
+    std::time_t value = static_cast<std::time_t>(time);
+    std::tm parts{};
+    if (!(utc ? gmtime_r(&value, &parts) : localtime_r(&value, &parts))) return {};
+    std::string pattern = format;
+    if (utc) {
+        size_t at = pattern.find("%z");
+        if (at != std::string::npos) pattern.replace(at, 2, StandardTimeOffset());
+    }
+    char buffer[128];
+    size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &parts);
+    return std::string(buffer, length);
+}
+
+}  // namespace
+
+std::string FormatCellSize(uint64_t size) {
+    const std::string& unit = g_appData.m_project.m_strSizeUnit;
+    if (unit == "B") return FormatGroupedNumber(size) + " B";
+    if (unit == "A") return AutomaticSize(size, " B");
+    return FormatGroupedNumber(size / 1024) + " KB";
+}
+
+std::string FormatSummarySize(uint64_t size) {
+    if (size < 1024) return FormatGroupedNumber(size) + " Bytes";
+    return AutomaticSize(size, " Bytes") + " (" + FormatGroupedNumber(size) + " Bytes)";
+}
+
+std::string FormatFileDate(int64_t time) {
+    const std::string& code = g_appData.m_project.m_strDateFormat;
+    std::string text;
+    for (const DateFormat& entry : kDateFormats) {
+        if (entry.code == code) {
+            text = FormatTime(time, entry.format, entry.utc);
+            break;
+        }
+    }
+    if (text.empty()) text = FormatTime(time, kDefaultDateFormat, false);
+    return text;
+}

@@ -1,0 +1,18 @@
+// How sizes and times of the index appear in the pages: table cells, summary lines and the
+// creation line. Every function reads the open project's settings at each call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// A size for a table cell by MISC/SIZEUNIT: "B" bytes, "A" automatic units of 1024 with two
+/// cut-off decimals, anything else whole kilobytes (remainder dropped).
+std::string FormatCellSize(uint64_t size);
+
+/// A size for a summary line: always the automatic form; from 1024 bytes on followed by the
+/// exact number of bytes in brackets, as in "1.50 KB (1,536 Bytes)".
+std::string FormatSummarySize(uint64_t size);
+
+/// A time (seconds since 1970, UTC) in the date format MISC/DATEFORMAT ("1" to "10"): local
+/// time, or UTC followed by the zone's standard-time offset. Unknown codes give format "1".
+std::string FormatFileDate(int64_t time);
