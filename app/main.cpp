@@ -1,6 +1,10 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    std::cerr << "zelkgen: not yet usable\n";
-    return 2;
+#include "app/Startup.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    return RunStartup(args, std::cerr);
 }

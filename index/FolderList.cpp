@@ -1,11 +1,13 @@
-// The folder list of the index and the file lists of its folders.
+// The folder list of the index, the file lists of its folders, and the subtree totals.
 #include <algorithm>
 
+#include "index/StableOrder.h"
 #include "index/Work.h"
 
 bool CWork::InsertFolder(std::unique_ptr<FolderEntry> folder) {
     FolderEntry* raw = folder.get();
     m_folderById.push_back(std::move(folder));
+    m_folderIdentity.emplace_back(0, 0);
     // A multiset inserts behind every element with an equal key, as the list walk does.
     m_folderOrder.insert(raw);
     return true;
@@ -33,14 +35,57 @@ void CWork::FreeIndex() {
     m_folderOrder.clear();
     m_folderList.clear();
     m_children.clear();
+    m_folderIdentity.clear();
     m_folderById.clear();
 }
 
+bool CWork::IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const {
+    for (uint64_t id = folder.id; id >= 1 && id <= m_folderIdentity.size();) {
+        if (m_folderIdentity[id - 1] == std::make_pair(dev, ino)) return true;
+        id = m_folderById[id - 1]->parentId;
+    }
+    return false;
+}
+
+bool CWork::AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count) {
+    // A parent's id is always smaller than its child's, so one ascending pass finds the subtree
+    // of id and one descending pass completes every folder before it is added to its parent:
+    // the same sums as a depth-first recursion, in time linear in the number of folders.
+    const size_t n = m_folderById.size();
+    if (id >= n) return true;
+    std::vector<bool> inSubtree(n + 1, false);
+    inSubtree[id] = true;
+    for (uint64_t q = id + 1; q <= n; ++q) {
+        const uint64_t parent = m_folderById[q - 1]->parentId;
+        inSubtree[q] = parent < q && inSubtree[parent];
+    }
+    for (uint64_t q = n; q > id; --q) {
+        if (!inSubtree[q]) continue;
+        const FolderEntry& child = *m_folderById[q - 1];
+        if (child.parentId == id) {
+            size += child.totalSize;
+            count += child.totalCount;
+        } else {
+            FolderEntry& parent = *m_folderById[child.parentId - 1];
+            parent.totalSize += child.totalSize;
+            parent.totalCount += child.totalCount;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool NameBefore(const FileEntry& a, const FileEntry& b) {
+    return NaturalCompare(a.name, b.name) < 0;
+}
+
+}  // namespace
+
 bool InsertFile(FileEntry file, FolderEntry& folder) {
-    auto at = std::upper_bound(folder.files.begin(), folder.files.end(), file,
-                               [](const FileEntry& a, const FileEntry& b) {
-                                   return NaturalCompare(a.name, b.name) < 0;
-                               });
+    auto at = std::upper_bound(folder.files.begin(), folder.files.end(), file, NameBefore);
     folder.files.insert(at, std::move(file));
     return true;
 }
+
+void SortFilesNaturally(std::vector<FileEntry>& files) { StableSortInPlace(files, NameBefore); }

@@ -1,8 +1,13 @@
+// The build driver: one build from the empty index to the freed index, on the calling thread or
+// on a worker thread that another thread may cancel.
 #include "index/Work.h"
 
-#include "writer/OutputPage.h"
-
+#include <cstring>
+#include <exception>
 #include <iostream>
+
+#include "data/AppData.h"
+#include "writer/OutputPage.h"
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 
@@ -19,4 +24,66 @@ void CWork::ReportError(const std::string& message, const std::string& caption) 
     else
         std::cerr << message << "\n";
     m_bCancel = true;
+}
+
+void CWork::BuildInMemoryIndex() {
+    FreeIndex();
+    const std::string& source = g_appData.m_project.m_strSourceFolder;
+    auto root = std::make_unique<FolderEntry>();
+    root->name = "/";
+    root->path = source;
+    root->relPath = "/";
+    root->id = 1;
+    FolderEntry* const rootEntry = root.get();
+    InsertFolder(std::move(root));
+
+    // A scanned folder's subfolders sort behind it (its relative path is their prefix), and
+    // every folder before the first unscanned one is scanned: walking the ordered list once,
+    // while the scanner inserts behind the current position, scans the folders in the same
+    // order as restarting at the head for the first unscanned folder each time.
+    for (auto next = m_folderOrder.begin(); next != m_folderOrder.end() && !m_bCancel; ++next) {
+        FolderEntry& folder = **next;
+        if (folder.scanned) continue;
+        ScanFolder(folder);
+        // An unreadable source folder would give an empty index that replaces a good one.
+        if (&folder == rootEntry && LastListError() != 0)
+            ReportError(
+                "cannot list the source folder: " + source + ": " + std::strerror(LastListError()),
+                kBuildErrorCaption);
+    }
+    FinishFolderList();
+
+    if (!m_bCancel) AddSubtreeTotals(1, rootEntry->totalSize, rootEntry->totalCount);
+    ApplySortOrders();
+}
+
+void CWork::BuildIndex() {
+    try {
+        BuildInMemoryIndex();
+        m_bCssWritten = false;
+        const int32_t mode = g_appData.m_project.m_nMode;
+        if (!m_bCancel) {
+            if (mode == 0 || mode == 1)
+                WriteSinglePageIndex();
+            else if (mode == 2 || mode == 3)
+                WriteMultiPageIndex();
+        }
+    } catch (const std::exception& e) {
+        // Nothing may escape a worker thread; the pages already written stay.
+        ReportError(std::string("the build stopped: ") + e.what(), kBuildErrorCaption);
+    }
+    FreeIndex();
+    if (!g_appData.m_bSilent && m_observer) m_observer->BuildEnded();
+}
+
+int BuildThreadProc(CWork* job) {
+    job->BuildIndex();
+    job->m_bThreadRunning = false;
+    return 0;
+}
+
+void CWork::StartBuildThread() {
+    if (m_pThread) return;
+    m_bThreadRunning = true;
+    m_pThread = std::make_unique<std::thread>(BuildThreadProc, this);
 }

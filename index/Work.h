@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "index/IndexRecords.h"
@@ -39,10 +40,14 @@ public:
     virtual void BuildEnded() = 0;
 };
 
+/// Caption of the error boxes the build raises itself.
+inline constexpr const char* kBuildErrorCaption = "zelkgen";
+
 class CWork {
 public:
     /// A job that reports to observer (may be null: nothing is reported).
     explicit CWork(IBuildObserver* observer = nullptr);
+    /// Waits for a worker thread that is still running.
     ~CWork();
     CWork(const CWork&) = delete;
     CWork& operator=(const CWork&) = delete;
@@ -60,11 +65,18 @@ public:
     bool m_bCssWritten = false;      // the external style sheet was written in this build
 
     // --- the driver ---------------------------------------------------------------------
-    /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing.
+    /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing; then,
+    /// unless silent, tells the observer that the build has ended. A source folder that
+    /// cannot be listed is reported through ReportError and nothing is written.
     void BuildIndex();
 
-    /// Starts BuildIndex on a worker thread (interactive builds). The observer's BuildEnded
-    /// is called from the worker after the driver returns.
+    /// The part of the build before the page writer: root record, scan loop (until every
+    /// folder is scanned or the build is cancelled), subtree totals unless cancelled, and the
+    /// sort orders of the project. The index stays in place for the writer (or a test).
+    void BuildInMemoryIndex();
+
+    /// Starts BuildIndex on a worker thread (interactive builds); m_bThreadRunning is set until
+    /// the worker has finished with the job. A job runs one build: a second call does nothing.
     void StartBuildThread();
 
     /// Waits for the worker thread, if one was started.
@@ -72,29 +84,40 @@ public:
 
     // --- the index ------------------------------------------------------------------------
     /// Inserts a folder in natural order of its relative path, behind every entry that
-    /// compares equal. Takes ownership; returns true.
+    /// compares equal. Its id must be NextFolderId(). Takes ownership; returns true.
     bool InsertFolder(std::unique_ptr<FolderEntry> folder);
 
     /// The largest folder id in the list plus one.
     uint64_t NextFolderId() const { return m_folderById.size() + 1; }
 
-    /// Adds the totals of every folder below id to size and count, completing each child's
-    /// own totals first. Returns true.
+    /// Adds the totals of every folder below id to size and count, completing each such
+    /// folder's own totals over its subtree first. Returns true.
     bool AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count);
 
-    /// Lists one folder: inserts its subfolders and files as the project's filters allow.
+    /// Lists one folder: inserts its subfolders and files as the project's filters allow,
+    /// updates the counters and marks the folder scanned, also when it cannot be listed.
+    /// Returns true.
     bool ScanFolder(FolderEntry& folder);
 
-    void SortFoldersByNameDesc();
-    void SortFoldersByDateAsc();
-    void SortFoldersByDateDesc();
-    void SortFoldersBySizeAsc();
-    void SortFoldersBySizeDesc();
-    void SortFilesByNameDesc();
-    void SortFilesByDateAsc();
-    void SortFilesByDateDesc();
-    void SortFilesBySizeAsc();
-    void SortFilesBySizeDesc();
+    /// errno of the last ScanFolder whose listing could not be started, 0 when it could.
+    int LastListError() const { return m_nLastListError; }
+
+    // The sort orders; folder sorts work on Folders() and rebuild the child lists, file sorts
+    // on the file list of every folder. Entries equal in both keys keep their order.
+    void SortFoldersByNameDesc();  // relative path descending
+    void SortFoldersByDateAsc();   // oldest first, ties by relative path ascending
+    void SortFoldersByDateDesc();  // newest first, ties by relative path ascending
+    void SortFoldersBySizeAsc();   // smallest subtree first, ties by relative path ascending
+    void SortFoldersBySizeDesc();  // largest subtree first, ties by relative path ascending
+    void SortFilesByNameDesc();    // name descending
+    void SortFilesByDateAsc();     // oldest first, ties by name ascending
+    void SortFilesByDateDesc();    // newest first, ties by name ascending
+    void SortFilesBySizeAsc();     // smallest first, ties by name ascending
+    void SortFilesBySizeDesc();    // largest first, ties by name ascending
+
+    /// Runs the folder sort chosen by SORT/FOLDERS, then the file sort chosen by SORT/FILES
+    /// ("ND", "DA", "DD", "SA", "SD", exact case); any other code keeps the natural order.
+    void ApplySortOrders();
 
     /// The folder list in list order (valid once the scan loop has ended).
     const std::vector<FolderEntry*>& Folders() const { return m_folderList; }
@@ -157,11 +180,16 @@ private:
     void ClosePage();
     void CreateLargeVolumeFolders();
     void WriteStyleSheet(const std::string& css);
+    // True when a folder with that device and inode is folder or one of its ancestors, so
+    // entering it again would walk in a circle.
+    bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
     IBuildObserver* m_observer;
     std::string m_rowBuffer;  // one table row at a time, reused across rows
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
+    // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).
+    std::vector<std::pair<uint64_t, uint64_t>> m_folderIdentity;
     // The folder list while it grows: natural order of relPath, equal keys in insertion order.
     struct RelPathLess {
         bool operator()(const FolderEntry* a, const FolderEntry* b) const {
@@ -171,8 +199,16 @@ private:
     std::multiset<FolderEntry*, RelPathLess> m_folderOrder;
     std::vector<FolderEntry*> m_folderList;
     std::vector<std::vector<FolderEntry*>> m_children;  // at index id - 1
+    int m_nLastListError = 0;
 };
+
+/// The worker-thread procedure of an interactive build: runs the job's BuildIndex, then
+/// clears its m_bThreadRunning. Returns 0.
+int BuildThreadProc(CWork* job);
 
 /// Inserts a file into its folder's list in natural order of names, behind equal names.
 /// Returns true.
 bool InsertFile(FileEntry file, FolderEntry& folder);
+
+/// Puts a folder's file list into natural order of names; equal names keep their order.
+void SortFilesNaturally(std::vector<FileEntry>& files);

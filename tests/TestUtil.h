@@ -2,12 +2,17 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
+#include "index/Work.h"
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
@@ -57,3 +62,35 @@ inline void LoadLanguageAndReset(int language = 0) {
     ParseLanguageText(LoadTextResource(language == 1 ? 234 : 235));
     g_appData.ResetProject();
 }
+
+/// Records what a build reports; optionally reacts to counter texts (e.g. to cancel).
+class RecordingObserver : public IBuildObserver {
+public:
+    void SetCounterText(CounterField field, const std::string& text) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            counters.emplace_back(field, text);
+        }
+        if (onCounter) onCounter(field, text);
+    }
+    void ShowError(const std::string& message, const std::string& caption) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        errors.push_back({message, caption});
+    }
+    void BuildEnded() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++ended;
+    }
+
+    std::vector<std::pair<CounterField, std::string>> counters;
+    struct Error {
+        std::string message;
+        std::string caption;
+    };
+    std::vector<Error> errors;
+    int ended = 0;
+    std::function<void(CounterField, const std::string&)> onCounter;
+
+private:
+    std::mutex mutex_;
+};

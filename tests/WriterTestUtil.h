@@ -13,21 +13,6 @@
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
 
-/// Records what a build reports.
-class RecordingObserver : public IBuildObserver {
-public:
-    struct Error {
-        std::string message;
-        std::string caption;
-    };
-    void SetCounterText(CounterField, const std::string&) override {}
-    void ShowError(const std::string& message, const std::string& caption) override {
-        errors.push_back({message, caption});
-    }
-    void BuildEnded() override {}
-    std::vector<Error> errors;
-};
-
 /// Central European time with its summer rule, independent of the machine's zone files.
 inline void UseCentralEuropeanTime() {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);

@@ -1,0 +1,111 @@
+#include "app/Startup.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "data/AppData.h"
+#include "index/Work.h"
+#include "platform/FileIo.h"
+#include "platform/SingleInstance.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr const char* kSilentSwitch = "/runsilent";
+constexpr const char* kSilentSwitchWithPath = "/runsilent=";
+
+// A silent build has no window: what would be a message box is one line on standard error.
+class SilentObserver : public IBuildObserver {
+public:
+    explicit SilentObserver(std::ostream& err) : err_(err) {}
+    void SetCounterText(CounterField, const std::string&) override {}
+    void ShowError(const std::string& message, const std::string&) override {
+        err_ << "zelkgen: " << text::Trim(text::ReplaceAll(message, "\n", " ")) << "\n";
+    }
+    void BuildEnded() override {}
+
+private:
+    std::ostream& err_;
+};
+
+}  // namespace
+
+std::string JoinCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += ' ';
+        line += args[i];
+    }
+    return line;
+}
+
+bool IsSilentCommandLine(const std::string& commandLine) {
+    return text::Contains(text::ToLowerAscii(commandLine), kSilentSwitch);
+}
+
+std::string SilentProjectPath(const std::string& commandLine) {
+    size_t at = text::ToLowerAscii(commandLine).find(kSilentSwitchWithPath);
+    if (at == std::string::npos) return {};
+    std::string path = commandLine.substr(at + std::strlen(kSilentSwitchWithPath));
+    return text::Trim(text::ReplaceAll(path, "\"", ""));
+}
+
+int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
+    g_appData.m_bSilent = true;
+    g_appData.LoadConfig();
+
+    // The project loader reads a missing file as defaults; a silent run says so instead.
+    std::string probe;
+    int readErr = 0;
+    if (projectPath.empty() || !ReadWholeFile(projectPath, &probe, &readErr)) {
+        err << "zelkgen: cannot read the project file: " << projectPath << ": "
+            << (projectPath.empty() ? "no path given" : std::strerror(readErr)) << "\n";
+        return kExitNothingToBuild;
+    }
+    g_appData.LoadProject(projectPath, "RUN");
+
+    const CProjectSettings& p = g_appData.m_project;
+    struct Required { const std::string& value; const char* key; } required[] = {
+        {p.m_strSourceFolder, "SOURCE/FOLDER"},
+        {p.m_strOutputFolder, "OUTPUT/FOLDER"},
+        {p.m_strOutputTitle, "OUTPUT/TITLE"},
+        {p.m_strOutputExt, "OUTPUT/EXT"},
+    };
+    for (const Required& r : required) {
+        if (r.value.empty()) {
+            err << "zelkgen: the project does not set " << r.key << ": " << projectPath << "\n";
+            return kExitNothingToBuild;
+        }
+    }
+
+    SilentObserver observer(err);
+    CWork work(&observer);
+    work.m_bCancel = false;
+    work.BuildIndex();
+    return work.m_bFailed ? kExitBuildFailed : kExitBuilt;
+}
+
+int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
+    std::string commandLine = JoinCommandLine(args);
+    bool silent = IsSilentCommandLine(commandLine);
+
+    SingleInstance instance;
+    if (!instance.Acquire()) {
+        instance.SignalRunningInstance();
+        if (!silent) return 0;
+        err << "zelkgen: another instance is running (" << instance.lockPath() << ")\n";
+        return kExitOtherInstance;
+    }
+
+    if (silent) {
+        if (!text::Contains(text::ToLowerAscii(commandLine), kSilentSwitchWithPath)) {
+            err << "zelkgen: usage: zelkgen /runsilent=PROJECT\n";
+            return kExitNothingToBuild;
+        }
+        return RunSilentBuild(SilentProjectPath(commandLine), err);
+    }
+
+    err << "zelkgen: the settings window is not available in this build; use /runsilent=PROJECT\n";
+    return kExitNothingToBuild;
+}

@@ -1,0 +1,33 @@
+// Start-up of the program: the single-instance rule and the choice between the silent
+// command-line build and the interactive window.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+/// Exit codes of a silent run.
+enum ExitCode : int {
+    kExitBuilt = 0,          // the index was built
+    kExitBuildFailed = 1,    // a page could not be written, the source could not be listed
+    kExitNothingToBuild = 2, // bad command line, project missing or incomplete
+    kExitOtherInstance = 3,  // another instance is running
+};
+
+/// The command line as one text: the arguments joined by single spaces.
+std::string JoinCommandLine(const std::vector<std::string>& args);
+
+/// The project path of a silent command line: whatever follows the first "/runsilent=" (the
+/// switch found in any letter case), double quotes removed, trimmed; the path keeps its case.
+/// Empty when there is no "/runsilent=".
+std::string SilentProjectPath(const std::string& commandLine);
+
+/// True when the command line asks for a silent run ("/runsilent" in any letter case).
+bool IsSilentCommandLine(const std::string& commandLine);
+
+/// Runs a silent build of the project at path on this thread. Every failure is one line on err.
+/// Returns one of the exit codes.
+int RunSilentBuild(const std::string& projectPath, std::ostream& err);
+
+/// The whole start-up for a command line; returns the process's exit code.
+int RunStartup(const std::vector<std::string>& args, std::ostream& err);

@@ -1,0 +1,52 @@
+#include "index/PathFilters.h"
+
+#include "data/AppData.h"
+#include "platform/Text.h"
+
+namespace {
+
+std::string ForPathMatching(std::string_view s) {
+    return text::ReplaceAll(text::ToLowerAscii(s), "\\", "/");
+}
+
+}  // namespace
+
+PathFilters::PathFilters(const CProjectSettings& settings) {
+    excludes_.reserve(settings.m_excludes.size());
+    for (const std::string& pattern : settings.m_excludes)
+        excludes_.push_back(ForPathMatching(pattern));
+    includes_.reserve(settings.m_includes.size());
+    for (const std::string& pattern : settings.m_includes)
+        includes_.push_back(text::ToLowerAscii(pattern));
+}
+
+bool PathFilters::PassesExcludes(std::string_view path) const {
+    if (excludes_.empty()) return true;
+    const std::string subject = ForPathMatching(path);
+    for (const std::string& pattern : excludes_)
+        if (text::Contains(subject, pattern)) return false;
+    return true;
+}
+
+bool PathFilters::PassesIncludes(std::string_view name) const {
+    if (includes_.empty()) return true;
+    const std::string subject = text::ToLowerAscii(name);
+    for (const std::string& pattern : includes_)
+        if (text::Contains(subject, pattern)) return true;
+    return false;
+}
+
+bool PassesExcludes(std::string path) {
+    return PathFilters(g_appData.m_project).PassesExcludes(path);
+}
+
+bool PassesIncludes(std::string name) {
+    return PathFilters(g_appData.m_project).PassesIncludes(name);
+}
+
+std::string PathExtension(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    if (path.find_first_of("/\\ ", dot + 1) != std::string_view::npos) return {};
+    return std::string(path.substr(dot));
+}

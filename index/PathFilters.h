@@ -1,0 +1,38 @@
+// Which entries of the source tree take part: the project's exclude and include patterns.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CProjectSettings;
+
+/// The pattern lists of one project, prepared once for many tests. A pattern matches by
+/// substring with A-Z compared without regard to case; an empty list passes everything and an
+/// empty pattern matches everything.
+class PathFilters {
+public:
+    explicit PathFilters(const CProjectSettings& settings);
+
+    /// False when an exclude pattern occurs in the full path (a folder's path ends in "/");
+    /// a backslash counts as "/" on both sides.
+    bool PassesExcludes(std::string_view path) const;
+
+    /// True when the include list is empty or a pattern occurs in the file name (taken as it
+    /// is: no separator conversion). Never applied to folders.
+    bool PassesIncludes(std::string_view name) const;
+
+private:
+    std::vector<std::string> excludes_;
+    std::vector<std::string> includes_;
+};
+
+/// PathFilters::PassesExcludes with the patterns of the open project.
+bool PassesExcludes(std::string path);
+
+/// PathFilters::PassesIncludes with the patterns of the open project.
+bool PassesIncludes(std::string name);
+
+/// The extension of a path: from its last "." to the end, dot and letter case kept; empty when
+/// there is no dot or a "/", a backslash or a space follows it.
+std::string PathExtension(std::string_view path);

@@ -1,0 +1,115 @@
+// The sort orders of the finished index: by name descending, by date or by size, with ties
+// ordered by name ascending. The index is built in natural ascending order, which "NA" keeps.
+#include <algorithm>
+#include <functional>
+
+#include "data/AppData.h"
+#include "index/StableOrder.h"
+#include "index/Work.h"
+
+namespace {
+
+// Orders by key (before on the keys), then by natural ascending order of tie.
+template <class Key, class KeyBefore, class Tie>
+auto ByKeyThenName(Key key, KeyBefore keyBefore, Tie tie) {
+    return [=](const auto& a, const auto& b) {
+        const auto ka = key(a), kb = key(b);
+        if (keyBefore(ka, kb)) return true;
+        if (keyBefore(kb, ka)) return false;
+        return NaturalCompare(tie(a), tie(b)) < 0;
+    };
+}
+
+const std::string& RelPath(const FolderEntry* f) { return f->relPath; }
+int64_t FolderTime(const FolderEntry* f) { return f->time; }
+uint64_t FolderSize(const FolderEntry* f) { return f->totalSize; }
+const std::string& FileName(const FileEntry& f) { return f.name; }
+int64_t FileTime(const FileEntry& f) { return f.time; }
+uint64_t FileSize(const FileEntry& f) { return f.size; }
+
+}  // namespace
+
+void CWork::SortFoldersByNameDesc() {
+    std::stable_sort(m_folderList.begin(), m_folderList.end(),
+                     [](const FolderEntry* a, const FolderEntry* b) {
+                         return NaturalCompare(a->relPath, b->relPath) > 0;
+                     });
+    RebuildChildLists();
+}
+
+void CWork::SortFoldersByDateAsc() {
+    std::stable_sort(m_folderList.begin(), m_folderList.end(),
+                     ByKeyThenName(FolderTime, std::less<>(), RelPath));
+    RebuildChildLists();
+}
+
+void CWork::SortFoldersByDateDesc() {
+    std::stable_sort(m_folderList.begin(), m_folderList.end(),
+                     ByKeyThenName(FolderTime, std::greater<>(), RelPath));
+    RebuildChildLists();
+}
+
+void CWork::SortFoldersBySizeAsc() {
+    std::stable_sort(m_folderList.begin(), m_folderList.end(),
+                     ByKeyThenName(FolderSize, std::less<>(), RelPath));
+    RebuildChildLists();
+}
+
+void CWork::SortFoldersBySizeDesc() {
+    std::stable_sort(m_folderList.begin(), m_folderList.end(),
+                     ByKeyThenName(FolderSize, std::greater<>(), RelPath));
+    RebuildChildLists();
+}
+
+void CWork::SortFilesByNameDesc() {
+    for (FolderEntry* f : m_folderList)
+        StableSortInPlace(f->files, [](const FileEntry& a, const FileEntry& b) {
+            return NaturalCompare(a.name, b.name) > 0;
+        });
+}
+
+void CWork::SortFilesByDateAsc() {
+    for (FolderEntry* f : m_folderList)
+        StableSortInPlace(f->files, ByKeyThenName(FileTime, std::less<>(), FileName));
+}
+
+void CWork::SortFilesByDateDesc() {
+    for (FolderEntry* f : m_folderList)
+        StableSortInPlace(f->files, ByKeyThenName(FileTime, std::greater<>(), FileName));
+}
+
+void CWork::SortFilesBySizeAsc() {
+    for (FolderEntry* f : m_folderList)
+        StableSortInPlace(f->files, ByKeyThenName(FileSize, std::less<>(), FileName));
+}
+
+void CWork::SortFilesBySizeDesc() {
+    for (FolderEntry* f : m_folderList)
+        StableSortInPlace(f->files, ByKeyThenName(FileSize, std::greater<>(), FileName));
+}
+
+namespace {
+
+struct SortOrder {
+    const char* code;
+    void (CWork::*folders)();
+    void (CWork::*files)();
+};
+
+const SortOrder kSortOrders[] = {
+    {"ND", &CWork::SortFoldersByNameDesc, &CWork::SortFilesByNameDesc},
+    {"DA", &CWork::SortFoldersByDateAsc, &CWork::SortFilesByDateAsc},
+    {"DD", &CWork::SortFoldersByDateDesc, &CWork::SortFilesByDateDesc},
+    {"SA", &CWork::SortFoldersBySizeAsc, &CWork::SortFilesBySizeAsc},
+    {"SD", &CWork::SortFoldersBySizeDesc, &CWork::SortFilesBySizeDesc},
+};
+
+}  // namespace
+
+void CWork::ApplySortOrders() {
+    const CProjectSettings& p = g_appData.m_project;
+    for (const SortOrder& order : kSortOrders)
+        if (p.m_strSortFolders == order.code) (this->*order.folders)();
+    for (const SortOrder& order : kSortOrders)
+        if (p.m_strSortFiles == order.code) (this->*order.files)();
+}

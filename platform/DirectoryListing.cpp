@@ -1,0 +1,89 @@
+#include "platform/DirectoryListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace dirlist {
+
+namespace {
+
+// Closes the directory stream on every way out.
+class DirHandle {
+public:
+    explicit DirHandle(DIR* dir) : dir_(dir) {}
+    ~DirHandle() {
+        if (dir_) closedir(dir_);
+    }
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+// Fills type, size, time and identity of one entry; false when the entry no longer exists.
+bool Examine(int dirFd, DirEntry& entry) {
+    struct stat st;
+    if (fstatat(dirFd, entry.name.c_str(), &st, 0) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            entry.kind = EntryKind::File;
+            entry.size = static_cast<uint64_t>(st.st_size);
+        } else if (S_ISDIR(st.st_mode)) {
+            entry.kind = EntryKind::Folder;
+        } else {
+            entry.kind = EntryKind::System;
+        }
+    } else if (fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link that leads nowhere (missing target, a loop of links): a system entry.
+        entry.kind = EntryKind::System;
+    } else {
+        return false;
+    }
+    entry.mtime = static_cast<int64_t>(st.st_mtime);
+    entry.dev = static_cast<uint64_t>(st.st_dev);
+    entry.ino = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
+DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop) {
+    DirListing listing;
+    DirHandle dir(opendir(path.c_str()));
+    if (!dir.get()) {
+        listing.error = errno;
+        return listing;
+    }
+    const int fd = dirfd(dir.get());
+    struct stat self;
+    if (fstat(fd, &self) == 0) {
+        listing.dev = static_cast<uint64_t>(self.st_dev);
+        listing.ino = static_cast<uint64_t>(self.st_ino);
+    }
+
+    // Names first, so that the order does not depend on the file system's own order.
+    while (const dirent* d = readdir(dir.get())) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+        listing.entries.emplace_back().name = d->d_name;
+    }
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+
+    size_t kept = 0;
+    for (DirEntry& entry : listing.entries) {
+        if (stop && stop->load()) break;
+        if (!Examine(fd, entry)) continue;
+        if (&listing.entries[kept] != &entry) listing.entries[kept] = std::move(entry);
+        ++kept;
+    }
+    listing.entries.resize(kept);
+    return listing;
+}
+
+}  // namespace dirlist

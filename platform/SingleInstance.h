@@ -1,0 +1,41 @@
+// One running instance per user: a lock file plays the part of a named mutex, and a local
+// socket beside it lets a second start ask the running main window to come to the front.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+/// Name of the lock and of the socket, and the message a second start sends.
+inline constexpr const char* kInstanceName = "OVANTU_ZELK_APPLICATION";
+inline constexpr const char* kShowUiMessage = "WM_ZELK_SHOWUI";
+
+class SingleInstance {
+public:
+    /// Uses $XDG_RUNTIME_DIR (else /tmp) for the lock file and the socket.
+    SingleInstance();
+    ~SingleInstance();  // releases the lock and stops listening
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    /// Takes the per-user lock. False when another process holds it (or it cannot be made).
+    bool Acquire();
+
+    /// Sends kShowUiMessage to the running instance's socket; false when nobody listens.
+    bool SignalRunningInstance() const;
+
+    /// Listens on the socket and calls onShow (on a background thread) for each message.
+    /// Only the lock holder should listen. False when the socket cannot be made.
+    bool Listen(std::function<void()> onShow);
+
+    const std::string& lockPath() const { return lockPath_; }
+    const std::string& socketPath() const { return socketPath_; }
+
+private:
+    std::string lockPath_;
+    std::string socketPath_;
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    struct Listener;
+    std::unique_ptr<Listener> listener_;  // joined in the destructor
+};

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "IndexTestUtil.h"
+
+namespace {
+
+// A source tree and an output folder beside it, with the project pointing at them.
+struct ScanFixture : ::testing::Test {
+    TempDir tmp;
+    std::string src = tmp / "src";
+    std::string out = tmp / "out";
+    void SetUp() override {
+        MakeFolder(src);
+        MakeFolder(out);
+        SetUpSourceProject(src, out);
+    }
+    CProjectSettings& project() { return g_appData.m_project; }
+};
+
+using FolderScanner = ScanFixture;
+
+}  // namespace
+
+TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
+    MakeFile(src + "/f.txt", 3);
+    CWork job;
+    job.BuildInMemoryIndex();
+    ASSERT_EQ(job.Folders().size(), 1u);
+    const FolderEntry& root = *job.Folders()[0];
+    EXPECT_EQ(root.name, "/");
+    EXPECT_EQ(root.relPath, "/");
+    EXPECT_EQ(root.path, src + "/");
+    EXPECT_EQ(root.id, 1u);
+    EXPECT_EQ(root.parentId, 0u);
+    EXPECT_EQ(root.time, 0);
+    EXPECT_TRUE(root.scanned);
+    EXPECT_EQ(FileNames(root), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(job.m_nTotalFolders, 0u);  // the source folder itself is never counted
+    EXPECT_EQ(job.m_nIndexedFolders, 0u);
+}
+
+TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFirst) {
+    for (const char* f : {"/b/z", "/a10/y", "/a9/x/w"}) MakeFolder(src + f);
+    MakeFile(src + "/a9/x/w/deep.txt", 5);
+    struct utimbuf t {
+        1234567890, 1234567890
+    };
+    utime((src + "/a9").c_str(), &t);
+
+    CWork job;
+    job.BuildInMemoryIndex();
+    // Listing order of the source: a10, a9, b (bytes); then a9 is scanned before a10 because
+    // it comes first in natural order, and its subtree before a10 as well.
+    struct Expect {
+        const char* relPath;
+        uint64_t id;
+        uint64_t parentId;
+    } expected[] = {
+        {"/", 1, 0},     {"/a9/", 3, 1},    {"/a9/x/", 5, 3}, {"/a9/x/w/", 6, 5},
+        {"/a10/", 2, 1}, {"/a10/y/", 7, 2}, {"/b/", 4, 1},    {"/b/z/", 8, 4},
+    };
+    ASSERT_EQ(job.Folders().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const FolderEntry& f = *job.Folders()[i];
+        SCOPED_TRACE(f.relPath);
+        EXPECT_EQ(f.relPath, expected[i].relPath);
+        EXPECT_EQ(f.id, expected[i].id);
+        EXPECT_EQ(f.parentId, expected[i].parentId);
+        EXPECT_TRUE(f.scanned);
+        EXPECT_EQ(f.path, src + f.relPath);
+    }
+    EXPECT_EQ(FindFolder(job, "/a9/")->time, 1234567890);
+    EXPECT_EQ(FindFolder(job, "/a9/x/w/")->name, "w");
+    EXPECT_EQ(job.m_nTotalFolders, 7u);
+    EXPECT_EQ(job.m_nIndexedFolders, 7u);
+    // Subtree totals were added: the deep file counts in every folder above it.
+    for (const char* rel : {"/", "/a9/", "/a9/x/", "/a9/x/w/"}) {
+        EXPECT_EQ(FindFolder(job, rel)->totalSize, 5u) << rel;
+        EXPECT_EQ(FindFolder(job, rel)->totalCount, 1u) << rel;
+    }
+    EXPECT_EQ(FindFolder(job, "/a10/")->totalCount, 0u);
+    EXPECT_EQ(FindFolder(job, "/")->ownCount, 0u);
+}
+
+TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
+    MakeFile(src + "/b", 1, 1000);
+    MakeFile(src + "/a10", 20, 2000);
+    MakeFile(src + "/a9", 300, 3000);
+    MakeFile(src + "/A9", 4000, 4000);
+    CWork job;
+    job.BuildInMemoryIndex();
+    const FolderEntry& root = *job.FolderById(1);
+    // "A9" precedes "a9" in byte order, so it arrives first among the two equal names.
+    EXPECT_EQ(FileNames(root), (std::vector<std::string>{"A9", "a9", "a10", "b"}));
+    EXPECT_EQ(root.files[0].size, 4000u);
+    EXPECT_EQ(root.files[0].time, 4000);
+    EXPECT_EQ(root.files[2].size, 20u);
+    EXPECT_EQ(root.files[2].time, 2000);
+    EXPECT_EQ(FilePath(root, root.files[3]), src + "/b");
+    EXPECT_EQ(root.ownSize, 4321u);
+    EXPECT_EQ(root.ownCount, 4u);
+    EXPECT_EQ(root.totalSize, 4321u);
+    EXPECT_EQ(job.m_nTotalFiles, 4u);
+    EXPECT_EQ(job.m_nIndexedFiles, 4u);
+    EXPECT_EQ(root.files.capacity(), root.files.size());
+}
+
+TEST_F(FolderScanner, SubfolderSwitchOffIndexesOnlyTheSourceFolderFiles) {
+    MakeFile(src + "/top.txt");
+    MakeFile(src + "/sub/inner.txt");
+    for (const char* value : {"N", "y", ""}) {
+        project().m_strSubfolder = value;
+        CWork job;
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"}) << value;
+        EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"top.txt"});
+        EXPECT_EQ(job.m_nTotalFolders, 0u);
+        EXPECT_EQ(job.m_nTotalFiles, 1u);
+    }
+}
+
+TEST_F(FolderScanner, HiddenAndSystemEntriesTakePartOnlyWhenAsked) {
+    MakeFile(src + "/normal.txt");
+    MakeFile(src + "/.hidden");
+    MakeFile(src + "/.hiddendir/inner.txt");
+    MakeFile(src + "/.hiddendir/deeper/x.txt");
+    ASSERT_EQ(mkfifo((src + "/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("missing", (src + "/broken").c_str()), 0);
+
+    project().m_strSystem = "N";
+    {
+        CWork job;
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
+        EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"normal.txt"});
+        EXPECT_EQ(job.m_nTotalFiles, 1u);
+        EXPECT_EQ(job.m_nTotalFolders, 0u);
+    }
+    for (const char* value : {"Y", "n", ""}) {
+        project().m_strSystem = value;
+        CWork job;
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(RelPaths(job),
+                  (std::vector<std::string>{"/", "/.hiddendir/", "/.hiddendir/deeper/"}));
+        EXPECT_EQ(FileNames(*job.FolderById(1)),
+                  (std::vector<std::string>{".hidden", "broken", "fifo", "normal.txt"}));
+        EXPECT_EQ(job.m_nTotalFiles, 6u);
+        EXPECT_EQ(job.m_nIndexedFolders, 2u);
+    }
+}
+
+TEST_F(FolderScanner, ExcludedFolderIsCountedButNotVisited) {
+    MakeFile(src + "/skip/a.txt");
+    MakeFile(src + "/skip/sub/b.txt");
+    MakeFile(src + "/keep/c.txt");
+    MakeFile(src + "/keep/skip/d.txt");
+    MakeFile(src + "/keep/skip.txt");
+    project().m_excludes = {"\\SKIP\\"};
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/keep/"}));
+    EXPECT_EQ(FileNames(*FindFolder(job, "/keep/")),
+              (std::vector<std::string>{"c.txt", "skip.txt"}));
+    EXPECT_EQ(job.m_nTotalFolders, 3u);  // keep, skip, keep/skip
+    EXPECT_EQ(job.m_nIndexedFolders, 1u);
+    EXPECT_EQ(job.m_nTotalFiles, 2u);
+    EXPECT_EQ(job.m_nIndexedFiles, 2u);
+}
+
+TEST_F(FolderScanner, ExcludedFilesAreCountedButNotIndexed) {
+    MakeFile(src + "/a.bak", 10);
+    MakeFile(src + "/b.txt", 20);
+    MakeFile(src + "/old.bak/c.txt", 30);
+    project().m_excludes = {".bak"};
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
+    EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(job.FolderById(1)->totalSize, 20u);
+    EXPECT_EQ(job.m_nTotalFiles, 2u);
+    EXPECT_EQ(job.m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.m_nTotalFolders, 1u);
+}
+
+TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootListing) {
+    std::string source = tmp / "backupzone/src";
+    MakeFile(source + "/a.txt");
+    MakeFile(source + "/b.txt");
+    MakeFile(source + "/sub/c.txt");
+    project().m_strSourceFolder = source + "/";
+    project().m_excludes = {"backupzone"};
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
+    EXPECT_TRUE(job.FolderById(1)->files.empty());
+    EXPECT_EQ(job.m_nTotalFiles, 2u);
+    EXPECT_EQ(job.m_nTotalFolders, 1u);
+    EXPECT_EQ(job.m_nIndexedFiles, 0u);
+    EXPECT_EQ(job.m_nIndexedFolders, 0u);
+}
+
+TEST_F(FolderScanner, EmptyExcludePatternLeavesTheRootAloneAndEmptyIncludeTakesAll) {
+    MakeFile(src + "/a.txt");
+    MakeFile(src + "/sub/b.txt");
+    project().m_excludes = {""};
+    {
+        CWork job;
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
+        EXPECT_TRUE(job.FolderById(1)->files.empty());
+    }
+    project().m_excludes = {};
+    project().m_includes = {"", ".nothing"};
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
+    EXPECT_EQ(job.m_nIndexedFiles, 2u);
+}
+
+TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
+    for (const char* f : {"a.htm", "a.HTML", "a.htm.bak", "b.txt", "docs/c.txt", "web/d.htm"})
+        MakeFile(src + "/" + f);
+    project().m_includes = {".htm"};
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/docs/", "/web/"}));
+    EXPECT_EQ(FileNames(*job.FolderById(1)),
+              (std::vector<std::string>{"a.htm", "a.htm.bak", "a.HTML"}));
+    EXPECT_TRUE(FindFolder(job, "/docs/")->files.empty());
+    EXPECT_EQ(FileNames(*FindFolder(job, "/web/")), std::vector<std::string>{"d.htm"});
+    EXPECT_EQ(job.m_nTotalFiles, 6u);
+    EXPECT_EQ(job.m_nIndexedFiles, 4u);
+}
+
+TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
+    project().m_strOutputFolder = src + "/";
+    for (const char* f : {"index.html", "index-2.html", "index-old.html", "INDEX-3.HTML",
+                          "myindex.html", "index.css", "index-notes.txt", "index--/0/index-2.html",
+                          "sub/index-7.html", "sub/index.html"})
+        MakeFile(src + "/" + f);
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
+    EXPECT_EQ(FileNames(*job.FolderById(1)),
+              (std::vector<std::string>{"index-notes.txt", "index.css", "myindex.html"}));
+    // Pages of the same title in a subfolder are not the program's own.
+    EXPECT_EQ(FileNames(*FindFolder(job, "/sub/")),
+              (std::vector<std::string>{"index-7.html", "index.html"}));
+    EXPECT_EQ(job.m_nTotalFiles, 5u);
+    EXPECT_EQ(job.m_nTotalFolders, 1u);
+}
+
+TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolder) {
+    g_appData.m_bSilent = false;
+    struct Case {
+        int folders;
+        int files;
+        std::vector<std::pair<CounterField, std::string>> expected;  // of the root's scan
+    } cases[] = {
+        {0, 32, {}},
+        {0, 33, {{kTotalFilesField, "33"}, {kIndexedFilesField, "33"}}},
+        {0,
+         66,
+         {{kTotalFilesField, "33"},
+          {kIndexedFilesField, "33"},
+          {kTotalFilesField, "66"},
+          {kIndexedFilesField, "66"}}},
+        {33, 32, {{kTotalFoldersField, "33"}, {kIndexedFoldersField, "33"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (int i = 0; i < c.folders; ++i) MakeFolder(dir / ("d" + std::to_string(100 + i)));
+        for (int i = 0; i < c.files; ++i) MakeFile(dir / ("f" + std::to_string(100 + i)));
+        project().m_strSourceFolder = dir.path() + "/";
+        RecordingObserver observer;
+        CWork job(&observer);
+        auto root = std::make_unique<FolderEntry>();
+        root->path = project().m_strSourceFolder;
+        root->relPath = "/";
+        root->id = 1;
+        FolderEntry& rootRef = *root;
+        job.InsertFolder(std::move(root));
+        job.ScanFolder(rootRef);
+        auto expected = c.expected;
+        const std::string folders = std::to_string(c.folders), files = std::to_string(c.files);
+        expected.insert(expected.end(), {{kTotalFoldersField, folders},
+                                         {kTotalFilesField, files},
+                                         {kIndexedFoldersField, folders},
+                                         {kIndexedFilesField, files}});
+        EXPECT_EQ(observer.counters, expected) << c.folders << " folders, " << c.files;
+    }
+}
+
+TEST_F(FolderScanner, SilentBuildCountsTheSameAndSetsNoText) {
+    for (int i = 0; i < 40; ++i) MakeFile(src + "/d/f" + std::to_string(i));
+    MakeFile(src + "/top");
+    project().m_excludes = {"f1"};
+    uint64_t counts[2][4];
+    for (int silent = 0; silent < 2; ++silent) {
+        g_appData.m_bSilent = silent == 1;
+        RecordingObserver observer;
+        CWork job(&observer);
+        job.BuildInMemoryIndex();
+        counts[silent][0] = job.m_nTotalFolders;
+        counts[silent][1] = job.m_nTotalFiles;
+        counts[silent][2] = job.m_nIndexedFolders;
+        counts[silent][3] = job.m_nIndexedFiles;
+        EXPECT_EQ(observer.counters.empty(), silent == 1);
+    }
+    EXPECT_EQ(std::vector<uint64_t>(counts[0], counts[0] + 4),
+              std::vector<uint64_t>(counts[1], counts[1] + 4));
+    EXPECT_EQ(counts[1][1], 41u);
+    EXPECT_EQ(counts[1][3], 30u);  // f1 and f10..f19 are excluded
+}
+
+TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
+    MakeFile(src + "/Report.PDF");
+    MakeFile(src + "/README");
+    MakeFile(src + "/a b.x y");
+    WriteFile(src + "/notitle.html", "<html><body>no title here</body></html>");
+    struct Case {
+        const char* width;
+        const char* title;
+        const char* type;
+        bool typesShown;
+    } cases[] = {
+        {"", "Y", "Y", false},   {"0", "Y", "Y", false},   {"20%", "N", "Y", true},
+        {"20%", "Y", "Y", true}, {"20%", "Y", "N", false}, {"20%", "N", "y", false},
+    };
+    for (const Case& c : cases) {
+        project().m_strWCustom = c.width;
+        project().m_strCustomTitle = c.title;
+        project().m_strCustomType = c.type;
+        CWork job;
+        job.BuildInMemoryIndex();
+        std::map<std::string, const FileEntry*> files;
+        for (const FileEntry& f : job.FolderById(1)->files) files[f.name] = &f;
+        ASSERT_EQ(files.size(), 4u);
+        SCOPED_TRACE(std::string(c.width) + c.title + c.type);
+        const std::string pdf = c.typesShown ? g_appData.GetMimeType(".PDF") : "";
+        const std::string html = c.typesShown ? g_appData.GetMimeType(".html") : "";
+        EXPECT_EQ(files["Report.PDF"]->customText, pdf);
+        EXPECT_EQ(files["notitle.html"]->customText, html);
+        EXPECT_EQ(files["README"]->customText, "");
+        EXPECT_EQ(files["a b.x y"]->customText, "");
+        for (const auto& [name, file] : files) EXPECT_FALSE(file->customIsTitle) << name;
+    }
+    EXPECT_FALSE(g_appData.GetMimeType(".PDF").empty());
+}
+
+TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
+    ASSERT_EQ(mkfifo((src + "/page.html").c_str(), 0644), 0);
+    MakeFile(src + "/other.txt");
+    project().m_strWCustom = "30%";
+    project().m_strCustomTitle = "Y";
+    project().m_strCustomType = "Y";
+    project().m_strSystem = "Y";
+    {
+        CWork job;
+        job.BuildInMemoryIndex();  // would block for ever if the FIFO were opened
+        const FolderEntry& root = *job.FolderById(1);
+        ASSERT_EQ(FileNames(root), (std::vector<std::string>{"other.txt", "page.html"}));
+        EXPECT_FALSE(root.files[1].customIsTitle);
+        EXPECT_EQ(root.files[1].customText, g_appData.GetMimeType(".html"));
+        EXPECT_EQ(root.files[1].size, 0u);
+    }
+    project().m_strSystem = "N";
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"other.txt"});
+    EXPECT_EQ(job.m_nTotalFiles, 1u);
+}
+
+TEST_F(FolderScanner, LinksToFoldersAreEnteredUnlessTheyLeadBackUpTheChain) {
+    MakeFile(src + "/a/fa.txt");
+    MakeFile(src + "/b/fb.txt");
+    ASSERT_EQ(symlink("..", (src + "/a/up").c_str()), 0);
+    ASSERT_EQ(symlink(src.c_str(), (src + "/a/root").c_str()), 0);
+    ASSERT_EQ(symlink("../b", (src + "/a/l1").c_str()), 0);
+    ASSERT_EQ(symlink("../a", (src + "/b/l2").c_str()), 0);
+    ASSERT_EQ(symlink(".", (src + "/self").c_str()), 0);
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/a/l1/", "/b/", "/b/l2/"}));
+    EXPECT_EQ(FileNames(*FindFolder(job, "/a/l1/")), std::vector<std::string>{"fb.txt"});
+    EXPECT_EQ(FileNames(*FindFolder(job, "/b/l2/")), std::vector<std::string>{"fa.txt"});
+    // Links that lead back up are met (counted) but not entered.
+    EXPECT_EQ(job.m_nTotalFolders, 11u);
+    EXPECT_EQ(job.m_nIndexedFolders, 4u);
+    EXPECT_EQ(job.FolderById(1)->totalCount, 4u);
+}
+
+TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
+    if (PermissionsIgnored()) GTEST_SKIP() << "permissions are not enforced for root";
+    MakeFile(src + "/locked/secret.txt");
+    MakeFile(src + "/open.txt");
+    ASSERT_EQ(chmod((src + "/locked").c_str(), 0), 0);
+    RecordingObserver observer;
+    CWork job(&observer);
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/locked/"}));
+    EXPECT_TRUE(FindFolder(job, "/locked/")->scanned);
+    EXPECT_TRUE(FindFolder(job, "/locked/")->files.empty());
+    EXPECT_TRUE(observer.errors.empty());
+    EXPECT_FALSE(job.m_bCancel);
+}
+
+TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
+    g_appData.m_bSilent = false;
+    MakeFile(src + "/gone/x.txt");
+    MakeFile(src + "/stays/y.txt");
+    RecordingObserver observer;
+    // The first counter texts come at the end of the source folder's scan.
+    observer.onCounter = [&](CounterField, const std::string&) {
+        std::error_code ec;
+        std::filesystem::remove_all(src + "/gone", ec);
+    };
+    CWork job(&observer);
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/gone/", "/stays/"}));
+    EXPECT_TRUE(FindFolder(job, "/gone/")->scanned);
+    EXPECT_TRUE(FindFolder(job, "/gone/")->files.empty());
+    EXPECT_EQ(FileNames(*FindFolder(job, "/stays/")), std::vector<std::string>{"y.txt"});
+    EXPECT_TRUE(observer.errors.empty());
+    EXPECT_FALSE(job.m_bCancel);
+}
+
+TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
+    MakeFile(src + "/sub/a.txt");
+    project().m_strSourceFolder = src;
+    CWork job;
+    job.BuildInMemoryIndex();
+    EXPECT_EQ(job.FolderById(1)->path, src);
+    ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
+    EXPECT_EQ(FindFolder(job, "/sub/")->path, src + "/sub/");
+    EXPECT_EQ(job.m_nIndexedFiles, 1u);
+}

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "IndexTestUtil.h"
+
+namespace {
+
+FileEntry NamedFile(const std::string& name, uint64_t size = 0) {
+    FileEntry f;
+    f.name = name;
+    f.size = size;
+    return f;
+}
+
+// Adds a folder below parent the way the scanner does; returns it.
+FolderEntry* AddFolder(CWork& job, const FolderEntry& parent, const std::string& name) {
+    auto f = std::make_unique<FolderEntry>();
+    f->name = name;
+    f->relPath = parent.relPath + name + "/";
+    f->path = parent.path + name + "/";
+    f->id = job.NextFolderId();
+    f->parentId = parent.id;
+    FolderEntry* raw = f.get();
+    EXPECT_TRUE(job.InsertFolder(std::move(f)));
+    return raw;
+}
+
+FolderEntry* AddRoot(CWork& job) {
+    auto root = std::make_unique<FolderEntry>();
+    root->name = "/";
+    root->relPath = "/";
+    root->path = "/src/";
+    root->id = 1;
+    FolderEntry* raw = root.get();
+    job.InsertFolder(std::move(root));
+    return raw;
+}
+
+void GiveOwnFiles(FolderEntry& f, uint64_t count, uint64_t size) {
+    f.ownCount = f.totalCount = count;
+    f.ownSize = f.totalSize = size;
+}
+
+}  // namespace
+
+TEST(NaturalOrder, InsertFileOrdersDigitsByValueAndKeepsEqualNamesInArrivalOrder) {
+    struct Case {
+        std::vector<std::string> arrivals;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"b", "a10", "a9"}, {"a9", "a10", "b"}},
+        {{"file10", "file2", "file1"}, {"file1", "file2", "file10"}},
+        {{"report.txt", "Report.txt", "REPORT.TXT"}, {"report.txt", "Report.txt", "REPORT.TXT"}},
+        {{"Report.txt", "report.txt"}, {"Report.txt", "report.txt"}},
+        {{"x01", "x1", "x001"}, {"x01", "x1", "x001"}},
+        {{"b", "B", "a", "A"}, {"a", "A", "b", "B"}},
+    };
+    for (const Case& c : cases) {
+        FolderEntry folder;
+        for (const std::string& name : c.arrivals) EXPECT_TRUE(InsertFile(NamedFile(name), folder));
+        EXPECT_EQ(FileNames(folder), c.expected);
+        // Collecting a listing and sorting it once gives the same list.
+        FolderEntry collected;
+        for (const std::string& name : c.arrivals) collected.files.push_back(NamedFile(name));
+        SortFilesNaturally(collected.files);
+        EXPECT_EQ(FileNames(collected), c.expected);
+    }
+}
+
+TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
+    CWork job;
+    FolderEntry* root = AddRoot(job);
+    FolderEntry* a = AddFolder(job, *root, "a");
+    AddFolder(job, *root, "a b");
+    AddFolder(job, *root, "a-b");
+    AddFolder(job, *root, "a10");
+    AddFolder(job, *root, "a9");
+    AddFolder(job, *a, "x");
+    AddFolder(job, *root, "A");  // equal to "/a/": behind it, but before "/a/x/"
+    job.FinishFolderList();
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/A/", "/a/x/", "/a b/", "/a-b/",
+                                                       "/a9/", "/a10/"}));
+    std::vector<std::string> children;
+    for (const FolderEntry* f : job.Children(1)) children.push_back(f->name);
+    EXPECT_EQ(children, (std::vector<std::string>{"a", "A", "a b", "a-b", "a9", "a10"}));
+}
+
+TEST(IndexRecords, NextFolderIdAfterRootAndFourFoldersIsSix) {
+    CWork job;
+    FolderEntry* root = AddRoot(job);
+    EXPECT_EQ(job.NextFolderId(), 2u);
+    FolderEntry* a = AddFolder(job, *root, "a");
+    AddFolder(job, *a, "b");
+    AddFolder(job, *root, "c");
+    AddFolder(job, *root, "d");
+    EXPECT_EQ(job.NextFolderId(), 6u);
+    EXPECT_EQ(job.FolderById(5)->name, "d");
+    EXPECT_EQ(job.FolderById(6), nullptr);
+}
+
+TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
+    CWork job;
+    FolderEntry* folder = AddRoot(job);
+    GiveOwnFiles(*folder, 1, 1);
+    const int depth = 200;
+    for (int level = 1; level <= depth; ++level) {
+        folder = AddFolder(job, *folder, "d" + std::to_string(level));
+        GiveOwnFiles(*folder, 1, uint64_t(1) << (level % 40));
+    }
+    job.FinishFolderList();
+    FolderEntry* root = job.FolderById(1);
+    EXPECT_TRUE(job.AddSubtreeTotals(1, root->totalSize, root->totalCount));
+    // Expected: every folder holds the sums of itself and everything below it.
+    uint64_t size = 0, count = 0;
+    for (uint64_t id = depth + 1; id >= 1; --id) {
+        const FolderEntry* f = job.FolderById(id);
+        size += f->ownSize;
+        count += f->ownCount;
+        EXPECT_EQ(f->totalSize, size) << f->relPath;
+        EXPECT_EQ(f->totalCount, count) << f->relPath;
+        EXPECT_EQ(f->ownCount, 1u);
+    }
+}
+
+TEST(SubtreeTotals, BranchesAddUpSeparatelyAndEmptySubtreesStayZero) {
+    CWork job;
+    FolderEntry* root = AddRoot(job);
+    GiveOwnFiles(*root, 2, 10);
+    FolderEntry* a = AddFolder(job, *root, "a");      // 2
+    FolderEntry* empty = AddFolder(job, *root, "e");  // 3
+    FolderEntry* b = AddFolder(job, *a, "b");         // 4
+    FolderEntry* c = AddFolder(job, *a, "c");         // 5
+    FolderEntry* deepEmpty = AddFolder(job, *empty, "z");
+    GiveOwnFiles(*a, 1, 100);
+    GiveOwnFiles(*b, 3, 1000);
+    GiveOwnFiles(*c, 4, 10000);
+    job.FinishFolderList();
+    job.AddSubtreeTotals(1, root->totalSize, root->totalCount);
+    EXPECT_EQ(root->totalSize, 11110u);
+    EXPECT_EQ(root->totalCount, 10u);
+    EXPECT_EQ(root->ownSize, 10u);
+    EXPECT_EQ(a->totalSize, 11100u);
+    EXPECT_EQ(a->totalCount, 8u);
+    EXPECT_EQ(a->ownCount, 1u);
+    EXPECT_EQ(b->totalSize, 1000u);
+    EXPECT_EQ(empty->totalSize, 0u);
+    EXPECT_EQ(empty->totalCount, 0u);
+    EXPECT_EQ(deepEmpty->totalCount, 0u);
+}
+
+TEST(SubtreeTotals, InnerKeyAddsOnlyItsOwnSubtree) {
+    CWork job;
+    FolderEntry* root = AddRoot(job);
+    FolderEntry* a = AddFolder(job, *root, "a");
+    FolderEntry* other = AddFolder(job, *root, "o");
+    FolderEntry* b = AddFolder(job, *a, "b");
+    FolderEntry* c = AddFolder(job, *b, "c");
+    GiveOwnFiles(*other, 5, 5);
+    GiveOwnFiles(*b, 1, 2);
+    GiveOwnFiles(*c, 1, 3);
+    uint64_t size = 0, count = 0;
+    job.AddSubtreeTotals(a->id, size, count);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(b->totalSize, 5u);
+    EXPECT_EQ(other->totalSize, 5u);
+    EXPECT_EQ(root->totalSize, 0u);
+    EXPECT_EQ(a->totalSize, 0u);  // the key's own totals are the caller's business
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "IndexTestUtil.h"
+#include "index/PathFilters.h"
+
+TEST(PathFilters, ExcludePatternsMatchFullPathsAsSubstrings) {
+    struct Case {
+        std::vector<std::string> patterns;
+        std::string path;
+        bool passes;
+    } cases[] = {
+        {{}, "/src/anything", true},
+        {{""}, "/src/anything", false},
+        {{"/backup/"}, "/src/Backup/", false},
+        {{"/backup/"}, "/src/a/b/BACKUP/", false},
+        {{"\\backup\\"}, "/src/a/backup/", false},
+        {{"/backup/"}, "/src/backup.txt", true},
+        {{"/backup/"}, "/src/mybackup/", true},
+        {{".bak"}, "/src/x.bak/", false},
+        {{".bak"}, "/src/report.BAK", false},
+        {{".bak"}, "/src/report.txt", true},
+        {{"backup"}, "/home/backup/src/file", false},  // the source's own path counts
+        {{"x", "y", "tmp"}, "/src/TMP/", false},
+        {{"x", "y"}, "/src/abc", true},
+        {{"a\\b"}, "/src/a\\b", false},  // a backslash in a name is taken as "/"
+    };
+    for (const Case& c : cases) {
+        CProjectSettings settings;
+        settings.m_excludes = c.patterns;
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PathFilters(settings).PassesExcludes(c.path), c.passes);
+        g_appData.m_project = settings;
+        EXPECT_EQ(PassesExcludes(c.path), c.passes);
+    }
+}
+
+TEST(PathFilters, IncludePatternsMatchNamesOnly) {
+    struct Case {
+        std::vector<std::string> patterns;
+        std::string name;
+        bool passes;
+    } cases[] = {
+        {{}, "anything", true},
+        {{""}, "anything", true},
+        {{".htm"}, "a.htm", true},
+        {{".htm"}, "a.HTML", true},
+        {{".htm"}, "a.htm.bak", true},
+        {{".htm"}, "a.txt", false},
+        {{".PDF", ".htm"}, "x.pdf", true},
+        {{"/a"}, "a", false},
+        {{"\\a"}, "a", false},
+        {{"dir/"}, "dir", false},
+    };
+    for (const Case& c : cases) {
+        CProjectSettings settings;
+        settings.m_includes = c.patterns;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathFilters(settings).PassesIncludes(c.name), c.passes);
+        g_appData.m_project = settings;
+        EXPECT_EQ(PassesIncludes(c.name), c.passes);
+    }
+}
+
+TEST(PathFilters, ExtensionRunsFromTheLastDotUnlessASeparatorOrSpaceFollows) {
+    struct Case {
+        const char* path;
+        const char* extension;
+    } cases[] = {
+        {"/src/Report.PDF", ".PDF"},   {"/src/a.tar.gz", ".gz"}, {"/src/README", ""},
+        {"/src/x.y/README", ""},       {"/src/a.b c", ""},       {"/src/a.", "."},
+        {"/src/.profile", ".profile"}, {"/src/a.b\\c", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathExtension(c.path), c.extension) << c.path;
+}

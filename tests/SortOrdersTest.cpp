@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "IndexTestUtil.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+FolderEntry* Add(CWork& job, const std::string& relPath, uint64_t parentId, int64_t time,
+                 uint64_t size) {
+    auto f = std::make_unique<FolderEntry>();
+    f->relPath = relPath;
+    f->id = job.NextFolderId();
+    f->parentId = parentId;
+    f->time = time;
+    f->totalSize = size;
+    FolderEntry* raw = f.get();
+    job.InsertFolder(std::move(f));
+    return raw;
+}
+
+void AddFile(FolderEntry& folder, const std::string& name, int64_t time, uint64_t size) {
+    FileEntry file;
+    file.name = name;
+    file.time = time;
+    file.size = size;
+    file.customText = "text of " + name;
+    InsertFile(std::move(file), folder);
+}
+
+// An index made by hand: folders with their times and subtree sizes, and files in two of them.
+void FillIndex(CWork& job) {
+    FolderEntry* root = Add(job, "/", 0, 0, 200);
+    FolderEntry* a = Add(job, "/a/", 1, 200, 50);
+    Add(job, "/b/", 1, 100, 50);
+    Add(job, "/c/", 1, 300, 10);
+    Add(job, "/C/", 1, 300, 10);  // equal to /c/ in every key: stays behind it
+    Add(job, "/a/x/", a->id, 100, 5);
+    for (auto [name, time, size] :
+         {std::tuple{"b", 1, 30}, {"a10", 2, 20}, {"a9", 2, 20}, {"A9", 2, 20}, {"c", 1, 10}})
+        AddFile(*a, name, time, size);
+    AddFile(*root, "only", 7, 7);
+    job.FinishFolderList();
+}
+
+Names Children(const CWork& job, uint64_t id) {
+    Names out;
+    for (const FolderEntry* f : job.Children(id)) out.push_back(f->relPath);
+    return out;
+}
+
+}  // namespace
+
+TEST(SortOrders, NaturalOrderBeforeAnySort) {
+    CWork job;
+    FillIndex(job);
+    EXPECT_EQ(RelPaths(job), (Names{"/", "/a/", "/a/x/", "/b/", "/c/", "/C/"}));
+    EXPECT_EQ(FileNames(*job.FolderById(2)), (Names{"a9", "A9", "a10", "b", "c"}));
+}
+
+TEST(SortOrders, FolderSortsOrderByKeyThenRelativePathAscending) {
+    struct Case {
+        void (CWork::*sort)();
+        Names order;
+        Names rootChildren;
+    } cases[] = {
+        {&CWork::SortFoldersByNameDesc,
+         {"/c/", "/C/", "/b/", "/a/x/", "/a/", "/"},
+         {"/c/", "/C/", "/b/", "/a/"}},
+        {&CWork::SortFoldersByDateAsc,
+         {"/", "/a/x/", "/b/", "/a/", "/c/", "/C/"},
+         {"/b/", "/a/", "/c/", "/C/"}},
+        {&CWork::SortFoldersByDateDesc,
+         {"/c/", "/C/", "/a/", "/a/x/", "/b/", "/"},
+         {"/c/", "/C/", "/a/", "/b/"}},
+        {&CWork::SortFoldersBySizeAsc,
+         {"/a/x/", "/c/", "/C/", "/a/", "/b/", "/"},
+         {"/c/", "/C/", "/a/", "/b/"}},
+        {&CWork::SortFoldersBySizeDesc,
+         {"/", "/a/", "/b/", "/c/", "/C/", "/a/x/"},
+         {"/a/", "/b/", "/c/", "/C/"}},
+    };
+    for (const Case& c : cases) {
+        CWork job;
+        FillIndex(job);
+        (job.*c.sort)();
+        EXPECT_EQ(RelPaths(job), c.order);
+        EXPECT_EQ(Children(job, 1), c.rootChildren);
+        // Every folder keeps its own files and its id wherever it moved.
+        EXPECT_EQ(FileNames(*job.FolderById(2)).size(), 5u);
+        EXPECT_EQ(job.FolderById(2)->relPath, "/a/");
+        EXPECT_EQ(Children(job, 2), Names{"/a/x/"});
+    }
+}
+
+TEST(SortOrders, FileSortsOrderByKeyThenNameAscendingInEveryFolder) {
+    struct Case {
+        void (CWork::*sort)();
+        Names order;
+    } cases[] = {
+        {&CWork::SortFilesByNameDesc, {"c", "b", "a10", "a9", "A9"}},
+        {&CWork::SortFilesByDateAsc, {"b", "c", "a9", "A9", "a10"}},
+        {&CWork::SortFilesByDateDesc, {"a9", "A9", "a10", "b", "c"}},
+        {&CWork::SortFilesBySizeAsc, {"c", "a9", "A9", "a10", "b"}},
+        {&CWork::SortFilesBySizeDesc, {"b", "a9", "A9", "a10", "c"}},
+    };
+    for (const Case& c : cases) {
+        CWork job;
+        FillIndex(job);
+        (job.*c.sort)();
+        const FolderEntry& a = *job.FolderById(2);
+        EXPECT_EQ(FileNames(a), c.order);
+        for (const FileEntry& f : a.files) EXPECT_EQ(f.customText, "text of " + f.name);
+        EXPECT_EQ(FileNames(*job.FolderById(1)), Names{"only"});
+        EXPECT_TRUE(job.FolderById(3)->files.empty());
+        EXPECT_EQ(RelPaths(job), (Names{"/", "/a/", "/a/x/", "/b/", "/c/", "/C/"}));
+    }
+}
+
+TEST(SortKeys, TimesCompareSignedAndSizesUnsigned) {
+    FolderEntry folder;
+    folder.id = 1;
+    FileEntry before1970, after1970;
+    before1970.name = "x";
+    before1970.time = -1;
+    before1970.size = uint64_t(1) << 63;
+    after1970.name = "y";
+    after1970.time = 1;
+    after1970.size = 1;
+    CWork job;
+    auto root = std::make_unique<FolderEntry>();
+    root->relPath = "/";
+    root->id = 1;
+    root->files = {before1970, after1970};
+    job.InsertFolder(std::move(root));
+    job.FinishFolderList();
+    job.SortFilesByDateAsc();
+    EXPECT_EQ(FileNames(*job.FolderById(1)), (Names{"x", "y"}));
+    job.SortFilesBySizeAsc();
+    EXPECT_EQ(FileNames(*job.FolderById(1)), (Names{"y", "x"}));
+    job.SortFilesByDateDesc();
+    EXPECT_EQ(FileNames(*job.FolderById(1)), (Names{"y", "x"}));
+}
+
+TEST(SortCodes, OnlyTheExactUpperCaseCodesSort) {
+    TempDir tmp;
+    const std::string src = tmp / "src";
+    MakeFile(src + "/small", 1);
+    MakeFile(src + "/big", 100);
+    MakeFile(src + "/mid/inside", 50);
+    MakeFile(src + "/huge/inside", 500);
+    SetUpSourceProject(src, tmp / "out");
+    struct Case {
+        const char* folders;
+        const char* files;
+        Names folderOrder;
+        Names fileOrder;
+    } cases[] = {
+        {"SD", "SD", {"/", "/huge/", "/mid/"}, {"big", "small"}},
+        {"SA", "ND", {"/mid/", "/huge/", "/"}, {"small", "big"}},
+        {"sd", "sd", {"/", "/huge/", "/mid/"}, {"big", "small"}},
+        {"NA", "", {"/", "/huge/", "/mid/"}, {"big", "small"}},
+        {"ND", "XX", {"/mid/", "/huge/", "/"}, {"big", "small"}},
+        {"", "SA", {"/", "/huge/", "/mid/"}, {"small", "big"}},
+    };
+    for (const Case& c : cases) {
+        g_appData.m_project.m_strSortFolders = c.folders;
+        g_appData.m_project.m_strSortFiles = c.files;
+        CWork job;
+        job.BuildInMemoryIndex();
+        SCOPED_TRACE(std::string(c.folders) + "/" + c.files);
+        EXPECT_EQ(RelPaths(job), c.folderOrder);
+        EXPECT_EQ(FileNames(*job.FolderById(1)), c.fileOrder);
+    }
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "TestUtil.h"
+#include "app/Startup.h"
+#include "platform/SingleInstance.h"
+#include "platform/Text.h"
+
+namespace {
+
+// Runs the built program with its own Documents and runtime folders; returns the exit code
+// and what it wrote on standard error.
+struct RunResult {
+    int code;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
+
+RunResult RunZelkgen(const TempDir& env, const std::string& args) {
+    std::string errFile = env / "stderr.txt";
+    std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(env / "docs") +
+                      " XDG_RUNTIME_DIR=" + Quote(env.path()) + " " + Quote(ZELKGEN_PATH) + " " +
+                      args + " 2>" + Quote(errFile) + " </dev/null";
+    int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+}
+
+// A complete project that indexes src/ into out/.
+std::string WriteProject(const TempDir& dir, const std::string& extra = "") {
+    std::filesystem::create_directories(dir / "src/sub");
+    std::filesystem::create_directories(dir / "out");
+    WriteFile(dir / "src/a.txt", "hello");
+    WriteFile(dir / "src/sub/b.txt", "world");
+    std::string project = dir / "My Project.zelk";
+    WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "out/") +
+                           "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n" + extra);
+    return project;
+}
+
+}  // namespace
+
+TEST(Startup, SilentSwitchAndProjectPath) {
+    struct Case { const char* line; bool silent; const char* path; } cases[] = {
+        {"zelkgen /runsilent=/p/a.zelk", true, "/p/a.zelk"},
+        {"zelkgen /RunSilent=\"/My Projects/A.zelk\"", true, "/My Projects/A.zelk"},
+        {"zelkgen /RUNSILENT=  /p/b.zelk  ", true, "/p/b.zelk"},
+        {"zelkgen /runsilent", true, ""},
+        {"zelkgen /runsilent=/a /runsilent=/b", true, "/a /runsilent=/b"},
+        {"zelkgen", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSilentCommandLine(c.line), c.silent) << c.line;
+        EXPECT_EQ(SilentProjectPath(c.line), c.path) << c.line;
+    }
+    EXPECT_EQ(JoinCommandLine({"zelkgen", "/runsilent=/My", "Projects/a.zelk"}),
+              "zelkgen /runsilent=/My Projects/a.zelk");
+}
+
+TEST(Startup, SilentRunReportsWhyNothingWasBuilt) {
+    TempDir dir;
+    WriteFile(dir / "incomplete.zelk", "[OUTPUT]\nTITLE=index\n");
+    struct Case { std::string args; std::string message; } cases[] = {
+        {"/runsilent", "usage"},
+        {"/runsilent=" + Quote(dir / "missing.zelk"), "cannot read the project file"},
+        {"/runsilent=" + Quote(dir / "incomplete.zelk"), "SOURCE/FOLDER"},
+        {"", "not available"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunZelkgen(dir, c.args);
+        EXPECT_EQ(r.code, kExitNothingToBuild) << c.args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "docs/Ovantu Tesvora/config.ini"));
+}
+
+TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
+    TempDir dir;
+    std::string project = WriteProject(dir);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    {
+        SingleInstance running;
+        ASSERT_TRUE(running.Acquire());
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitOtherInstance);
+        EXPECT_NE(r.err.find("another instance"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
+
+        // An interactive second start signals the running instance and ends quietly.
+        std::atomic<int> shown{0};
+        ASSERT_TRUE(running.Listen([&] { ++shown; }));
+        r = RunZelkgen(dir, "");
+        EXPECT_EQ(r.code, 0);
+        for (int i = 0; i < 200 && shown == 0; ++i) usleep(10000);
+        EXPECT_EQ(shown, 1);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(RunZelkgen(dir, "/runsilent=" + Quote(project)).code, kExitBuilt);
+}
+
+TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
+    TempDir dir;
+    std::string project = WriteProject(dir);
+    RunResult ok = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(ok.code, kExitBuilt) << ok.err;
+    EXPECT_EQ(ok.err, "");
+    std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_EQ(page.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_TRUE(text::Contains(page, "a.txt"));
+    EXPECT_TRUE(text::Contains(page, "b.txt"));
+
+    // A source folder that is gone must not replace the good index with an empty one.
+    std::filesystem::rename(dir / "src", dir / "gone");
+    RunResult noSource = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(noSource.code, kExitBuildFailed);
+    EXPECT_TRUE(text::Contains(noSource.err, "cannot list the source folder")) << noSource.err;
+    EXPECT_EQ(ReadFile(dir / "out/index.html"), page);
+    std::filesystem::rename(dir / "gone", dir / "src");
+
+    std::filesystem::remove_all(dir / "out");
+    RunResult noOutput = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(noOutput.code, kExitBuildFailed);
+    EXPECT_TRUE(text::Contains(noOutput.err, "Cannot open file for writing ... " + (dir / "out/index.html")))
+        << noOutput.err;
+    EXPECT_EQ(std::count(noOutput.err.begin(), noOutput.err.end(), '\n'), 1) << noOutput.err;
+}
