@@ -66,7 +66,10 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     g_appData.LoadProject(projectPath, "RUN");
 
     const CProjectSettings& p = g_appData.m_project;
-    struct Required { const std::string& value; const char* key; } required[] = {
+    struct Required {
+        const std::string& value;
+        const char* key;
+    } required[] = {
         {p.m_strSourceFolder, "SOURCE/FOLDER"},
         {p.m_strOutputFolder, "OUTPUT/FOLDER"},
         {p.m_strOutputTitle, "OUTPUT/TITLE"},

@@ -54,7 +54,8 @@ void CAppData::LoadConfig() {
         return text::TruncateCodePoints(v ? *v : std::string(def), kConfigBufferChars - 1);
     };
 
-    std::optional<std::string> autoUpdate = config ? config->Get("CONFIG", "AUTOUPDATE") : std::nullopt;
+    std::optional<std::string> autoUpdate =
+        config ? config->Get("CONFIG", "AUTOUPDATE") : std::nullopt;
     m_bAutoUpdate = (autoUpdate ? text::ParseLeadingInt(*autoUpdate) : 1) == 1;
 
     std::string* lastFolders[] = {&m_strLastSourceFolder, &m_strLastOutputFolder,
@@ -101,7 +102,8 @@ void CAppData::AddRecentProject(std::string path) {
 
 std::string CAppData::UpdateWindowTitle() {
     if (m_project.m_strName.empty()) m_project.m_strName = LanguageTexts[0];
-    std::string title = std::string(kProductName) + kProductVersionShort + " - " + m_project.m_strName;
+    std::string title =
+        std::string(kProductName) + kProductVersionShort + " - " + m_project.m_strName;
     if (!m_project.m_bSaved) title += " *";
     if (m_pMainDlg) m_pMainDlg->SetTitle(title);
     return title;

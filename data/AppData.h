@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/ProjectSettings.h"
@@ -59,7 +60,7 @@ public:
     Rect m_rcWindow;
     int32_t m_nMinWidth = 1000;
     int32_t m_nMinHeight = 570;
-    int32_t m_nLanguage = 0;  // 0 English, 1 German
+    int32_t m_nLanguage = 0;                // 0 English, 1 German
     IBrowserControl* m_pBrowser = nullptr;  // not owned
     IMainWindow* m_pMainDlg = nullptr;      // not owned
     bool m_bSilent = false;
@@ -67,6 +68,9 @@ public:
     std::vector<std::string> m_recentProjects;
     std::vector<std::string> m_mimeExtensions;
     std::vector<std::string> m_mimeTypes;
+    // Position of the first entry of each extension in m_mimeExtensions, so that a lookup does
+    // not walk the table for every file of a large tree.
+    std::unordered_map<std::string, size_t> m_mimeIndex;
 
     /// Start-up: fills the MIME table, finds the program and data folders (creating the data
     /// folder), reads config.ini and loads the language texts of the configured language.

@@ -8,9 +8,9 @@ std::array<std::string, kLanguageTextCount> LanguageTexts;
 // The maker's two domains, the home-page placeholder, a second placeholder and one search
 // engine, in the order in which they are tested.
 const char* const kAllowedWebAddresses[9] = {
-    "http://www.ovantu.example",  "http://www.example.com",     "https://www.example.org",
-    "http://www.example.org",     "http://www.google.com",      "http://www.zelkgen.example",
-    "www.zelkgen.example",        "https://www.ovantu.example", "www.ovantu.example",
+    "http://www.ovantu.example", "http://www.example.com",     "https://www.example.org",
+    "http://www.example.org",    "http://www.google.com",      "http://www.zelkgen.example",
+    "www.zelkgen.example",       "https://www.ovantu.example", "www.ovantu.example",
 };
 
 std::string DecodeTextResource(std::string_view bytes) {
@@ -56,7 +56,8 @@ void HandleLine(std::string line) {
     std::string value = line.substr(5);
     if (number < 0 || number >= kLanguageTextCount || value.empty()) return;
     if (LanguageTexts[number].empty()) LanguageTexts[number] = value;
-    if (NamesWebAddress(line) && !NamesAllowedAddress(line)) LanguageTexts[number] = kInvalidUrlText;
+    if (NamesWebAddress(line) && !NamesAllowedAddress(line))
+        LanguageTexts[number] = kInvalidUrlText;
 }
 
 }  // namespace

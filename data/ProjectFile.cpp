@@ -16,10 +16,14 @@ constexpr const char* kProjectCommentLine = "// Ovantu Tesvora";
 
 std::string ValueOf(const CProjectSettings& p, const ProjectKey& k) {
     switch (k.kind) {
-        case ProjectKeyKind::String: return p.*(k.field);
-        case ProjectKeyKind::Includes: return EncodeStringList("INC", p.m_includes);
-        case ProjectKeyKind::Excludes: return EncodeStringList("EXC", p.m_excludes);
-        case ProjectKeyKind::Mode: return std::to_string(p.m_nMode);
+        case ProjectKeyKind::String:
+            return p.*(k.field);
+        case ProjectKeyKind::Includes:
+            return EncodeStringList("INC", p.m_includes);
+        case ProjectKeyKind::Excludes:
+            return EncodeStringList("EXC", p.m_excludes);
+        case ProjectKeyKind::Mode:
+            return std::to_string(p.m_nMode);
     }
     return {};
 }

@@ -12,78 +12,78 @@ struct CProjectSettings {
     std::string m_strPath;  // full path of the project file, empty until opened or saved
     bool m_bSaved = false;  // set while the project has no unsaved change
 
-    std::string m_strOutputTitle;   // OUTPUT/TITLE: file name of the main page, no extension
-    std::string m_strOutputExt;     // OUTPUT/EXT: page extension with its dot
-    std::string m_strOutputFolder;  // OUTPUT/FOLDER: ends in "/"
-    std::string m_strSourceFolder;  // SOURCE/FOLDER: ends in "/"
-    std::string m_strSubfolder;     // SOURCE/SUBFOLDER: "Y" indexes subfolders
+    std::string m_strOutputTitle;         // OUTPUT/TITLE: file name of the main page, no extension
+    std::string m_strOutputExt;           // OUTPUT/EXT: page extension with its dot
+    std::string m_strOutputFolder;        // OUTPUT/FOLDER: ends in "/"
+    std::string m_strSourceFolder;        // SOURCE/FOLDER: ends in "/"
+    std::string m_strSubfolder;           // SOURCE/SUBFOLDER: "Y" indexes subfolders
     std::vector<std::string> m_includes;  // SOURCE/INCLUDES: patterns against file names
     std::vector<std::string> m_excludes;  // SOURCE/EXCLUDES: patterns against full paths
-    std::string m_strSystem;        // SOURCE/SYSTEM: "N" leaves hidden and system entries out
-    std::string m_strEmptyFolder;   // SOURCE/EMPTYFOLDER: "Y" writes folders without files
-    int32_t m_nMode = 0;            // TABLE/MODE: output mode 0 to 3
-    std::string m_strTableWidth;    // TABLE/WIDTH
-    std::string m_strTableAlign;    // TABLE/ALIGN: "L", "C", "R"
-    std::string m_strWSize;         // TABLE/WSIZE: empty or "0" hides the size column
-    std::string m_strWFile;         // TABLE/WFILE
-    std::string m_strWDate;         // TABLE/WDATE: empty or "0" hides the date column
-    std::string m_strWCustom;       // TABLE/WCUSTOM: empty or "0" hides the custom column
-    std::string m_strCustomTitle;   // CCUSTOM/TITLE: "Y" shows HTML titles
-    std::string m_strCustomType;    // CCUSTOM/TYPE: "Y" shows MIME types
-    std::string m_strColOrder;      // TABLE/COLORDER: e.g. "SFDC"
-    std::string m_strSummary;       // TABLE/SUMMARY: "Y" ends sections with a summary
-    std::string m_strHeader;        // TABLE/HEADER: anything but "N" writes a header row
-    std::string m_strLinkFiles;     // LINK/FILES: "Y", "YO", "N"
-    std::string m_strLinkPrefix;    // LINK/PREFIX
-    std::string m_strLinkHome;      // LINK/HOME: "Y" writes a home link
-    std::string m_strLinkHomeUrl;   // LINK/HOMEURL
-    std::string m_strLinkTop;       // LINK/TOP: "Y" writes top-folder links
-    std::string m_strLinkUp;        // LINK/UP: "Y" writes parent-folder links
-    std::string m_strLinkSpaces;    // LINK/SPACES: "Y" writes spaces in links as %20
-    std::string m_strLinkFileNames; // LINK/FILENAMES: "O", "L", "U"
-    std::string m_strLinkLinks;     // LINK/LINKS: "O", "L", "U"
-    std::string m_strDateFormat;    // MISC/DATEFORMAT: "1" to "10"
-    std::string m_strCreateDate;    // MISC/CREATEDATE: "Y" writes the footer
-    std::string m_strSizeUnit;      // MISC/SIZEUNIT: "B", "KB", "A"
-    std::string m_strSizeTs;        // MISC/SIZETS: "P", "C", "I"
-    std::string m_strFolderSize;    // MISC/FOLDERSIZE: "Y" shows subtree sizes
-    std::string m_strHtmlLang;      // MISC/HTMLLANG
-    std::string m_strTextMainTitle;   // TEXT/MAINTITLE
-    std::string m_strTextFolderTitle; // TEXT/FOLDERTITLE ("[NONE]" means no prefix)
-    std::string m_strTextFolderSep;   // TEXT/FOLDERSEP ("[SPACE]" stands for a space)
-    std::string m_strTextHome;      // TEXT/HOME
-    std::string m_strTextRoot;      // TEXT/ROOT
-    std::string m_strTextUp;        // TEXT/UP
-    std::string m_strTextColSize;   // TEXT/COLSIZE
-    std::string m_strTextColFile;   // TEXT/COLFILE
-    std::string m_strTextColDate;   // TEXT/COLDATE
-    std::string m_strTextColDesc;   // TEXT/COLDESC
-    std::string m_strTextTotal;     // TEXT/TOTAL
-    std::string m_strTextIn;        // TEXT/IN
-    std::string m_strTextFile;      // TEXT/FILE
-    std::string m_strCssExtern;     // CSS/EXTERN: "Y" writes one external style sheet
-    std::string m_strCssFontSize;   // CSS/FONTSIZE
-    std::string m_strCssFontFam;    // CSS/FONTFAM
-    std::string m_strCssGridNth;    // CSS/GRIDNTH: empty means no stripe colour
-    std::string m_strCssLines;      // CSS/LINES: "Y" draws row lines
-    std::string m_strCssFsColor;    // CSS/FSCOLOR
-    std::string m_strCssFlColor;    // CSS/FLCOLOR
-    std::string m_strCssLinkColor;  // CSS/LINKCOLOR
-    std::string m_strCssHoverColor; // CSS/HOVERCOLOR
-    std::string m_strCssBackColor;  // CSS/BACKCOLOR
-    std::string m_strCssTextColor;  // CSS/TEXTCOLOR
-    std::string m_strCssLineColor;  // CSS/LINECOLOR
-    std::string m_strCssH1Color;    // CSS/H1COLOR
-    std::string m_strCssH2Color;    // CSS/H2COLOR
-    std::string m_strCssH3Color;    // CSS/H3COLOR
-    std::string m_strCssH1Size;     // CSS/H1SIZE
-    std::string m_strCssH2Size;     // CSS/H2SIZE
-    std::string m_strCssH3Size;     // CSS/H3SIZE
-    std::string m_strSortFolders;   // SORT/FOLDERS: "NA", "ND", "DA", "DD", "SA", "SD"
-    std::string m_strSortFiles;     // SORT/FILES: same codes
-    std::string m_strHL1;           // MISC/HL1: a head line written unchanged
-    std::string m_strHL2;           // MISC/HL2
-    std::string m_strHL3;           // MISC/HL3
+    std::string m_strSystem;              // SOURCE/SYSTEM: "N" leaves hidden and system entries out
+    std::string m_strEmptyFolder;         // SOURCE/EMPTYFOLDER: "Y" writes folders without files
+    int32_t m_nMode = 0;                  // TABLE/MODE: output mode 0 to 3
+    std::string m_strTableWidth;          // TABLE/WIDTH
+    std::string m_strTableAlign;          // TABLE/ALIGN: "L", "C", "R"
+    std::string m_strWSize;               // TABLE/WSIZE: empty or "0" hides the size column
+    std::string m_strWFile;               // TABLE/WFILE
+    std::string m_strWDate;               // TABLE/WDATE: empty or "0" hides the date column
+    std::string m_strWCustom;             // TABLE/WCUSTOM: empty or "0" hides the custom column
+    std::string m_strCustomTitle;         // CCUSTOM/TITLE: "Y" shows HTML titles
+    std::string m_strCustomType;          // CCUSTOM/TYPE: "Y" shows MIME types
+    std::string m_strColOrder;            // TABLE/COLORDER: e.g. "SFDC"
+    std::string m_strSummary;             // TABLE/SUMMARY: "Y" ends sections with a summary
+    std::string m_strHeader;              // TABLE/HEADER: anything but "N" writes a header row
+    std::string m_strLinkFiles;           // LINK/FILES: "Y", "YO", "N"
+    std::string m_strLinkPrefix;          // LINK/PREFIX
+    std::string m_strLinkHome;            // LINK/HOME: "Y" writes a home link
+    std::string m_strLinkHomeUrl;         // LINK/HOMEURL
+    std::string m_strLinkTop;             // LINK/TOP: "Y" writes top-folder links
+    std::string m_strLinkUp;              // LINK/UP: "Y" writes parent-folder links
+    std::string m_strLinkSpaces;          // LINK/SPACES: "Y" writes spaces in links as %20
+    std::string m_strLinkFileNames;       // LINK/FILENAMES: "O", "L", "U"
+    std::string m_strLinkLinks;           // LINK/LINKS: "O", "L", "U"
+    std::string m_strDateFormat;          // MISC/DATEFORMAT: "1" to "10"
+    std::string m_strCreateDate;          // MISC/CREATEDATE: "Y" writes the footer
+    std::string m_strSizeUnit;            // MISC/SIZEUNIT: "B", "KB", "A"
+    std::string m_strSizeTs;              // MISC/SIZETS: "P", "C", "I"
+    std::string m_strFolderSize;          // MISC/FOLDERSIZE: "Y" shows subtree sizes
+    std::string m_strHtmlLang;            // MISC/HTMLLANG
+    std::string m_strTextMainTitle;       // TEXT/MAINTITLE
+    std::string m_strTextFolderTitle;     // TEXT/FOLDERTITLE ("[NONE]" means no prefix)
+    std::string m_strTextFolderSep;       // TEXT/FOLDERSEP ("[SPACE]" stands for a space)
+    std::string m_strTextHome;            // TEXT/HOME
+    std::string m_strTextRoot;            // TEXT/ROOT
+    std::string m_strTextUp;              // TEXT/UP
+    std::string m_strTextColSize;         // TEXT/COLSIZE
+    std::string m_strTextColFile;         // TEXT/COLFILE
+    std::string m_strTextColDate;         // TEXT/COLDATE
+    std::string m_strTextColDesc;         // TEXT/COLDESC
+    std::string m_strTextTotal;           // TEXT/TOTAL
+    std::string m_strTextIn;              // TEXT/IN
+    std::string m_strTextFile;            // TEXT/FILE
+    std::string m_strCssExtern;           // CSS/EXTERN: "Y" writes one external style sheet
+    std::string m_strCssFontSize;         // CSS/FONTSIZE
+    std::string m_strCssFontFam;          // CSS/FONTFAM
+    std::string m_strCssGridNth;          // CSS/GRIDNTH: empty means no stripe colour
+    std::string m_strCssLines;            // CSS/LINES: "Y" draws row lines
+    std::string m_strCssFsColor;          // CSS/FSCOLOR
+    std::string m_strCssFlColor;          // CSS/FLCOLOR
+    std::string m_strCssLinkColor;        // CSS/LINKCOLOR
+    std::string m_strCssHoverColor;       // CSS/HOVERCOLOR
+    std::string m_strCssBackColor;        // CSS/BACKCOLOR
+    std::string m_strCssTextColor;        // CSS/TEXTCOLOR
+    std::string m_strCssLineColor;        // CSS/LINECOLOR
+    std::string m_strCssH1Color;          // CSS/H1COLOR
+    std::string m_strCssH2Color;          // CSS/H2COLOR
+    std::string m_strCssH3Color;          // CSS/H3COLOR
+    std::string m_strCssH1Size;           // CSS/H1SIZE
+    std::string m_strCssH2Size;           // CSS/H2SIZE
+    std::string m_strCssH3Size;           // CSS/H3SIZE
+    std::string m_strSortFolders;         // SORT/FOLDERS: "NA", "ND", "DA", "DD", "SA", "SD"
+    std::string m_strSortFiles;           // SORT/FILES: same codes
+    std::string m_strHL1;                 // MISC/HL1: a head line written unchanged
+    std::string m_strHL2;                 // MISC/HL2
+    std::string m_strHL3;                 // MISC/HL3
 };
 
 /// How a project-file key maps onto the record.

@@ -41,7 +41,8 @@ std::string GetTagText(const std::string& textValue, const std::string& tag) {
 int32_t GetTagInt(const std::string& textValue, const std::string& tag) {
     size_t begin, end;
     if (!FindTagged(textValue, tag, &begin, &end)) return 0;
-    return text::ParseLeadingInt(text::Trim(std::string_view(textValue).substr(begin, end - begin)));
+    return text::ParseLeadingInt(
+        text::Trim(std::string_view(textValue).substr(begin, end - begin)));
 }
 
 std::string EncodeStringList(const std::string& tag, const std::vector<std::string>& list) {

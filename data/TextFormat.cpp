@@ -3,18 +3,36 @@
 #include "data/AppData.h"
 #include "platform/Text.h"
 
+namespace {
+
+// The entity of a character that HtmlEscape replaces, or null.
+const char* EntityOf(char c) {
+    if (c == '&') return "&amp;";
+    if (c == '<') return "&lt;";
+    if (c == '>') return "&gt;";
+    if (c == '"') return "&quot;";
+    return nullptr;
+}
+
+}  // namespace
+
+void AppendHtmlEscaped(std::string& out, std::string_view input) {
+    // Copies the runs between special characters whole: names rarely hold any.
+    size_t start = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        const char* entity = EntityOf(input[i]);
+        if (!entity) continue;
+        out.append(input, start, i - start);
+        out += entity;
+        start = i + 1;
+    }
+    out.append(input, start, input.size() - start);
+}
+
 std::string HtmlEscape(std::string_view input) {
     std::string out;
     out.reserve(input.size() + 16);
-    for (char c : input) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
+    AppendHtmlEscaped(out, input);
     return out;
 }
 

@@ -9,6 +9,9 @@
 /// text are escaped again). Every other character stays.
 std::string HtmlEscape(std::string_view text);
 
+/// HtmlEscape(text) appended to out.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
+
 /// The number in decimal, digits grouped by three from the right, separated as a thousands
 /// separator code asks: "C" a comma, "I" a space, anything else a point.
 std::string FormatGroupedNumber(uint64_t number, std::string_view sizeTs);

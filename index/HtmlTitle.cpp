@@ -37,6 +37,19 @@ bool IsHtmlLikeExtension(std::string_view ext) {
            text::Contains(ext, ".shtm") || text::Contains(ext, ".asp");
 }
 
+/// The length of bytes without a UTF-8 sequence that is cut short at its end: the part that can
+/// be decoded before the next read.
+size_t CompleteUtf8Prefix(std::string_view bytes) {
+    // A sequence is at most 4 bytes long, so its lead byte is among the last 4.
+    for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
 /// A file descriptor that is closed when it goes out of scope.
 class FileDescriptor {
 public:
@@ -53,8 +66,8 @@ private:
 };
 
 /// Reads a file as text: a byte-order mark picks UTF-8 or UTF-16LE (converted to UTF-8),
-/// without one the bytes are taken as UTF-8 as they are; CR LF reads as LF. Hands the text out
-/// in line pieces, the way a wide-character line read with a bounded buffer does.
+/// without one the bytes are read as UTF-8 (invalid bytes as U+FFFD); CR LF reads as LF. Hands the
+/// text out in line pieces, the way a wide-character line read with a bounded buffer does.
 class TextPieceReader {
 public:
     explicit TextPieceReader(int fd) : fd_(fd) {}
@@ -132,8 +145,12 @@ private:
         std::string decoded = pendingCr_ ? "\r" : "";
         pendingCr_ = false;
         if (encoding_ == Encoding::kUtf8) {
-            decoded += raw_;
-            raw_.clear();
+            // Bytes that are not UTF-8 read as U+FFFD, as a UTF-8 decoder gives them, so that a
+            // title taken into a page is valid UTF-8; a sequence cut by the read waits for its
+            // rest.
+            const size_t usable = atEnd_ ? raw_.size() : CompleteUtf8Prefix(raw_);
+            decoded += text::SanitizeUtf8(std::string_view(raw_).substr(0, usable));
+            raw_.erase(0, usable);
         } else {
             size_t usable = raw_.size() & ~size_t{1};
             if (!atEnd_ && usable >= 2) {

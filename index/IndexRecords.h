@@ -22,12 +22,12 @@ struct FolderEntry {
     std::string relPath;  // "/" for the root, else parent's relPath + name + "/"
     uint64_t id = 0;      // 1 for the root, then 2, 3, ... in the order of creation
     uint64_t parentId = 0;
-    int64_t time = 0;     // last-write time, seconds since 1970; 0 for the root
-    uint64_t totalSize = 0;   // own files while scanning; whole subtree after the totals
+    int64_t time = 0;              // last-write time, seconds since 1970; 0 for the root
+    uint64_t totalSize = 0;        // own files while scanning; whole subtree after the totals
     std::vector<FileEntry> files;  // the folder's file list, in list order
-    uint64_t totalCount = 0;  // as totalSize, counting files
-    uint64_t ownSize = 0;     // sum of the sizes of `files`
-    uint64_t ownCount = 0;    // number of `files`
+    uint64_t totalCount = 0;       // as totalSize, counting files
+    uint64_t ownSize = 0;          // sum of the sizes of `files`
+    uint64_t ownCount = 0;         // number of `files`
 };
 
 /// The full path of a file of folder f.

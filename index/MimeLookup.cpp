@@ -8,6 +8,7 @@ void CAppData::FillMimeTable() {
     for (size_t i = 0; i < kMimeTableSize; ++i) {
         m_mimeExtensions.emplace_back(kMimeTable[i].extension);
         m_mimeTypes.emplace_back(kMimeTable[i].type);
+        m_mimeIndex.emplace(m_mimeExtensions.back(), m_mimeExtensions.size() - 1);  // first wins
     }
 }
 
@@ -16,7 +17,7 @@ std::string CAppData::GetMimeType(std::string extension) const {
     if (extension[0] == '.') extension.erase(0, 1);
     extension = text::Trim(text::ToLowerAscii(extension));
     if (extension.empty()) return {};
-    for (size_t i = 0; i < m_mimeExtensions.size(); ++i)
-        if (m_mimeExtensions[i] == extension) return m_mimeTypes[i];
+    auto hit = m_mimeIndex.find(extension);
+    if (hit != m_mimeIndex.end()) return m_mimeTypes[hit->second];
     return "application/octet-stream";
 }

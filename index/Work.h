@@ -53,16 +53,16 @@ public:
     CWork& operator=(const CWork&) = delete;
 
     // --- build fields -------------------------------------------------------------------
-    std::atomic<bool> m_bCancel{false};  // set by the UI thread or by a failed page open
+    std::atomic<bool> m_bCancel{false};      // set by the UI thread or by a failed page open
     std::unique_ptr<std::thread> m_pThread;  // the worker of a running interactive build
     std::atomic<bool> m_bThreadRunning{false};
-    uint64_t m_nTotalFolders = 0;    // folders met by the scanner
-    uint64_t m_nTotalFiles = 0;      // files met by the scanner
-    uint64_t m_nIndexedFolders = 0;  // folders taken into the index
-    uint64_t m_nIndexedFiles = 0;    // files taken into the index
-    bool m_bFailed = false;          // an error was reported: the index is incomplete
+    uint64_t m_nTotalFolders = 0;           // folders met by the scanner
+    uint64_t m_nTotalFiles = 0;             // files met by the scanner
+    uint64_t m_nIndexedFolders = 0;         // folders taken into the index
+    uint64_t m_nIndexedFiles = 0;           // files taken into the index
+    bool m_bFailed = false;                 // an error was reported: the index is incomplete
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
-    bool m_bCssWritten = false;      // the external style sheet was written in this build
+    bool m_bCssWritten = false;             // the external style sheet was written in this build
 
     // --- the driver ---------------------------------------------------------------------
     /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing; then,
@@ -185,7 +185,11 @@ private:
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
     IBuildObserver* m_observer;
-    std::string m_rowBuffer;  // one table row at a time, reused across rows
+    // The pieces of one file row, reused from row to row so that rows allocate nothing.
+    struct FileRowBuffers {
+        std::string row, fileCell, customCell, display, linkText, namePart;
+    };
+    FileRowBuffers m_rowBuffers;
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
     // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).

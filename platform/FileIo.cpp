@@ -30,12 +30,18 @@ bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {
     return true;
 }
 
+std::string TemporaryNameBeside(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + ".zelk-XXXXXX";
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     auto fail = [&](const std::string& what, int err) {
         if (error) *error = what + ": " + path + ": " + std::strerror(err);
         return false;
     };
-    std::string tmp = path + ".tmp-XXXXXX";
+    std::string tmp = TemporaryNameBeside(path);
     int fd = mkstemp(tmp.data());
     if (fd < 0) return fail("cannot open file for writing", errno);
 
@@ -75,4 +81,3 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     }
     return true;
 }
-

@@ -8,6 +8,10 @@
 /// missing file, EISDIR for a folder, ...) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
 
+/// A template for mkstemp naming a hidden temporary file in the folder of path. The name stays
+/// short, so that a final name close to the file system's length limit still works.
+std::string TemporaryNameBeside(const std::string& path);
+
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
 /// interrupted write leaves the old file whole. Returns false and fills error (what failed,
 /// the path and the reason) on failure.

@@ -101,7 +101,8 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     if (begin == npos) return std::nullopt;
     size_t line = FindKey(begin, end, key);
     if (line == npos) return std::nullopt;
-    std::string value = text::Trim(std::string_view(lines_[line]).substr(lines_[line].find('=') + 1));
+    std::string value =
+        text::Trim(std::string_view(lines_[line]).substr(lines_[line].find('=') + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     return value;
@@ -118,7 +119,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     size_t line = FindKey(begin, end, key);
     if (line != npos) {
         // Keep the key as it is spelled in the file; only the value changes.
-        std::string old_key = text::Trim(std::string_view(lines_[line]).substr(0, lines_[line].find('=')));
+        std::string old_key =
+            text::Trim(std::string_view(lines_[line]).substr(0, lines_[line].find('=')));
         lines_[line] = old_key + "=" + std::string(value);
         return;
     }

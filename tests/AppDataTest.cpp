@@ -71,7 +71,10 @@ TEST_F(ConfigLoad, ReadsEveryEncodingOfTheConfigFile) {
 }
 
 TEST_F(ConfigLoad, OnlyTheValueOneTurnsTheUpdateSwitchOn) {
-    struct Case { const char* value; bool on; } cases[] = {
+    struct Case {
+        const char* value;
+        bool on;
+    } cases[] = {
         {"1", true}, {"2", false}, {"word", false}, {"", false}, {" 1 ", true},
     };
     for (const Case& c : cases) {
@@ -158,18 +161,25 @@ TEST(TextFormat, HtmlEscape) {
 }
 
 TEST(TextFormat, GroupedNumbers) {
-    struct Case { uint64_t n; const char* ts; const char* out; } cases[] = {
-        {0, "P", "0"}, {999, "C", "999"}, {1000, "P", "1.000"}, {1000, "C", "1,000"},
-        {1000, "I", "1 000"}, {1234567, "C", "1,234,567"}, {1000, "", "1.000"},
-        {1000, "c", "1.000"}, {UINT64_MAX, "P", "18.446.744.073.709.551.615"},
+    struct Case {
+        uint64_t n;
+        const char* ts;
+        const char* out;
+    } cases[] = {
+        {0, "P", "0"},        {999, "C", "999"},    {1000, "P", "1.000"},
+        {1000, "C", "1,000"}, {1000, "I", "1 000"}, {1234567, "C", "1,234,567"},
+        {1000, "", "1.000"},  {1000, "c", "1.000"}, {UINT64_MAX, "P", "18.446.744.073.709.551.615"},
     };
     for (const Case& c : cases) EXPECT_EQ(FormatGroupedNumber(c.n, c.ts), c.out) << c.n << c.ts;
 }
 
 TEST(TextFormat, FolderOfPath) {
-    struct Case { const char* path; const char* folder; } cases[] = {
+    struct Case {
+        const char* path;
+        const char* folder;
+    } cases[] = {
         {"/web/index.html", "/web/"}, {"/index.html", "/"}, {"/web/", "/web/"},
-        {"index.html", ""}, {"/", "/"}, {"", ""},
+        {"index.html", ""},           {"/", "/"},           {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(GetFolderOfPath(c.path), c.folder) << c.path;
 }

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "IndexTestUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -29,6 +35,21 @@ std::string ListError(const std::string& path, int error) {
     return "cannot list the source folder: " + path + ": " + std::strerror(error);
 }
 
+/// The regular files below folder, as paths relative to it, in byte order.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            out.push_back(std::filesystem::relative(e.path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+/// True when the page at path was ended and closed by its writer.
+bool PageIsComplete(const std::string& path) {
+    return ReadFile(path).ends_with("</div>\r\n</body>\r\n</html>\r\n");
+}
+
 }  // namespace
 
 TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
@@ -37,15 +58,20 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         std::string source;
         int error;
         bool silent;
+        int mode;
+        bool previousPage;  // an index.html of an earlier build lies in the output folder
     } cases[] = {
-        {tmp / "missing/", ENOENT, false},
-        {tmp / "missing/", ENOENT, true},
-        {tmp / "plain-file/", ENOTDIR, true},
-        {"", ENOENT, false},
+        {tmp / "missing/", ENOENT, false, 0, false},
+        {tmp / "missing/", ENOENT, true, 2, true},
+        {tmp / "plain-file/", ENOTDIR, true, 1, false},
+        {"", ENOENT, false, 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
+        std::filesystem::remove(MainPage());
+        if (c.previousPage) WriteFile(MainPage(), "earlier build");
         g_appData.m_project.m_strSourceFolder = c.source;
+        g_appData.m_project.m_nMode = c.mode;
         g_appData.m_bSilent = c.silent;
         RecordingObserver observer;
         CWork job(&observer);
@@ -57,7 +83,12 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         EXPECT_TRUE(job.m_bFailed);
         EXPECT_EQ(observer.ended, c.silent ? 0 : 1);
         EXPECT_TRUE(job.Folders().empty());
-        EXPECT_FALSE(std::filesystem::exists(MainPage()));
+        // Nothing was written: an earlier index stays as it was.
+        EXPECT_EQ(FilesBelow(out), c.previousPage ? std::vector<std::string>{"index.html"}
+                                                  : std::vector<std::string>{});
+        if (c.previousPage) {
+            EXPECT_EQ(ReadFile(MainPage()), "earlier build");
+        }
     }
 }
 
@@ -99,6 +130,7 @@ TEST_F(BuildDriver, EmptySourceFolderBuildsTheRootAloneWithoutError) {
     EXPECT_FALSE(job.m_bCancel);
     EXPECT_FALSE(job.m_bFailed);
     EXPECT_EQ(observer.ended, 1);
+    EXPECT_TRUE(PageIsComplete(MainPage()));  // the writer still runs for the root alone
 }
 
 TEST_F(BuildDriver, BuildFreesTheIndexAndKeepsTheCounters) {
@@ -211,4 +243,114 @@ TEST_F(BuildDriver, SilentBuildReportsNoEnd) {
     job.BuildIndex();
     EXPECT_EQ(observer.ended, 0);
     EXPECT_TRUE(observer.counters.empty());
+}
+
+TEST_F(BuildDriver, OutputModeChoosesThePagesWritten) {
+    MakeFile(src + "/top.txt", 1);
+    MakeFile(src + "/sub/inner.txt", 2);
+    struct Case {
+        int mode;
+        std::vector<std::string> pages;
+    } cases[] = {
+        {0, {"index.html"}},
+        {1, {"index.html"}},
+        {2, {"index-2.html", "index.html"}},
+        {3, {"index--/0/index-2.html", "index.html"}},
+        {7, {}},
+        {-1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove_all(out);
+        MakeFolder(out);
+        g_appData.m_project.m_nMode = c.mode;
+        CWork job;
+        job.BuildIndex();
+        EXPECT_EQ(FilesBelow(out), c.pages);
+        for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
+        EXPECT_EQ(job.m_nIndexedFiles, 2u);  // every mode scans the whole tree
+        EXPECT_FALSE(job.m_bCancel);
+        EXPECT_TRUE(job.Folders().empty());
+    }
+}
+
+TEST_F(BuildDriver, CancelDuringTheScanWritesNoPageAndFreesTheIndex) {
+    g_appData.m_bSilent = false;
+    MakeFile(src + "/top.txt", 1);
+    MakeFile(src + "/sub/inner.txt", 2);
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        g_appData.m_project.m_nMode = mode;
+        RecordingObserver observer;
+        CWork job(&observer);
+        // The end-of-folder texts of the source folder come before any subfolder is listed.
+        observer.onCounter = [&](CounterField, const std::string&) { job.m_bCancel = true; };
+        job.BuildIndex();
+        EXPECT_TRUE(FilesBelow(out).empty());
+        EXPECT_EQ(job.m_nTotalFiles, 1u);
+        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_EQ(job.FolderById(1), nullptr);
+        EXPECT_EQ(observer.ended, 1);
+        EXPECT_TRUE(observer.errors.empty());
+    }
+}
+
+TEST_F(BuildDriver, CancelWhilePagesAreWrittenEndsThatPageAndWritesNoLaterOne) {
+    MakeFile(src + "/top.txt", 1);
+    MakeFile(src + "/a/x.txt", 2);
+    MakeFile(src + "/b/y.txt", 3);
+    g_appData.m_project.m_strCreateDate = "Y";
+    struct Case {
+        int mode;
+        int cancelAtFooter;  // the footer of the n-th page sets the cancel flag
+        std::vector<std::string> pages;
+    } cases[] = {
+        {2, 1, {"index.html"}},
+        {2, 2, {"index-2.html", "index.html"}},
+        {3, 2, {"index--/0/index-2.html", "index.html"}},
+        {2, 3, {"index-2.html", "index-3.html", "index.html"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.cancelAtFooter));
+        std::filesystem::remove_all(out);
+        MakeFolder(out);
+        g_appData.m_project.m_nMode = c.mode;
+        CWork job;
+        int footers = 0;
+        job.m_clock = [&] {
+            if (++footers == c.cancelAtFooter) job.m_bCancel = true;
+            return int64_t{1700000000};
+        };
+        job.BuildIndex();
+        EXPECT_EQ(FilesBelow(out), c.pages);
+        for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
+        EXPECT_EQ(footers, c.cancelAtFooter);
+        EXPECT_TRUE(job.Folders().empty());
+    }
+}
+
+TEST_F(BuildDriver, FifoNamedLikeAPageDoesNotBlockABuildWithTitles) {
+    ASSERT_EQ(mkfifo((src + "/page.html").c_str(), 0644), 0);
+    WriteFile(src + "/real.html", "<html><title>Real Title</title></html>");
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strSystem = "Y";
+    p.m_strWCustom = "30%";
+    p.m_strCustomTitle = "Y";
+    p.m_strCustomType = "Y";
+    p.m_strLinkFiles = "N";
+    auto build = std::async(std::launch::async, [] {
+        CWork job;
+        job.BuildIndex();
+        return job.m_nIndexedFiles;
+    });
+    if (build.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // The build is stuck on the FIFO: give it a writer so that the test can end.
+        int fd = open((src + "/page.html").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        ADD_FAILURE() << "a FIFO named page.html blocked the build";
+    }
+    EXPECT_EQ(build.get(), 2u);
+    const std::string page = ReadFile(MainPage());
+    EXPECT_TRUE(text::Contains(page, ">Real Title<"));
+    EXPECT_TRUE(text::Contains(page, ">text/html<"));  // the FIFO's row: its type, no title
 }

@@ -238,20 +238,24 @@ TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
 
 TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
     project().m_strOutputFolder = src + "/";
-    for (const char* f : {"index.html", "index-2.html", "index-old.html", "INDEX-3.HTML",
-                          "myindex.html", "index.css", "index-notes.txt", "index--/0/index-2.html",
-                          "sub/index-7.html", "sub/index.html"})
+    for (const char* f :
+         {"index.html", "index-2.html", "index-old.html", "INDEX-3.HTML", "myindex.html",
+          "index.css", "index-notes.txt", "index--/0/index-2.html", "sub/index-7.html",
+          "sub/index.html", "Index-Docs/readme.HTML", "Index-Docs/readme.txt"})
         MakeFile(src + "/" + f);
     CWork job;
     job.BuildInMemoryIndex();
-    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
+    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/Index-Docs/", "/sub/"}));
+    // Below a folder whose path holds the page prefix, every file with the page extension
+    // anywhere in its path counts as a page.
+    EXPECT_EQ(FileNames(*FindFolder(job, "/Index-Docs/")), std::vector<std::string>{"readme.txt"});
     EXPECT_EQ(FileNames(*job.FolderById(1)),
               (std::vector<std::string>{"index-notes.txt", "index.css", "myindex.html"}));
     // Pages of the same title in a subfolder are not the program's own.
     EXPECT_EQ(FileNames(*FindFolder(job, "/sub/")),
               (std::vector<std::string>{"index-7.html", "index.html"}));
-    EXPECT_EQ(job.m_nTotalFiles, 5u);
-    EXPECT_EQ(job.m_nTotalFolders, 1u);
+    EXPECT_EQ(job.m_nTotalFiles, 6u);
+    EXPECT_EQ(job.m_nTotalFolders, 2u);
 }
 
 TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolder) {
@@ -350,6 +354,47 @@ TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
         for (const auto& [name, file] : files) EXPECT_FALSE(file->customIsTitle) << name;
     }
     EXPECT_FALSE(g_appData.GetMimeType(".PDF").empty());
+}
+
+TEST_F(FolderScanner, CustomTextIsTheTitleOfAnHtmlFileElseTheTypeOfTheLastExtension) {
+    struct FileCase {
+        const char* name;
+        const char* content;
+        // Text under CCUSTOM/TITLE + CCUSTOM/TYPE "Y" + "Y", "Y" + "N", "N" + "Y"; only a
+        // title read from the file is marked as one.
+        const char* both;
+        const char* titleOnly;
+        const char* typeOnly;
+    } files[] = {
+        {"page.html", "<html><title>My Page</title></html>", "My Page", "My Page", "text/html"},
+        {"Empty.HTM", "<title></title>", "text/html", "", "text/html"},
+        {"README", "<title>Not read</title>", "", "", ""},
+        {"data.unknownext", "", "application/octet-stream", "", "application/octet-stream"},
+        {"archive.tar.gz", "", "application/x-gzip", "", "application/x-gzip"},
+        {"app.exe.config", "", "application/xml", "", "application/xml"},
+        {"notes.TXT", "", "text/plain", "", "text/plain"},
+    };
+    for (const FileCase& f : files) WriteFile(src + "/" + f.name, f.content);
+    project().m_strWCustom = "25%";
+    for (const char* switches : {"YY", "YN", "NY"}) {
+        SCOPED_TRACE(switches);
+        project().m_strCustomTitle = std::string(1, switches[0]);
+        project().m_strCustomType = std::string(1, switches[1]);
+        CWork job;
+        job.BuildInMemoryIndex();
+        std::map<std::string, const FileEntry*> byName;
+        for (const FileEntry& e : job.FolderById(1)->files) byName[e.name] = &e;
+        ASSERT_EQ(byName.size(), std::size(files));
+        for (const FileCase& f : files) {
+            const std::string expected = switches == std::string("YY")   ? f.both
+                                         : switches == std::string("YN") ? f.titleOnly
+                                                                         : f.typeOnly;
+            const FileEntry& entry = *byName[f.name];
+            EXPECT_EQ(entry.customText, expected) << f.name;
+            const bool isTitle = switches[0] == 'Y' && std::string(f.name) == "page.html";
+            EXPECT_EQ(entry.customIsTitle, isTitle) << f.name;
+        }
+    }
 }
 
 TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {

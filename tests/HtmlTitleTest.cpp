@@ -88,11 +88,11 @@ TEST(HtmlTitle, TagFormsAndTextBetweenTagAndNextBracket) {
         {"no bracket after the tag", "a.html", "<head><title>Never closed\n", ""},
         {"any bracket ends it", "a.html", "<title>x<y", "x"},
         {"not trimmed, not decoded", "a.html", "<title>  A &amp; B \t</title>", "  A &amp; B \t"},
-        {"invalid UTF-8 kept as read", "a.html",
+        {"invalid UTF-8 reads as U+FFFD", "a.html",
          "<title>a\xFF"
-         "b</title>",
-         "a\xFF"
-         "b"},
+         "b\xC3</title>",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
         {"empty file", "a.html", "", ""},
         {"no title", "a.html", "<html><body>text</body></html>", ""},
     });
@@ -145,6 +145,10 @@ TEST(HtmlTitle, LineEndsAndCharactersSplitAcrossReadsDecodeWhole) {
         {"UTF-16LE surrogates shifted", "a.html", Utf16File("x<title>" + emoji + "</title>"),
          emoji},
         {"UTF-8 mark and CR LF", "a.html", "\xEF\xBB\xBFx<title>" + lines + "</title>", lfs},
+        {"UTF-8 sequences", "a.html", "<title>" + emoji + "</title>", emoji},
+        {"UTF-8 sequences shifted by 1", "a.html", "x<title>" + emoji + "</title>", emoji},
+        {"UTF-8 sequences shifted by 2", "a.html", "xx<title>" + emoji + "</title>", emoji},
+        {"UTF-8 sequences shifted by 3", "a.html", "xxx<title>" + emoji + "</title>", emoji},
     });
 }
 

@@ -47,7 +47,8 @@ TEST(LanguageTexts, ForeignWebAddressesAreReplaced) {
 }
 
 TEST(LanguageTexts, ResourceLoaderCutsWrapperTagsAndLineEnds) {
-    std::string raw = "\xFF\xFE" + text::Utf8ToUtf16Le("junk\r\n<OVANTU>\r\n0001=a\r\n0002=b\r\n</OVANTU>\r\n");
+    std::string raw =
+        "\xFF\xFE" + text::Utf8ToUtf16Le("junk\r\n<OVANTU>\r\n0001=a\r\n0002=b\r\n</OVANTU>\r\n");
     EXPECT_EQ(DecodeTextResource(raw), "0001=a\n0002=b");
     std::string bare = "\xFF\xFE" + text::Utf8ToUtf16Le("  plain\r\ntext  ");
     EXPECT_EQ(DecodeTextResource(bare), "plain\ntext");
@@ -59,8 +60,8 @@ TEST(LanguageTexts, BothBuiltInTablesDefineTheTextsTheProgramUses) {
         std::string content = LoadTextResource(table);
         ASSERT_FALSE(content.empty()) << table;
         ParseLanguageText(content + "\n");
-        for (int n : {0, 5, 6, 10, 17, 30, 31, 34, 40, 41, 60, 212, 213, 214, 300, 331, 401, 470,
-                      513, 563}) {
+        for (int n : {0,  5,   6,   10,  17,  30,  31,  34,  40,  41,
+                      60, 212, 213, 214, 300, 331, 401, 470, 513, 563}) {
             EXPECT_FALSE(LanguageTexts[n].empty()) << "table " << table << " text " << n;
             EXPECT_NE(LanguageTexts[n], kInvalidUrlText) << "table " << table << " text " << n;
         }

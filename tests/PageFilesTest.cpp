@@ -223,6 +223,43 @@ TEST(OutputPage, UnfinishedPageKeepsThePreviousVersion) {
     EXPECT_EQ(ReadFile(out / "p.html"), "new\r\n");
 }
 
+TEST(OutputPage, NameAtTheFileSystemLimitCanBeWritten) {
+    TempDir out;
+    std::string name = std::string(250, 'n') + ".html";  // 255 bytes, the usual limit
+    OutputPage page;
+    std::string error;
+    ASSERT_TRUE(page.Open(out / name, &error)) << error;
+    page.WriteText("x\n");
+    EXPECT_TRUE(page.Close(&error)) << error;
+    EXPECT_EQ(ReadFile(out / name), "x\r\n");
+}
+
+// A page far larger than the page's own buffer, written in pieces of many sizes whose line
+// feeds fall on every side of the buffer's boundaries, arrives whole and in order.
+TEST(OutputPage, LargePageInPiecesOfManySizes) {
+    TempDir out;
+    OutputPage page;
+    ASSERT_TRUE(page.Open(out / "big.html", nullptr));
+    std::string expected;
+    uint32_t seed = 12345;
+    for (int piece = 0; piece < 20000; ++piece) {
+        seed = seed * 1103515245 + 12345;
+        std::string text(1 + (seed >> 16) % 97, static_cast<char>('a' + piece % 26));
+        text[(seed >> 8) % text.size()] = '\n';
+        if (piece % 3 == 0) {
+            page.Write(text);
+            expected += text;
+        } else {
+            page.WriteText(text);
+            expected += text::ReplaceAll(text, "\n", "\r\n");
+        }
+    }
+    ASSERT_GT(expected.size(), size_t{4} << 16);
+    std::string error;
+    EXPECT_TRUE(page.Close(&error)) << error;
+    EXPECT_EQ(ReadFile(out / "big.html"), expected);
+}
+
 TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFolders) {
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);

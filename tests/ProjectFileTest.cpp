@@ -100,8 +100,8 @@ TEST_F(ProjectFile, EmptyValueRulesAndModeValues) {
         std::string CProjectSettings::*field;
         const char* expected;
     } cases[] = {
-        {"[TABLE]\r\n", &CProjectSettings::m_strWSize, ""},          // missing: taken
-        {"[TABLE]\r\n", &CProjectSettings::m_strWFile, "60%"},       // missing: keeps
+        {"[TABLE]\r\n", &CProjectSettings::m_strWSize, ""},     // missing: taken
+        {"[TABLE]\r\n", &CProjectSettings::m_strWFile, "60%"},  // missing: keeps
         {"[TABLE]\r\nWDATE=\r\n", &CProjectSettings::m_strWDate, ""},
         {"[CSS]\r\nGRIDNTH=\r\n", &CProjectSettings::m_strCssGridNth, ""},
         {"[CSS]\r\nLINES=\r\n", &CProjectSettings::m_strCssLines, "Y"},
@@ -113,9 +113,15 @@ TEST_F(ProjectFile, EmptyValueRulesAndModeValues) {
         EXPECT_EQ(g_appData.m_project.*(c.field), c.expected) << c.body;
     }
 
-    struct ModeCase { const char* body; int32_t mode; } modes[] = {
-        {"", 0}, {"[TABLE]\r\nMODE=-1\r\n", 0}, {"[TABLE]\r\nMODE=2\r\n", 2},
-        {"[TABLE]\r\nMODE=7\r\n", 7}, {"[TABLE]\r\nMODE=x\r\n", 0},
+    struct ModeCase {
+        const char* body;
+        int32_t mode;
+    } modes[] = {
+        {"", 0},
+        {"[TABLE]\r\nMODE=-1\r\n", 0},
+        {"[TABLE]\r\nMODE=2\r\n", 2},
+        {"[TABLE]\r\nMODE=7\r\n", 7},
+        {"[TABLE]\r\nMODE=x\r\n", 0},
     };
     for (const ModeCase& c : modes) {
         WriteFile(dir / "m.zelk", Utf16File(c.body));
@@ -128,7 +134,10 @@ TEST_F(ProjectFile, DamagedFilesLoadWithoutHarm) {
     std::string garbage;
     for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) & 0xFF);
     std::string longValue(100000, 'v');
-    struct Case { const char* what; std::string bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
         {"empty", ""},
         {"bom only", "\xFF\xFE"},
         {"binary garbage", garbage},
@@ -166,8 +175,10 @@ TEST_F(ProjectFile, MissingFileKeepsDefaultsButEmptiesTheTakenWidths) {
 }
 
 TEST_F(ProjectFile, ListWithClosingTagInsideAnEntryIsCutThere) {
-    WriteFile(dir / "l.zelk",
-              Utf16File("[SOURCE]\r\nEXCLUDES=<EXC><NUM>2</NUM><ID0>a</EXC>b</ID0><ID1>c</ID1></EXC>\r\n"));
+    WriteFile(
+        dir / "l.zelk",
+        Utf16File(
+            "[SOURCE]\r\nEXCLUDES=<EXC><NUM>2</NUM><ID0>a</EXC>b</ID0><ID1>c</ID1></EXC>\r\n"));
     g_appData.LoadProject(dir / "l.zelk", "l");
     // The list ends at the first "</EXC>": NUM is found, the ids are not.
     EXPECT_EQ(g_appData.m_project.m_excludes, (std::vector<std::string>{"", ""}));
@@ -179,7 +190,11 @@ TEST(TagList, EncodesAndDecodesTheTaggedForm) {
     EXPECT_EQ(EncodeStringList("INC", {}), "<INC><NUM>0</NUM></INC>");
     EXPECT_EQ(MakeIntTag("NUM", -3), "<NUM>-3</NUM>");
 
-    struct Case { const char* value; const char* tag; std::vector<std::string> list; } cases[] = {
+    struct Case {
+        const char* value;
+        const char* tag;
+        std::vector<std::string> list;
+    } cases[] = {
         {"<inc><NUM>1</NUM><id0>.htm</id0></inc>", "INC", {".htm"}},
         {"<INC><num>1</num><ID0>x</ID0></INC>", "INC", {}},
         {"<EXC><NUM>3</NUM><ID0>a</ID0></EXC>", "EXC", {"a", "", ""}},

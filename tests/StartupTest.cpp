@@ -43,7 +43,11 @@ std::string WriteProject(const TempDir& dir, const std::string& extra = "") {
 }  // namespace
 
 TEST(Startup, SilentSwitchAndProjectPath) {
-    struct Case { const char* line; bool silent; const char* path; } cases[] = {
+    struct Case {
+        const char* line;
+        bool silent;
+        const char* path;
+    } cases[] = {
         {"zelkgen /runsilent=/p/a.zelk", true, "/p/a.zelk"},
         {"zelkgen /RunSilent=\"/My Projects/A.zelk\"", true, "/My Projects/A.zelk"},
         {"zelkgen /RUNSILENT=  /p/b.zelk  ", true, "/p/b.zelk"},
@@ -62,7 +66,10 @@ TEST(Startup, SilentSwitchAndProjectPath) {
 TEST(Startup, SilentRunReportsWhyNothingWasBuilt) {
     TempDir dir;
     WriteFile(dir / "incomplete.zelk", "[OUTPUT]\nTITLE=index\n");
-    struct Case { std::string args; std::string message; } cases[] = {
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
         {"/runsilent", "usage"},
         {"/runsilent=" + Quote(dir / "missing.zelk"), "cannot read the project file"},
         {"/runsilent=" + Quote(dir / "incomplete.zelk"), "SOURCE/FOLDER"},
@@ -123,7 +130,8 @@ TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
     std::filesystem::remove_all(dir / "out");
     RunResult noOutput = RunZelkgen(dir, "/runsilent=" + Quote(project));
     EXPECT_EQ(noOutput.code, kExitBuildFailed);
-    EXPECT_TRUE(text::Contains(noOutput.err, "Cannot open file for writing ... " + (dir / "out/index.html")))
+    EXPECT_TRUE(text::Contains(noOutput.err,
+                               "Cannot open file for writing ... " + (dir / "out/index.html")))
         << noOutput.err;
     EXPECT_EQ(std::count(noOutput.err.begin(), noOutput.err.end(), '\n'), 1) << noOutput.err;
 }

@@ -104,4 +104,28 @@ TEST(FileCellNormalisation, SlashesAndSchemes) {
     }
 }
 
+// The one-pass normalisation must equal its definition: every "\\" becomes "/", then every
+// "//" becomes "/" left to right without overlaps. Every cell of up to seven characters drawn
+// from "/", "\\" and "a", bare and behind a link start, is compared with that definition.
+TEST(FileCellNormalisation, OnePassEqualsReplacingBackslashesThenPairs) {
+    LoadLanguageAndReset();
+    const char alphabet[] = {'/', '\\', 'a'};
+    std::vector<std::string> cells{""};
+    for (size_t length = 1, first = 0; length <= 7; ++length) {
+        const size_t end = cells.size();
+        for (size_t i = first; i < end; ++i)
+            for (char c : alphabet) cells.push_back(cells[i] + c);
+        first = end;
+    }
+    for (const std::string& body : cells) {
+        for (const std::string& start : {std::string(), std::string("<a href=\"x:")}) {
+            std::string cell = start + body;
+            const std::string expected =
+                text::ReplaceAll(text::ReplaceAll(cell, "\\", "/"), "//", "/");
+            NormaliseFileCell(cell);
+            ASSERT_EQ(cell, expected) << start + body;
+        }
+    }
+}
+
 }  // namespace

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"

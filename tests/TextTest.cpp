@@ -15,14 +15,22 @@ TEST(Text, Utf16RoundTripKeepsEveryPlane) {
 }
 
 TEST(Text, BrokenInputBecomesReplacementCharacter) {
-    EXPECT_EQ(text::SanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(text::SanitizeUtf8("a\xFF"
+                                 "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_FALSE(text::IsValidUtf8("\xC3"));
     // An unpaired high surrogate and a trailing odd byte.
-    EXPECT_EQ(text::Utf16LeToUtf8(std::string("\x00\xD8\x41\x00\x42", 5)), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(text::Utf16LeToUtf8(std::string("\x00\xD8\x41\x00\x42", 5)),
+              "\xEF\xBF\xBD"
+              "A");
 }
 
 TEST(Text, ParseLeadingIntActsLikeAtoi) {
-    struct Case { const char* in; int32_t out; } cases[] = {
+    struct Case {
+        const char* in;
+        int32_t out;
+    } cases[] = {
         {"12", 12}, {" +012", 12}, {"-7x", -7}, {"abc", 0}, {"", 0}, {"99999999999", INT32_MAX},
     };
     for (const Case& c : cases) EXPECT_EQ(text::ParseLeadingInt(c.in), c.out) << c.in;

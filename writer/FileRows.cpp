@@ -9,13 +9,6 @@
 
 namespace {
 
-// A link part taken from the index (relative path or file name): characters that would change
-// the address are percent-encoded first, then the project's link transform, then the escape
-// for the attribute value.
-std::string IndexLinkPart(std::string_view part) {
-    return HtmlEscape(TransformLinkPart(EncodeLinkPart(part)));
-}
-
 // The start of a link up to its text: the address of the three parts and the optional target.
 void AppendLinkStart(std::string& out, std::string_view prefix, std::string_view relPath,
                      std::string_view name, bool newWindow) {
@@ -26,6 +19,12 @@ void AppendLinkStart(std::string& out, std::string_view prefix, std::string_view
     out += newWindow ? "\" target=\"_blank\">" : "\">";
 }
 
+// Drops the first character of a display name when it is "/" (the root's leading slash).
+std::string_view WithoutLeadingSlash(std::string_view display) {
+    if (!display.empty() && display.front() == '/') display.remove_prefix(1);
+    return display;
+}
+
 }  // namespace
 
 bool CWork::WriteFileRows(const FolderEntry& folder) {
@@ -34,42 +33,54 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
     const bool links = project.m_strLinkFiles != "N";
     const bool newWindow = project.m_strLinkFiles == "YO";
     const bool wholeTree = project.m_nMode == 1;
-    // The first two parts of every address are the same for all files of the folder.
+    // Settings, the column layout and everything that comes from the folder alone are the
+    // same for all its files: read and built once here, not once per row.
+    const NameTransformer names;
+    const RowLayout layout = CurrentRowLayout();
     const std::string prefixPart = TransformLinkPart(project.m_strLinkPrefix);
-    const std::string relPathPart = links ? IndexLinkPart(folder.relPath) : std::string();
+    std::string relPathPart;
+    if (links) names.AppendAddressPart(relPathPart, folder.relPath);
+    // Mode 1 shows the relative path before each name: its display form, not yet trimmed
+    // (the trim belongs to the whole of path and name).
+    std::string relPathDisplay;
+    if (wholeTree) names.AppendDisplayUntrimmed(relPathDisplay, folder.relPath);
 
-    std::string fileCell;
-    std::string customCell;
+    FileRowBuffers& b = m_rowBuffers;
     for (const FileEntry& file : folder.files) {
-        std::string display =
-            TransformDisplayName(wholeTree ? folder.relPath + file.name : file.name);
-        if (!display.empty() && display.front() == '/') display.erase(0, 1);
+        // The display name: TransformDisplayName of the name (mode 1: relative path + name),
+        // then without a leading "/".
+        b.display = relPathDisplay;
+        names.AppendDisplayUntrimmed(b.display, file.name);
+        TrimInPlace(b.display);
+        const std::string_view display = WithoutLeadingSlash(b.display);
 
-        customCell = "&nbsp;";
+        b.customCell = "&nbsp;";
         const bool hasTitle = !file.customText.empty() && file.customIsTitle;
+        b.fileCell.clear();
         if (links) {
-            const std::string namePart = IndexLinkPart(file.name);
-            fileCell.clear();
-            AppendLinkStart(fileCell, prefixPart, relPathPart, namePart, newWindow);
-            fileCell += NameToHtml(TransformDisplayName(display));
-            fileCell += "</a>";
+            b.namePart.clear();
+            names.AppendAddressPart(b.namePart, file.name);
+            AppendLinkStart(b.fileCell, prefixPart, relPathPart, b.namePart, newWindow);
+            names.Display(display, b.linkText);
+            AppendNameAsHtml(b.fileCell, b.linkText);
+            b.fileCell += "</a>";
             if (hasTitle) {
-                customCell.clear();
-                AppendLinkStart(customCell, prefixPart, relPathPart, namePart, newWindow);
-                customCell += file.customText;
-                customCell += "</a>";
+                b.customCell.clear();
+                AppendLinkStart(b.customCell, prefixPart, relPathPart, b.namePart, newWindow);
+                b.customCell += file.customText;
+                b.customCell += "</a>";
             }
         } else {
-            fileCell = NameToHtml(display);
-            if (hasTitle) customCell = file.customText;
+            AppendNameAsHtml(b.fileCell, display);
+            if (hasTitle) b.customCell = file.customText;
         }
-        if (customCell == "&nbsp;" && !file.customText.empty()) customCell = file.customText;
-        NormaliseFileCell(fileCell);
+        if (b.customCell == "&nbsp;" && !file.customText.empty()) b.customCell = file.customText;
+        NormaliseFileCell(b.fileCell);
 
-        m_rowBuffer.clear();
-        AppendTableRow(m_rowBuffer, fileCell, FormatCellSize(file.size), FormatFileDate(file.time),
-                       customCell, false, false);
-        if (m_pOutput) m_pOutput->WriteText(m_rowBuffer);
+        b.row.clear();
+        AppendTableRow(b.row, layout, b.fileCell, FormatCellSize(file.size),
+                       FormatFileDate(file.time), b.customCell, false, false);
+        if (m_pOutput) m_pOutput->WriteText(b.row);
     }
     return true;
 }

@@ -6,6 +6,18 @@
 
 namespace {
 
+char CaseCode(const std::string& code) {
+    if (code == "U") return 'U';
+    if (code == "L") return 'L';
+    return 0;
+}
+
+char ApplyCase(char c, char code) {
+    if (code == 'U' && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (code == 'L' && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    return c;
+}
+
 std::string ApplyCase(std::string text, const std::string& code) {
     if (code == "U") return text::ToUpperAscii(text);
     if (code == "L") return text::ToLowerAscii(text);
@@ -18,6 +30,14 @@ size_t SequenceLength(unsigned char lead) {
     if (lead >= 0xE0 && lead <= 0xEF) return 3;
     if (lead >= 0xF0 && lead <= 0xF4) return 4;
     return 0;
+}
+
+// Length of the valid UTF-8 sequence at text[i] (a byte of 0x80 or more), or 0.
+size_t ValidSequenceAt(std::string_view text, size_t i) {
+    size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
+    if (length == 0 || i + length > text.size() || !text::IsValidUtf8(text.substr(i, length)))
+        return 0;
+    return length;
 }
 
 bool NeedsPercent(unsigned char c) {
@@ -36,14 +56,79 @@ bool NeedsPercent(unsigned char c) {
     }
 }
 
-void AppendPercent(std::string& out, unsigned char c) {
+// "%" and two hex digits, upper case as encoded; the link case applies to them as well.
+void AppendPercent(std::string& out, unsigned char c, char linkCase = 0) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 0x0F];
+    out += ApplyCase(kHex[c >> 4], linkCase);
+    out += ApplyCase(kHex[c & 0x0F], linkCase);
 }
 
 }  // namespace
+
+NameTransformer::NameTransformer()
+    : separator_(text::ReplaceAll(g_appData.m_project.m_strTextFolderSep, "[SPACE]", " ")),
+      displayCase_(CaseCode(g_appData.m_project.m_strLinkFileNames)),
+      linkCase_(CaseCode(g_appData.m_project.m_strLinkLinks)),
+      spaces_(g_appData.m_project.m_strLinkSpaces == "Y") {}
+
+void NameTransformer::AppendDisplayUntrimmed(std::string& out, std::string_view text) const {
+    size_t start = 0;
+    for (size_t slash = text.find('/'); start < text.size(); slash = text.find('/', start)) {
+        const size_t end = slash == std::string_view::npos ? text.size() : slash;
+        const size_t from = out.size();
+        out.append(text, start, end - start);
+        if (displayCase_)
+            for (size_t i = from; i < out.size(); ++i) out[i] = ApplyCase(out[i], displayCase_);
+        if (slash == std::string_view::npos) break;
+        out += separator_;
+        start = slash + 1;
+    }
+}
+
+void NameTransformer::Display(std::string_view text, std::string& out) const {
+    out.clear();
+    AppendDisplayUntrimmed(out, text);
+    TrimInPlace(out);
+}
+
+void NameTransformer::AppendAddressPart(std::string& out, std::string_view part) const {
+    for (size_t i = 0; i < part.size();) {
+        const unsigned char c = static_cast<unsigned char>(part[i]);
+        if (c >= 0x80) {
+            const size_t length = ValidSequenceAt(part, i);
+            if (length == 0) {
+                AppendPercent(out, c, linkCase_);
+                ++i;
+            } else {
+                out.append(part, i, length);
+                i += length;
+            }
+        } else if (NeedsPercent(c)) {
+            AppendPercent(out, c, linkCase_);
+            ++i;
+        } else if (c == ' ' && spaces_) {
+            out += "%20";
+            ++i;
+        } else if (c == '&') {
+            // The only character of the attribute escape left after the percent-encoding.
+            out += "&amp;";
+            ++i;
+        } else {
+            out += ApplyCase(static_cast<char>(c), linkCase_);
+            ++i;
+        }
+    }
+}
+
+void TrimInPlace(std::string& text) {
+    size_t end = text.size();
+    while (end > 0 && text::IsSpace(text[end - 1])) --end;
+    size_t begin = 0;
+    while (begin < end && text::IsSpace(text[begin])) ++begin;
+    text.resize(end);
+    text.erase(0, begin);
+}
 
 std::string ApplyFolderSeparator(std::string text) {
     std::string separator =
@@ -76,8 +161,8 @@ std::string EncodeLinkPart(std::string_view text) {
             ++i;
             continue;
         }
-        size_t length = SequenceLength(c);
-        if (length != 0 && i + length <= text.size() && text::IsValidUtf8(text.substr(i, length))) {
+        const size_t length = ValidSequenceAt(text, i);
+        if (length != 0) {
             out.append(text.substr(i, length));
             i += length;
         } else {
@@ -88,7 +173,16 @@ std::string EncodeLinkPart(std::string_view text) {
     return out;
 }
 
+void AppendNameAsHtml(std::string& out, std::string_view text) {
+    if (text::IsValidUtf8(text))
+        AppendHtmlEscaped(out, text);
+    else
+        AppendHtmlEscaped(out, text::SanitizeUtf8(text));
+}
+
 std::string NameToHtml(std::string_view text) {
-    if (text::IsValidUtf8(text)) return HtmlEscape(text);
-    return HtmlEscape(text::SanitizeUtf8(text));
+    std::string out;
+    out.reserve(text.size() + 16);
+    AppendNameAsHtml(out, text);
+    return out;
 }

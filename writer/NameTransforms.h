@@ -25,3 +25,34 @@ std::string EncodeLinkPart(std::string_view text);
 /// Plain text (a name, a path, a display form) as page text: bytes that are not UTF-8 become
 /// U+FFFD, then & < > " become entities.
 std::string NameToHtml(std::string_view text);
+
+/// NameToHtml(text) appended to out.
+void AppendNameAsHtml(std::string& out, std::string_view text);
+
+/// The transforms above with the open project's settings read once, for the many names of a
+/// folder's rows. Valid while those settings do not change.
+class NameTransformer {
+public:
+    /// Reads LINK/FILENAMES, TEXT/FOLDERSEP, LINK/LINKS and LINK/SPACES.
+    NameTransformer();
+
+    /// Appends text with the display case and the folder separator applied, not trimmed:
+    /// trimming the concatenation of such pieces gives TransformDisplayName of the whole.
+    void AppendDisplayUntrimmed(std::string& out, std::string_view text) const;
+
+    /// out becomes TransformDisplayName(text); text must not lie inside out.
+    void Display(std::string_view text, std::string& out) const;
+
+    /// Appends HtmlEscape(TransformLinkPart(EncodeLinkPart(part))): a name or relative path
+    /// as part of a link address inside an attribute value.
+    void AppendAddressPart(std::string& out, std::string_view part) const;
+
+private:
+    std::string separator_;
+    char displayCase_;  // 'U', 'L' or 0 (unchanged)
+    char linkCase_;     // 'U', 'L' or 0 (unchanged)
+    bool spaces_;       // spaces become "%20" in addresses
+};
+
+/// Removes white space (as text::Trim does) from both ends of text, in place.
+void TrimInPlace(std::string& text);

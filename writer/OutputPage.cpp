@@ -7,6 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileIo.h"
+
+namespace {
+
+// The page collects this much before it hands it to the file in one call.
+constexpr size_t kBufferSize = size_t{1} << 16;
+
+}  // namespace
+
 OutputPage::~OutputPage() {
     if (file_) {
         std::fclose(file_);
@@ -21,7 +30,7 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + std::strerror(EISDIR);
         return false;
     }
-    tmpPath_ = path + ".tmp-XXXXXX";
+    tmpPath_ = TemporaryNameBeside(path);
     int fd = mkstemp(tmpPath_.data());
     if (fd < 0) {
         if (error) *error = path + ": " + std::strerror(errno);
@@ -38,33 +47,55 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + std::strerror(err);
         return false;
     }
-    static constexpr size_t kBufferSize = 1 << 16;
-    std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+    // The page keeps its own buffer and hands it over in large pieces.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    buffer_.clear();
+    buffer_.reserve(kBufferSize + 1024);
     writeFailed_ = false;
+    writeError_ = 0;
     return true;
 }
 
-void OutputPage::Write(std::string_view bytes) {
-    if (file_ && !bytes.empty() &&
-        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+void OutputPage::Flush() {
+    if (file_ && !buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() && !writeFailed_) {
         writeFailed_ = true;
+        writeError_ = errno;
+    }
+    buffer_.clear();
+}
+
+void OutputPage::Write(std::string_view bytes) {
+    if (!file_) return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void OutputPage::WriteText(std::string_view text) {
+    if (!file_) return;
     size_t start = 0;
     for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
-        Write(text.substr(start, lf - start));
-        Write("\r\n");
+        buffer_.append(text, start, lf - start);
+        buffer_ += "\r\n";
         start = lf + 1;
     }
-    Write(text.substr(start));
+    buffer_.append(text, start, text.size() - start);
+    if (buffer_.size() >= kBufferSize) Flush();
 }
 
 bool OutputPage::Close(std::string* error) {
     if (!file_) return false;
-    bool ok = std::fflush(file_) == 0 && !writeFailed_;
-    int err = errno;
-    ok = std::fclose(file_) == 0 && ok;
+    Flush();
+    int err = writeError_;
+    bool ok = !writeFailed_;
+    if (std::fflush(file_) != 0) {
+        if (ok) err = errno;
+        ok = false;
+    }
+    if (std::fclose(file_) != 0) {
+        if (ok) err = errno;
+        ok = false;
+    }
     file_ = nullptr;
     if (ok && std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
         err = errno;

@@ -31,8 +31,13 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Hands the collected bytes to the file.
+    void Flush();
+
     std::FILE* file_ = nullptr;
+    std::string buffer_;  // bytes not yet handed to the file
     std::string path_;
     std::string tmpPath_;
     bool writeFailed_ = false;
+    int writeError_ = 0;  // errno of the first failed write
 };

@@ -51,8 +51,7 @@ constexpr SchemeFix kSchemeFixes[] = {
 
 }  // namespace
 
-void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
-                    std::string_view date, std::string_view custom, bool header, bool folder) {
+RowLayout CurrentRowLayout() {
     const CProjectSettings& project = g_appData.m_project;
     const std::array<Column, 4>* order = &kColumnOrders[0].cells;
     for (const ColumnOrder& candidate : kColumnOrders) {
@@ -63,16 +62,30 @@ void AppendTableRow(std::string& out, std::string_view file, std::string_view si
     }
     const bool hidden[4] = {IsHiddenWidth(project.m_strWSize), false,
                             IsHiddenWidth(project.m_strWDate), IsHiddenWidth(project.m_strWCustom)};
+    RowLayout layout;
+    for (Column column : *order)
+        if (!hidden[column]) layout.columns[layout.count++] = column;
+    return layout;
+}
+
+void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view file,
+                    std::string_view size, std::string_view date, std::string_view custom,
+                    bool header, bool folder) {
     const std::string_view contents[4] = {size, file, date, custom};
     const int kind = header ? 2 : folder ? 1 : 0;
     out += "<tr>";
-    for (Column column : *order) {
-        if (hidden[column]) continue;
+    for (int i = 0; i < layout.count; ++i) {
+        const int column = layout.columns[i];
         out += kStartTags[column][kind];
         out += contents[column];
         out += "</td>";
     }
     out += "</tr>\n";
+}
+
+void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
+                    std::string_view date, std::string_view custom, bool header, bool folder) {
+    AppendTableRow(out, CurrentRowLayout(), file, size, date, custom, header, folder);
 }
 
 std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
@@ -83,8 +96,21 @@ std::string BuildTableRow(std::string file, std::string size, std::string date, 
 }
 
 void NormaliseFileCell(std::string& cell) {
-    if (cell.find('\\') != std::string::npos) cell = text::ReplaceAll(cell, "\\", "/");
-    if (cell.find("//") != std::string::npos) cell = text::ReplaceAll(cell, "//", "/");
+    // Both replacements in one pass over the cell, in place: every "\\" read as "/", and a
+    // "/" that follows a "/" just taken over as the first of a pair is dropped, so "///"
+    // becomes "//" as the left-to-right replacement of non-overlapping pairs has it.
+    size_t out = 0;
+    for (size_t in = 0; in < cell.size(); ++in) {
+        const char c = cell[in] == '\\' ? '/' : cell[in];
+        cell[out++] = c;
+        if (c == '/' && in + 1 < cell.size() && (cell[in + 1] == '/' || cell[in + 1] == '\\')) ++in;
+    }
+    cell.resize(out);
+    // Every scheme beginning is "<a href=\"" and then h, H, f or F: most cells stop here.
+    constexpr size_t kSchemeAt = 9;
+    if (cell.size() <= kSchemeAt || cell.compare(0, kSchemeAt, "<a href=\"") != 0) return;
+    const char first = cell[kSchemeAt];
+    if (first != 'h' && first != 'H' && first != 'f' && first != 'F') return;
     for (const SchemeFix& fix : kSchemeFixes) {
         for (std::string_view beginning : fix.beginnings) {
             if (cell.compare(0, beginning.size(), beginning) == 0) {

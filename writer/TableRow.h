@@ -1,6 +1,7 @@
 // One row of an index table: its cells, the hidden columns and the project's column order.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,21 @@ std::string BuildTableRow(std::string file, std::string size, std::string date, 
 /// BuildTableRow appended to out, for callers that reuse one buffer per row.
 void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
                     std::string_view date, std::string_view custom, bool header, bool folder);
+
+/// The visible columns of a row in the open project's order (0 size, 1 file, 2 date,
+/// 3 custom), read once for the many rows of a folder.
+struct RowLayout {
+    std::array<int, 4> columns{};
+    int count = 0;
+};
+
+/// The layout that TABLE/COLORDER, TABLE/WSIZE, TABLE/WDATE and TABLE/WCUSTOM give now.
+RowLayout CurrentRowLayout();
+
+/// AppendTableRow with a layout read before.
+void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view file,
+                    std::string_view size, std::string_view date, std::string_view custom,
+                    bool header, bool folder);
 
 /// The normalisation of a file cell: "\" becomes "/", "//" becomes "/" (one pass, left to
 /// right), and a leading http, https, ftp or ftps link gets its "//" back (cased by LINK/LINKS).

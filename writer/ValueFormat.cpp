@@ -1,5 +1,6 @@
 #include "writer/ValueFormat.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -70,27 +71,30 @@ constexpr DateFormat kDateFormats[] = {
 
 // The zone's offset for standard time as the UTC formats show it: "+" east of UTC, "-" for
 // UTC itself and west of it, then hours and minutes. Daylight saving is never added.
-std::string StandardTimeOffset() {
+void StandardTimeOffset(char (&buffer)[16]) {
     tzset();
     long west = timezone;  // seconds west of UTC, standard time
     long magnitude = west < 0 ? -west : west;
-    char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%c%02ld%02ld", west < 0 ? '+' : '-',
                   magnitude / 3600 % 100, magnitude % 3600 / 60);
-    return buffer;
 }
 
 std::string FormatTime(int64_t time, const char* format, bool utc) {
     std::time_t value = static_cast<std::time_t>(time);
     std::tm parts{};
     if (!(utc ? gmtime_r(&value, &parts) : localtime_r(&value, &parts))) return {};
-    std::string pattern = format;
-    if (utc) {
-        size_t at = pattern.find("%z");
-        if (at != std::string::npos) pattern.replace(at, 2, StandardTimeOffset());
+    // The UTC formats end in "%z", which becomes the standard-time offset itself.
+    char pattern[64];
+    const size_t at = utc ? std::string_view(format).find("%z") : std::string_view::npos;
+    if (at != std::string_view::npos) {
+        char offset[16];
+        StandardTimeOffset(offset);
+        std::snprintf(pattern, sizeof pattern, "%.*s%s%s", static_cast<int>(at), format, offset,
+                      format + at + 2);
+        format = pattern;
     }
     char buffer[128];
-    size_t length = std::strftime(buffer, sizeof buffer, pattern.c_str(), &parts);
+    size_t length = std::strftime(buffer, sizeof buffer, format, &parts);
     return std::string(buffer, length);
 }
 
