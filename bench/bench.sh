@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Benchmark of the silent build (zelkgen /runsilent=PROJECT) against the cost of walking the
+# same tree with find (the floor) and with tree -H (a peer that also writes an HTML listing).
+#
+#   bench/bench.sh [SIZE...] [--repeat N] [--zelkgen PATH] [--work DIR] [--keep]
+#                  [--no-flat] [--no-chain]
+#
+# SIZE: file counts of the balanced trees to run (default 10000 100000). Each command runs once
+# unmeasured to warm the cache, then --repeat times (default 5); the tables show medians of the
+# wall time and of the peak resident set size. Exits non-zero when any command fails.
+set -euo pipefail
+
+BENCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+CHAIN_DEPTH=200
+FLAT_FILES=200000
+
+usage() {
+    sed -n '5,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+die() {
+    echo "bench.sh: $*" >&2
+    exit 1
+}
+
+sizes=()
+repeat=5
+zelkgen="$BENCH_DIR/../build/zelkgen"
+work=""
+keep=0
+with_flat=1
+with_chain=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --repeat) [ $# -ge 2 ] || usage; repeat="$2"; shift 2 ;;
+        --zelkgen) [ $# -ge 2 ] || usage; zelkgen="$2"; shift 2 ;;
+        --work) [ $# -ge 2 ] || usage; work="$2"; shift 2 ;;
+        --keep) keep=1; shift ;;
+        --no-flat) with_flat=0; shift ;;
+        --no-chain) with_chain=0; shift ;;
+        -h|--help) usage ;;
+        -*) echo "bench.sh: unknown option: $1" >&2; usage ;;
+        *) sizes+=("$1"); shift ;;
+    esac
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
+for n in "${sizes[@]}" "$repeat"; do
+    [[ "$n" =~ ^[1-9][0-9]*$ ]] || die "not a positive whole number: $n"
+done
+
+[ -x "$zelkgen" ] || die "zelkgen not found or not executable: $zelkgen (build it first)"
+zelkgen="$(cd "$(dirname "$zelkgen")" && pwd)/$(basename "$zelkgen")"
+command -v python3 >/dev/null || die "python3 is needed to write the test trees"
+
+# Installs a Debian package when its command is missing and we may; never fails by itself.
+ensure_command() {
+    local cmd="$1" pkg="$2"
+    [ -x "$cmd" ] || command -v "$cmd" >/dev/null 2>&1 && return 0
+    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+        echo "bench.sh: installing $pkg" >&2
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$pkg"; } \
+            >/dev/null 2>&1 || true
+    fi
+    [ -x "$cmd" ] || command -v "$cmd" >/dev/null 2>&1
+}
+
+ensure_command /usr/bin/time time || die "/usr/bin/time is missing (Debian package time)"
+with_tree=1
+if ! ensure_command tree tree; then
+    echo "bench.sh: tree is missing (Debian package tree): the peer column is skipped" >&2
+    with_tree=0
+fi
+
+created_work=0
+if [ -z "$work" ]; then
+    work="$(mktemp -d "${TMPDIR:-/tmp}/zelk-bench.XXXXXX")"
+    created_work=1
+else
+    mkdir -p "$work"
+    work="$(cd "$work" && pwd)"
+fi
+cleanup() {
+    if [ "$created_work" -eq 1 ] && [ "$keep" -eq 0 ]; then
+        rm -rf "$work"
+    elif [ "$keep" -eq 1 ] || [ "$created_work" -eq 0 ]; then
+        echo "bench.sh: work folder kept: $work" >&2
+    fi
+}
+trap cleanup EXIT
+
+# zelkgen gets its own home, documents and runtime folders so that no run touches the user's
+# configuration or meets the user's instance lock.
+mkdir -p "$work"/{trees,out,projects,logs,home/Documents,home/.config,run}
+chmod 700 "$work/run"
+zelk_env=(env "HOME=$work/home" "XDG_CONFIG_HOME=$work/home/.config"
+          "XDG_DOCUMENTS_DIR=$work/home/Documents" "XDG_RUNTIME_DIR=$work/run")
+results="$work/results.tsv"
+: > "$results"
+
+# Writes the tree NAME of KIND and COUNT unless a complete one is already there (a kept work
+# folder is reused); sets tree_files to its file count.
+make_tree() {
+    local name="$1" kind="$2" count="$3"
+    local dir="$work/trees/$name" stamp="$work/trees/$name.done"
+    if [ -f "$stamp" ] && [ -d "$dir" ]; then
+        tree_files="$(cat "$stamp")"
+        echo "== $name: reusing $tree_files files" >&2
+        return
+    fi
+    rm -rf "$dir" "$stamp"
+    echo "== $name: writing the tree" >&2
+    local start=${EPOCHREALTIME/./}
+    tree_files="$(python3 "$BENCH_DIR/make_tree.py" "$kind" "$count" "$dir")"
+    echo "$tree_files" > "$stamp"
+    echo "   $tree_files files in $(( (${EPOCHREALTIME/./} - start) / 1000 )) ms" >&2
+}
+
+# Writes the project file PATH for TREE_DIR into OUT_DIR in MODE; a fifth argument "mime"
+# turns the custom column with MIME types on.
+write_project() {
+    local path="$1" tree_dir="$2" out_dir="$3" mode="$4" extra="${5:-}"
+    {
+        printf '[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=%s/\n' "$out_dir"
+        printf '[SOURCE]\nFOLDER=%s/\n' "$tree_dir"
+        printf '[TABLE]\nMODE=%s\n' "$mode"
+        if [ "$extra" = mime ]; then
+            printf 'WCUSTOM=20%%\n[CCUSTOM]\nTYPE=Y\n'
+        fi
+    } > "$path"
+}
+
+# Runs the command after "--" once to warm the cache, then $repeat times measured; appends one
+# line per measured run to the results. A failing run prints its standard error and ends the
+# benchmark. Wall time is taken around /usr/bin/time in microseconds (its own %e has only
+# hundredths); the peak resident set size comes from /usr/bin/time.
+measure() {
+    local tree_name="$1" files="$2" label="$3"
+    shift 4
+    local log="$work/logs/$tree_name.$(echo "$label" | tr -c 'A-Za-z0-9\n' '_')"
+    local run start end rc
+    echo "   $label" >&2
+    for run in $(seq 0 "$repeat"); do
+        start=${EPOCHREALTIME/./}
+        rc=0
+        /usr/bin/time -f '%e %M' -o "$log.time" "$@" > "$log.out" 2> "$log.err" || rc=$?
+        end=${EPOCHREALTIME/./}
+        if [ "$rc" -ne 0 ]; then
+            echo "bench.sh: '$label' on $tree_name exited with $rc:" >&2
+            cat "$log.err" "$log.time" >&2
+            exit 1
+        fi
+        [ "$run" -eq 0 ] && continue
+        local rss_kb
+        rss_kb="$(tail -n 1 "$log.time" | awk '{print $2}')"
+        printf '%s\t%s\t%s\t%s\t%s\n' "$tree_name" "$files" "$label" \
+            "$(( end - start ))" "$rss_kb" >> "$results"
+    done
+    rm -f "$log.out"
+}
+
+# Runs every command on one tree.
+bench_tree() {
+    local name="$1" files="$2"
+    local dir="$work/trees/$name" out="$work/out/$name" proj="$work/projects/$name"
+    mkdir -p "$out" "$proj"
+    local mode
+    for mode in 0 2 3; do
+        mkdir -p "$out/mode$mode"
+        write_project "$proj/mode$mode.zelk" "$dir" "$out/mode$mode" "$mode"
+        measure "$name" "$files" "zelkgen mode $mode" -- \
+            "${zelk_env[@]}" "$zelkgen" "/runsilent=$proj/mode$mode.zelk"
+    done
+    mkdir -p "$out/mime"
+    write_project "$proj/mime.zelk" "$dir" "$out/mime" 0 mime
+    measure "$name" "$files" "zelkgen mode 0 + MIME column" -- \
+        "${zelk_env[@]}" "$zelkgen" "/runsilent=$proj/mime.zelk"
+    measure "$name" "$files" "find -printf (floor)" -- \
+        find "$dir" -printf '%s %T@ %p\n'
+    if [ "$with_tree" -eq 1 ]; then
+        measure "$name" "$files" "tree -H (peer)" -- \
+            tree -H . -s -D --du -o "$out/tree.html" "$dir"
+    fi
+}
+
+for n in "${sizes[@]}"; do
+    make_tree "balanced-$n" balanced "$n"
+    bench_tree "balanced-$n" "$tree_files"
+done
+if [ "$with_flat" -eq 1 ]; then
+    make_tree "flat-$FLAT_FILES" flat "$FLAT_FILES"
+    bench_tree "flat-$FLAT_FILES" "$tree_files"
+fi
+if [ "$with_chain" -eq 1 ]; then
+    make_tree "chain-$CHAIN_DEPTH" chain "$CHAIN_DEPTH"
+    bench_tree "chain-$CHAIN_DEPTH" "$tree_files"
+fi
+
+echo
+python3 "$BENCH_DIR/report.py" "$results" "$repeat"
