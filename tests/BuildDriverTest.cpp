@@ -17,15 +17,7 @@
 
 namespace {
 
-struct BuildDriverFixture : ::testing::Test {
-    TempDir tmp;
-    std::string src = tmp / "src";
-    std::string out = tmp / "out";
-    void SetUp() override {
-        MakeFolder(src);
-        MakeFolder(out);
-        SetUpSourceProject(src, out);
-    }
+struct BuildDriverFixture : ScanFixture {
     std::string MainPage() const { return out + "/index.html"; }
 };
 

@@ -8,18 +8,6 @@
 
 namespace {
 
-// A source tree and an output folder beside it, with the project pointing at them.
-struct ScanFixture : ::testing::Test {
-    TempDir tmp;
-    std::string src = tmp / "src";
-    std::string out = tmp / "out";
-    void SetUp() override {
-        MakeFolder(src);
-        MakeFolder(out);
-        SetUpSourceProject(src, out);
-    }
-    CProjectSettings& project() { return g_appData.m_project; }
-};
 
 using FolderScanner = ScanFixture;
 

@@ -66,3 +66,16 @@ inline const FolderEntry* FindFolder(const CWork& job, const std::string& relPat
 
 /// True when permissions are not enforced for this process (running as root).
 inline bool PermissionsIgnored() { return geteuid() == 0; }
+
+// A source tree and an output folder beside it, with the project pointing at them.
+struct ScanFixture : ::testing::Test {
+    TempDir tmp;
+    std::string src = tmp / "src";
+    std::string out = tmp / "out";
+    void SetUp() override {
+        MakeFolder(src);
+        MakeFolder(out);
+        SetUpSourceProject(src, out);
+    }
+    CProjectSettings& project() { return g_appData.m_project; }
+};
