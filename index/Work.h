@@ -63,6 +63,7 @@ public:
     bool m_bFailed = false;                 // an error was reported: the index is incomplete
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
     bool m_bCssWritten = false;             // the external style sheet was written in this build
+    std::string m_strCss;  // the filled style sheet of this build; empty until the first head
 
     // --- the driver ---------------------------------------------------------------------
     /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing; then,

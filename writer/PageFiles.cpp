@@ -21,6 +21,7 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 bool CWork::WriteSinglePageIndex() {
+    m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
     WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
     WriteOutput(kBodyStart);
@@ -32,6 +33,7 @@ bool CWork::WriteSinglePageIndex() {
 }
 
 bool CWork::WriteMultiPageIndex() {
+    m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
     WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
     WriteOutput(kBodyStart);
