@@ -18,6 +18,7 @@
 #include "platform/NaturalCompare.h"
 
 class OutputPage;
+class PageRenamer;
 
 /// Control ids of the four counter fields of the progress dialog.
 enum CounterField : int {
@@ -62,6 +63,7 @@ public:
     uint64_t m_nIndexedFiles = 0;           // files taken into the index
     bool m_bFailed = false;                 // an error was reported: the index is incomplete
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
+    std::unique_ptr<PageRenamer> m_pRenamer;  // moves the closed pages of a writer run
     bool m_bCssWritten = false;             // the external style sheet was written in this build
     std::string m_strCss;  // the filled style sheet of this build; empty until the first head
 
@@ -179,6 +181,9 @@ public:
 private:
     // Page writer helpers (writer/).
     void ClosePage();
+    // Reports the first page whose move failed, after waiting for every queued move when
+    // wait is set; with wait, the renamer of the writer run ends.
+    void ReportRenameError(bool wait);
     void CreateLargeVolumeFolders();
     void WriteStyleSheet(const std::string& css);
     // True when a folder with that device and inode is folder or one of its ancestors, so

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/FileIo.h"
+#include "writer/PageRenamer.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void OutputPage::WriteText(std::string_view text) {
     if (buffer_.size() >= kBufferSize) Flush();
 }
 
-bool OutputPage::Close(std::string* error) {
+bool OutputPage::Close(std::string* error, PageRenamer* renamer) {
     if (!file_) return false;
     Flush();
     int err = writeError_;
@@ -97,6 +98,10 @@ bool OutputPage::Close(std::string* error) {
         ok = false;
     }
     file_ = nullptr;
+    if (ok && renamer) {
+        renamer->Rename(tmpPath_, path_);
+        return true;
+    }
     if (ok && std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
         err = errno;
         ok = false;

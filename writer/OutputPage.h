@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class PageRenamer;
+
 class OutputPage {
 public:
     OutputPage() = default;
@@ -25,8 +27,9 @@ public:
     /// Appends text to the page with every line feed written as CR LF.
     void WriteText(std::string_view text);
 
-    /// Flushes and moves the page to its final path. Returns false when writing failed.
-    bool Close(std::string* error = nullptr);
+    /// Flushes and moves the page to its final path. Returns false when writing failed. With a
+    /// renamer, the move is queued there and its failure is reported by the renamer.
+    bool Close(std::string* error = nullptr, PageRenamer* renamer = nullptr);
 
     const std::string& path() const { return path_; }
 
