@@ -10,7 +10,7 @@
 #include "index/Work.h"
 #include "writer/OutputPage.h"
 #include "writer/PageNames.h"
-#include "writer/PageRenamer.h"
+#include "writer/PageCloser.h"
 #include "writer/ValueFormat.h"
 
 namespace {
@@ -36,15 +36,15 @@ bool CWork::WriteSinglePageIndex() {
 bool CWork::WriteMultiPageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
-    // Pages are moved to their names while the next ones are written; all are in place, or
-    // reported, before the writer returns.
-    m_pRenamer = std::make_unique<PageRenamer>();
+    // Pages are finished and moved to their names while the next ones are written; all are in
+    // place, or reported, before the writer returns.
+    m_pCloser = std::make_unique<PageCloser>();
     WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
     WriteOutput(kBodyStart);
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
     if (m_pOutput) ClosePage();
-    ReportRenameError(true);
+    ReportCloseError(true);
     return true;
 }
 
@@ -70,21 +70,21 @@ bool CWork::WriteOutput(std::string_view text) {
 void CWork::ClosePage() {
     if (!m_pOutput) return;
     std::string reason;
-    bool written = m_pOutput->Close(&reason, m_pRenamer.get());
+    bool written = m_pOutput->Close(&reason, m_pCloser.get());
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
     if (!written) ReportError("Error: Cannot write file ...\n" + reason, "fclose");
-    ReportRenameError(false);
+    ReportCloseError(false);
 }
 
-void CWork::ReportRenameError(bool wait) {
-    if (!m_pRenamer) return;
-    if (wait) m_pRenamer->Wait();
-    const std::string reason = m_pRenamer->TakeError();
-    // One failed page stops the build; the moves queued before it was seen still happen.
+void CWork::ReportCloseError(bool wait) {
+    if (!m_pCloser) return;
+    if (wait) m_pCloser->Wait();
+    const std::string reason = m_pCloser->TakeError();
+    // One failed page stops the build; the pages queued before it was seen are still finished.
     if (!reason.empty() && !m_bFailed)
         ReportError("Error: Cannot write file ...\n" + reason, "fclose");
-    if (wait) m_pRenamer.reset();
+    if (wait) m_pCloser.reset();
 }
 
 void CWork::CreateLargeVolumeFolders() {
