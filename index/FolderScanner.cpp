@@ -1,6 +1,7 @@
 // The folder scanner: lists one folder of the source tree and takes its subfolders and files
 // into the index as the project's rules allow.
 #include <exception>
+#include <string_view>
 
 #include "data/AppData.h"
 #include "data/TextFormat.h"
@@ -28,11 +29,27 @@ public:
               text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt)),
           pagePrefix_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "-")),
           pageExt_(text::ToLowerAscii(p.m_strOutputExt)),
-          pageFolder_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "--")) {}
+          pageFolder_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "--")),
+          stem_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle)) {}
 
-    // lowerPath: an entry's full path in lower case, without a trailing "/".
+    /// Prepares the checks of the entries of one folder; lowerBase: its path in lower case,
+    /// ending in "/".
+    void EnterFolder(const std::string& lowerBase) {
+        baseSize_ = lowerBase.size();
+        baseHasStem_ = text::Contains(lowerBase, stem_);
+    }
+
+    // lowerPath: an entry's full path in lower case, without a trailing "/", beginning with the
+    // folder path given to EnterFolder.
     bool Contains(const std::string& lowerPath) const {
         if (!active_) return false;
+        // Every pattern begins with the stem. When the folder path does not hold it, only a
+        // stem that reaches into the entry's name can match, so only the end is searched.
+        if (!baseHasStem_) {
+            const size_t from = baseSize_ >= stem_.size() ? baseSize_ - stem_.size() + 1 : 0;
+            if (std::string_view(lowerPath).find(stem_, from) == std::string_view::npos)
+                return false;
+        }
         return text::Contains(lowerPath, mainPage_) ||
                (text::Contains(lowerPath, pagePrefix_) && text::Contains(lowerPath, pageExt_)) ||
                text::Contains(lowerPath, pageFolder_);
@@ -41,6 +58,9 @@ public:
 private:
     bool active_;
     std::string mainPage_, pagePrefix_, pageExt_, pageFolder_;
+    std::string stem_;  // output folder and title: the start of every pattern
+    size_t baseSize_ = 0;
+    bool baseHasStem_ = true;
 };
 
 // The custom-column text of a new file.
@@ -61,7 +81,7 @@ void SetCustomText(const CProjectSettings& p, const std::string& path, bool regu
 bool CWork::ScanFolder(FolderEntry& folder) {
     const CProjectSettings& p = g_appData.m_project;
     IBuildObserver* const report = g_appData.m_bSilent ? nullptr : m_observer;
-    const OwnOutput ownOutput(p);
+    OwnOutput ownOutput(p);
     const PathFilters filters(p);
     const bool takeHidden = p.m_strSystem != "N";
     const bool takeSubfolders = p.m_strSubfolder == "Y";
@@ -72,6 +92,8 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     std::string base = folder.path;
     if (!base.empty() && base.back() != '/') base += '/';
     const std::string lowerBase = text::ToLowerAscii(base);
+    ownOutput.EnterFolder(lowerBase);
+    std::string lowerPath = lowerBase;  // the entry's path in lower case, reused
 
     uint64_t foldersMet = 0;
     uint64_t filesMet = 0;
@@ -89,7 +111,11 @@ bool CWork::ScanFolder(FolderEntry& folder) {
         for (dirlist::DirEntry& e : listing.entries) {
             if (m_bCancel) break;
             const bool hiddenOrSystem = e.name[0] == '.' || e.kind == dirlist::EntryKind::System;
-            if (ownOutput.Contains(lowerBase + text::ToLowerAscii(e.name))) continue;
+            lowerPath.resize(lowerBase.size());
+            lowerPath += e.name;
+            for (size_t i = lowerBase.size(); i < lowerPath.size(); ++i)
+                if (lowerPath[i] >= 'A' && lowerPath[i] <= 'Z') lowerPath[i] += 'a' - 'A';
+            if (ownOutput.Contains(lowerPath)) continue;
             if (hiddenOrSystem && !takeHidden) continue;
 
             if (e.kind == dirlist::EntryKind::Folder) {

@@ -8,6 +8,7 @@
 
 #include "data/AppData.h"
 #include "writer/OutputPage.h"
+#include "writer/PageCloser.h"
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 
@@ -72,6 +73,8 @@ void CWork::BuildIndex() {
         // Nothing may escape a worker thread; the pages already written stay.
         ReportError(std::string("the build stopped: ") + e.what(), kBuildErrorCaption);
     }
+    // A writer run that stopped early still finishes (or reports) the pages it closed.
+    ReportCloseError(true);
     FreeIndex();
     if (!g_appData.m_bSilent && m_observer) m_observer->BuildEnded();
 }

@@ -18,6 +18,7 @@
 #include "platform/NaturalCompare.h"
 
 class OutputPage;
+class PageCloser;
 
 /// Control ids of the four counter fields of the progress dialog.
 enum CounterField : int {
@@ -62,7 +63,9 @@ public:
     uint64_t m_nIndexedFiles = 0;           // files taken into the index
     bool m_bFailed = false;                 // an error was reported: the index is incomplete
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
+    std::unique_ptr<PageCloser> m_pCloser;  // finishes the closed pages of a writer run
     bool m_bCssWritten = false;             // the external style sheet was written in this build
+    std::string m_strCss;  // the filled style sheet of this build; empty until the first head
 
     // --- the driver ---------------------------------------------------------------------
     /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing; then,
@@ -178,6 +181,9 @@ public:
 private:
     // Page writer helpers (writer/).
     void ClosePage();
+    // Reports the first page that the closer failed to finish, after waiting for every queued
+    // page when wait is set; with wait, the closer of the writer run ends.
+    void ReportCloseError(bool wait);
     void CreateLargeVolumeFolders();
     void WriteStyleSheet(const std::string& css);
     // True when a folder with that device and inode is folder or one of its ancestors, so

@@ -101,7 +101,9 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
     for (const std::string* line : {&p.m_strHL1, &p.m_strHL2, &p.m_strHL3})
         if (!line->empty()) head += *line + "\n";
 
-    const std::string css = FillCssTemplate(CssTemplate());
+    // The settings do not change during a build: the template is filled once.
+    if (m_strCss.empty()) m_strCss = FillCssTemplate(CssTemplate());
+    const std::string& css = m_strCss;
     if (p.m_strCssExtern != "Y") {
         head += "<style type=\"text/css\">\n" + css + "\n</style>\n</head>\n";
         return head;

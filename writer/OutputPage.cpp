@@ -8,17 +8,28 @@
 #include <cstring>
 
 #include "platform/FileIo.h"
+#include "writer/PageCloser.h"
 
 namespace {
 
 // The page collects this much before it hands it to the file in one call.
 constexpr size_t kBufferSize = size_t{1} << 16;
 
+// The file-creation mask of the process, read once: reading it means setting it.
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
+
 }  // namespace
 
 OutputPage::~OutputPage() {
-    if (file_) {
-        std::fclose(file_);
+    if (fd_ >= 0) {
+        close(fd_);
         unlink(tmpPath_.c_str());
     }
 }
@@ -36,43 +47,28 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        int err = errno;
-        close(fd);
-        unlink(tmpPath_.c_str());
-        if (error) *error = path + ": " + std::strerror(err);
-        return false;
-    }
-    // The page keeps its own buffer and hands it over in large pieces.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    fchmod(fd, 0666 & ~ProcessUmask());
+    fd_ = fd;
     buffer_.clear();
     buffer_.reserve(kBufferSize + 1024);
-    writeFailed_ = false;
     writeError_ = 0;
     return true;
 }
 
 void OutputPage::Flush() {
-    if (file_ && !buffer_.empty() &&
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() && !writeFailed_) {
-        writeFailed_ = true;
-        writeError_ = errno;
-    }
+    if (fd_ >= 0 && !buffer_.empty() && writeError_ == 0)
+        writeError_ = WriteAll(fd_, buffer_);
     buffer_.clear();
 }
 
 void OutputPage::Write(std::string_view bytes) {
-    if (!file_) return;
+    if (fd_ < 0) return;
     buffer_.append(bytes);
     if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void OutputPage::WriteText(std::string_view text) {
-    if (!file_) return;
+    if (fd_ < 0) return;
     size_t start = 0;
     for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
         buffer_.append(text, start, lf - start);
@@ -83,27 +79,24 @@ void OutputPage::WriteText(std::string_view text) {
     if (buffer_.size() >= kBufferSize) Flush();
 }
 
-bool OutputPage::Close(std::string* error) {
-    if (!file_) return false;
-    Flush();
-    int err = writeError_;
-    bool ok = !writeFailed_;
-    if (std::fflush(file_) != 0) {
-        if (ok) err = errno;
-        ok = false;
-    }
-    if (std::fclose(file_) != 0) {
-        if (ok) err = errno;
-        ok = false;
-    }
-    file_ = nullptr;
-    if (ok && std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
+bool OutputPage::Close(std::string* error, PageCloser* closer) {
+    if (fd_ < 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (writeError_ != 0) {
+        close(fd);
         unlink(tmpPath_.c_str());
-        if (error) *error = path_ + ": " + std::strerror(err ? err : EIO);
+        if (error) *error = path_ + ": " + std::strerror(writeError_);
+        return false;
     }
-    return ok;
+    if (closer) {
+        closer->Close(fd, std::move(buffer_), std::move(tmpPath_), path_);
+        buffer_ = std::string();
+        return true;
+    }
+    std::string failure = FinishPageFile(fd, buffer_, tmpPath_, path_);
+    buffer_.clear();
+    if (failure.empty()) return true;
+    if (error) *error = std::move(failure);
+    return false;
 }

@@ -3,9 +3,10 @@
 // leaves a half page where a good one was.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+class PageCloser;
 
 class OutputPage {
 public:
@@ -25,8 +26,10 @@ public:
     /// Appends text to the page with every line feed written as CR LF.
     void WriteText(std::string_view text);
 
-    /// Flushes and moves the page to its final path. Returns false when writing failed.
-    bool Close(std::string* error = nullptr);
+    /// Writes the rest, starts the writeback and moves the page to its final path. Returns
+    /// false when writing failed. With a closer, the page is handed to it after the writes
+    /// done so far succeeded, and the closer reports whether the rest succeeded.
+    bool Close(std::string* error = nullptr, PageCloser* closer = nullptr);
 
     const std::string& path() const { return path_; }
 
@@ -34,10 +37,9 @@ private:
     // Hands the collected bytes to the file.
     void Flush();
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     std::string buffer_;  // bytes not yet handed to the file
     std::string path_;
     std::string tmpPath_;
-    bool writeFailed_ = false;
     int writeError_ = 0;  // errno of the first failed write
 };

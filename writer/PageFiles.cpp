@@ -10,6 +10,7 @@
 #include "index/Work.h"
 #include "writer/OutputPage.h"
 #include "writer/PageNames.h"
+#include "writer/PageCloser.h"
 #include "writer/ValueFormat.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 bool CWork::WriteSinglePageIndex() {
+    m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
     WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
     WriteOutput(kBodyStart);
@@ -32,12 +34,17 @@ bool CWork::WriteSinglePageIndex() {
 }
 
 bool CWork::WriteMultiPageIndex() {
+    m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
+    // Pages are finished and moved to their names while the next ones are written; all are in
+    // place, or reported, before the writer returns.
+    m_pCloser = std::make_unique<PageCloser>();
     WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
     WriteOutput(kBodyStart);
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
     if (m_pOutput) ClosePage();
+    ReportCloseError(true);
     return true;
 }
 
@@ -63,10 +70,21 @@ bool CWork::WriteOutput(std::string_view text) {
 void CWork::ClosePage() {
     if (!m_pOutput) return;
     std::string reason;
-    bool written = m_pOutput->Close(&reason);
+    bool written = m_pOutput->Close(&reason, m_pCloser.get());
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
     if (!written) ReportError("Error: Cannot write file ...\n" + reason, "fclose");
+    ReportCloseError(false);
+}
+
+void CWork::ReportCloseError(bool wait) {
+    if (!m_pCloser) return;
+    if (wait) m_pCloser->Wait();
+    const std::string reason = m_pCloser->TakeError();
+    // One failed page stops the build; the pages queued before it was seen are still finished.
+    if (!reason.empty() && !m_bFailed)
+        ReportError("Error: Cannot write file ...\n" + reason, "fclose");
+    if (wait) m_pCloser.reset();
 }
 
 void CWork::CreateLargeVolumeFolders() {

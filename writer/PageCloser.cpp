@@ -1,0 +1,91 @@
+#include "writer/PageCloser.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Pages queued at most; the build waits for the thread beyond this.
+constexpr size_t kMaxQueued = 32;
+
+}  // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+std::string FinishPageFile(int fd, std::string_view tail, const std::string& tmpPath,
+                           const std::string& path) {
+    int err = WriteAll(fd, tail);
+    // Starting the writeback here, rather than leaving it to the file system's own move over an
+    // existing file, keeps that work out of the move, which holds the folder locked.
+    if (err == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
+    if (err == 0) return {};
+    unlink(tmpPath.c_str());
+    return path + ": " + std::strerror(err);
+}
+
+PageCloser::PageCloser() : thread_([this] { Run(); }) {}
+
+PageCloser::~PageCloser() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    queued_.notify_one();
+    thread_.join();
+}
+
+void PageCloser::Close(int fd, std::string tail, std::string tmpPath, std::string path) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        taken_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
+        queue_.push_back({fd, std::move(tail), std::move(tmpPath), std::move(path)});
+    }
+    queued_.notify_one();
+}
+
+void PageCloser::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    taken_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+std::string PageCloser::TakeError() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_.empty()) return {};
+    errorTaken_ = true;
+    return std::move(error_);
+}
+
+void PageCloser::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        // Queued pages are finished also when stopping: they are complete.
+        if (queue_.empty()) return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        std::string error = FinishPageFile(job.fd, job.tail, job.tmpPath, job.path);
+        lock.lock();
+        busy_ = false;
+        if (!error.empty() && error_.empty() && !errorTaken_) error_ = std::move(error);
+        taken_.notify_all();
+    }
+}
