@@ -69,7 +69,7 @@ std::string PageCloser::TakeError() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (error_.empty()) return {};
     errorTaken_ = true;
-    return std::move(error_);
+    return std::exchange(error_, std::string());
 }
 
 void PageCloser::Run() {
