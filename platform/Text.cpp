@@ -118,6 +118,11 @@ size_t Utf8SequenceLength(std::string_view s, size_t i, char32_t* cp) {
 
 }  // namespace
 
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+    char32_t cp;
+    return Utf8SequenceLength(s, i, &cp);
+}
+
 std::string Utf16LeToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() / 2);

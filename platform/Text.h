@@ -45,6 +45,10 @@ std::string Utf8ToUtf16Le(std::string_view utf8);
 /// True when s is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
 
+/// Length (1 to 4) of the well-formed UTF-8 sequence that starts at s[i] (i < s.size()), or 0
+/// when the bytes there begin none.
+size_t Utf8SequenceAt(std::string_view s, size_t i);
+
 /// s with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
 

@@ -26,6 +26,26 @@ TEST(Text, BrokenInputBecomesReplacementCharacter) {
               "A");
 }
 
+TEST(Text, Utf8SequenceAtMeasuresOnlyWellFormedSequences) {
+    struct Case {
+        std::string text;
+        size_t at;
+        size_t length;
+    } cases[] = {
+        {"a", 0, 1},
+        {"x\xC3\xA4", 1, 2},
+        {"\xE2\x82\xAC", 0, 3},
+        {"\xF0\x9F\x98\x80", 0, 4},
+        {"\xC3", 0, 0},              // cut short
+        {"\xC0\x80", 0, 0},          // overlong
+        {"\xED\xA0\x80", 0, 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+        {"\x80", 0, 0},              // a continuation byte
+        {"\xFF", 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text::Utf8SequenceAt(c.text, c.at), c.length) << c.text;
+}
+
 TEST(Text, ParseLeadingIntActsLikeAtoi) {
     struct Case {
         const char* in;

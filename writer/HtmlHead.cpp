@@ -74,11 +74,9 @@ std::string ToUsAscii(std::string_view input) {
             continue;
         }
         // One "?" per character: a whole UTF-8 sequence, or a single stray byte.
-        size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length == 1 || i + length > input.size() || !text::IsValidUtf8(input.substr(i, length)))
-            length = 1;
+        const size_t length = text::Utf8SequenceAt(input, i);
         out += '?';
-        i += length;
+        i += length == 0 ? 1 : length;
     }
     return out;
 }

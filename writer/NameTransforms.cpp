@@ -24,22 +24,6 @@ std::string ApplyCase(std::string text, const std::string& code) {
     return text;
 }
 
-// Length of the UTF-8 sequence that lead announces, or 0 for a byte that cannot begin one.
-size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Length of the valid UTF-8 sequence at text[i] (a byte of 0x80 or more), or 0.
-size_t ValidSequenceAt(std::string_view text, size_t i) {
-    size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
-    if (length == 0 || i + length > text.size() || !text::IsValidUtf8(text.substr(i, length)))
-        return 0;
-    return length;
-}
-
 bool NeedsPercent(unsigned char c) {
     switch (c) {
         case '%':
@@ -96,7 +80,7 @@ void NameTransformer::AppendAddressPart(std::string& out, std::string_view part)
     for (size_t i = 0; i < part.size();) {
         const unsigned char c = static_cast<unsigned char>(part[i]);
         if (c >= 0x80) {
-            const size_t length = ValidSequenceAt(part, i);
+            const size_t length = text::Utf8SequenceAt(part, i);
             if (length == 0) {
                 AppendPercent(out, c, linkCase_);
                 ++i;
@@ -161,7 +145,7 @@ std::string EncodeLinkPart(std::string_view text) {
             ++i;
             continue;
         }
-        const size_t length = ValidSequenceAt(text, i);
+        const size_t length = text::Utf8SequenceAt(text, i);
         if (length != 0) {
             out.append(text.substr(i, length));
             i += length;
