@@ -35,6 +35,15 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
+void TrimInPlace(std::string& s) {
+    size_t e = s.size();
+    while (e > 0 && IsSpace(s[e - 1])) --e;
+    size_t b = 0;
+    while (b < e && IsSpace(s[b])) ++b;
+    s.resize(e);
+    s.erase(0, b);
+}
+
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(s);
     std::string out;

@@ -23,6 +23,9 @@ std::string Trim(std::string_view s);
 /// s without white space at its end.
 std::string TrimRight(std::string_view s);
 
+/// Removes white space from both ends of s, in place (Trim without a copy).
+void TrimInPlace(std::string& s);
+
 /// Replaces every occurrence of from (non-empty) by to, left to right, without overlaps.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 

@@ -69,7 +69,7 @@ TEST_P(NameTransformerTest, PiecesTrimmedTogetherEqualTheWholeTransformed) {
             std::string out;
             names.AppendDisplayUntrimmed(out, path);
             names.AppendDisplayUntrimmed(out, name);
-            TrimInPlace(out);
+            text::TrimInPlace(out);
             EXPECT_EQ(out, TransformDisplayName(path + name)) << path << " + " << name;
         }
     }
@@ -93,15 +93,6 @@ TEST(NameTransforms, AppendNameAsHtmlKeepsWhatIsThere) {
     std::string out = "<b>";
     AppendNameAsHtml(out, "a&b\xFF");
     EXPECT_EQ(out, "<b>a&amp;b\xEF\xBF\xBD");
-}
-
-TEST(NameTransforms, TrimInPlaceEqualsTrim) {
-    for (const std::string& text : {std::string(""), std::string(" "), std::string(" a b\t\n"),
-                                    std::string("\r\n\v\f"), std::string("x")}) {
-        std::string trimmed = text;
-        TrimInPlace(trimmed);
-        EXPECT_EQ(trimmed, text::Trim(text)) << text;
-    }
 }
 
 }  // namespace

@@ -8,6 +8,15 @@ TEST(Text, CaseChangesOnlyTouchAsciiLetters) {
     EXPECT_EQ(text::ToUpperAscii("äbc"), "äBC");
 }
 
+TEST(Text, TrimInPlaceEqualsTrim) {
+    for (const std::string& input : {std::string(""), std::string(" "), std::string(" a b\t\n"),
+                                     std::string("\r\n\v\f"), std::string("x")}) {
+        std::string trimmed = input;
+        text::TrimInPlace(trimmed);
+        EXPECT_EQ(trimmed, text::Trim(input)) << input;
+    }
+}
+
 TEST(Text, Utf16RoundTripKeepsEveryPlane) {
     std::string s = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80";  // a ä € 😀
     EXPECT_EQ(text::Utf16LeToUtf8(text::Utf8ToUtf16Le(s)), s);

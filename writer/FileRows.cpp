@@ -2,6 +2,7 @@
 #include "data/AppData.h"
 #include "data/TextFormat.h"
 #include "index/Work.h"
+#include "platform/Text.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
 #include "writer/TableRow.h"
@@ -51,7 +52,7 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
         // then without a leading "/".
         b.display = relPathDisplay;
         names.AppendDisplayUntrimmed(b.display, file.name);
-        TrimInPlace(b.display);
+        text::TrimInPlace(b.display);
         const std::string_view display = WithoutLeadingSlash(b.display);
 
         b.customCell = "&nbsp;";

@@ -73,7 +73,7 @@ void NameTransformer::AppendDisplayUntrimmed(std::string& out, std::string_view 
 void NameTransformer::Display(std::string_view text, std::string& out) const {
     out.clear();
     AppendDisplayUntrimmed(out, text);
-    TrimInPlace(out);
+    text::TrimInPlace(out);
 }
 
 void NameTransformer::AppendAddressPart(std::string& out, std::string_view part) const {
@@ -103,15 +103,6 @@ void NameTransformer::AppendAddressPart(std::string& out, std::string_view part)
             ++i;
         }
     }
-}
-
-void TrimInPlace(std::string& text) {
-    size_t end = text.size();
-    while (end > 0 && text::IsSpace(text[end - 1])) --end;
-    size_t begin = 0;
-    while (begin < end && text::IsSpace(text[begin])) ++begin;
-    text.resize(end);
-    text.erase(0, begin);
 }
 
 std::string ApplyFolderSeparator(std::string text) {

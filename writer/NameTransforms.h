@@ -53,6 +53,3 @@ private:
     char linkCase_;     // 'U', 'L' or 0 (unchanged)
     bool spaces_;       // spaces become "%20" in addresses
 };
-
-/// Removes white space (as text::Trim does) from both ends of text, in place.
-void TrimInPlace(std::string& text);
