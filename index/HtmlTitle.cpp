@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "index/PathFilters.h"
 #include "platform/Text.h"
 
 namespace {
@@ -19,16 +20,6 @@ constexpr size_t kEnoughChars = 60000;
 constexpr size_t kReadChunk = 16384;
 
 constexpr std::string_view kTitleTags[] = {"<title>", "<Title>", "<TITLE>"};
-
-/// The extension of a lower-cased path: from its last "." to the end, or empty when a
-/// separator or a blank follows that dot (the dot then belongs to a folder name or a word).
-std::string_view ExtensionOf(std::string_view path) {
-    size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string_view ext = path.substr(dot);
-    if (ext.find_first_of("/\\ ") != std::string_view::npos) return {};
-    return ext;
-}
 
 /// True for the extensions whose files may carry a title tag: .html, .htm, and any extension
 /// containing .php, .shtm or .asp (.php5, .shtml, .aspx, ...).
@@ -202,8 +193,7 @@ int OpenRegularFile(const std::string& path) {
 
 std::string ExtractHtmlTitle(std::string path) {
     if (path.empty()) return {};
-    std::string lowerPath = text::ToLowerAscii(path);
-    if (!IsHtmlLikeExtension(ExtensionOf(lowerPath))) return {};
+    if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(path)))) return {};
 
     FileDescriptor file(OpenRegularFile(path));
     if (file.get() < 0) return {};
