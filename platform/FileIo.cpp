@@ -31,6 +31,27 @@ bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {
     return true;
 }
 
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
 std::string TemporaryNameBeside(const std::string& path) {
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -66,27 +87,12 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
 
     // Keep the old file's permissions; a new file gets the usual ones for the user's umask.
     struct stat st {};
-    mode_t mode;
-    if (stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
+    fchmod(fd, stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode());
 
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            unlink(tmp.c_str());
-            return fail("cannot write file", err);
-        }
-        done += static_cast<size_t>(n);
+    if (int err = WriteAll(fd, bytes); err != 0) {
+        close(fd);
+        unlink(tmp.c_str());
+        return fail("cannot write file", err);
     }
     // The data must be on disk before the rename makes it the file, or a crash could leave an
     // empty file in place of the old one.

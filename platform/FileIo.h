@@ -1,12 +1,22 @@
 // Whole-file reads and atomic whole-file writes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
 /// Reads the whole file at path into out. Returns false with errno_out set (ENOENT for a
 /// missing file, EISDIR for a folder, ...) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
+
+/// Writes all of bytes to fd, retrying after interruptions. Returns 0, or the errno of the
+/// failed write.
+int WriteAll(int fd, std::string_view bytes);
+
+/// The permission bits a new file gets: read and write for all, less the process's umask
+/// (read once, since reading it means setting it).
+mode_t NewFileMode();
 
 /// A template for mkstemp naming a hidden temporary file in the folder of path. The name stays
 /// short, so that a final name close to the file system's length limit still works.

@@ -15,16 +15,6 @@ namespace {
 // The page collects this much before it hands it to the file in one call.
 constexpr size_t kBufferSize = size_t{1} << 16;
 
-// The file-creation mask of the process, read once: reading it means setting it.
-mode_t ProcessUmask() {
-    static const mode_t mask = [] {
-        const mode_t m = umask(0);
-        umask(m);
-        return m;
-    }();
-    return mask;
-}
-
 }  // namespace
 
 OutputPage::~OutputPage() {
@@ -47,7 +37,7 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
-    fchmod(fd, 0666 & ~ProcessUmask());
+    fchmod(fd, NewFileMode());
     fd_ = fd;
     buffer_.clear();
     buffer_.reserve(kBufferSize + 1024);
@@ -56,8 +46,7 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
 }
 
 void OutputPage::Flush() {
-    if (fd_ >= 0 && !buffer_.empty() && writeError_ == 0)
-        writeError_ = WriteAll(fd_, buffer_);
+    if (fd_ >= 0 && !buffer_.empty() && writeError_ == 0) writeError_ = WriteAll(fd_, buffer_);
     buffer_.clear();
 }
 

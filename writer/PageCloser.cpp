@@ -8,24 +8,14 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FileIo.h"
+
 namespace {
 
 // Pages queued at most; the build waits for the thread beyond this.
 constexpr size_t kMaxQueued = 32;
 
 }  // namespace
-
-int WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
 
 std::string FinishPageFile(int fd, std::string_view tail, const std::string& tmpPath,
                            const std::string& path) {

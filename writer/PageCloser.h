@@ -10,9 +10,6 @@
 #include <string_view>
 #include <thread>
 
-/// Writes all of bytes to fd. Returns 0, or the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes);
-
 /// Writes the bytes still held for a page, starts its writeback, closes fd, and moves tmpPath
 /// over path. The data is on its way to the disk before the name changes, so a crash right after
 /// the move does not leave an empty page where a good one was. On failure tmpPath is removed
