@@ -173,6 +173,10 @@ public:
     bool WriteFileRowsRecursive(uint64_t id);
     /// Writes the creation line that ends a page, when the project asks for it.
     void WriteFooter();
+    /// Writes the head for title and base (see BuildHtmlHead) and the start of the body.
+    void WritePageStart(const std::string& title, const std::string& base);
+    /// Writes the footer and the end of the body and the document.
+    void WritePageEnd();
 
     /// The clock of the footer's creation date, in seconds since 1970; the system clock when
     /// empty (tests set a fixed time).

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr const char* kBodyStart = "<body>\n<div class=\"zelk\">\n";
-constexpr const char* kPageEnd = "</div>\n</body>\n</html>\n";
-
 // A folder takes part (section, page, row in its parent, recursion) when its tree holds a file
 // or empty folders are asked for.
 bool IsShown(const FolderEntry& folder) {
@@ -56,8 +53,7 @@ bool CWork::WriteFolderSection(uint64_t id) {
         const std::string title =
             text::SanitizeUtf8(prefix + TransformDisplayName(folder->relPath));
         const std::string base = mode == 3 ? "../../" + p.m_strOutputTitle + p.m_strOutputExt : "";
-        WriteOutput(BuildHtmlHead(title, base));
-        WriteOutput(kBodyStart);
+        WritePageStart(title, base);
     } else if (mode == 3) {
         CreateLargeVolumeFolders();
     }
@@ -103,8 +99,7 @@ bool CWork::WriteFolderSection(uint64_t id) {
     }
 
     if (multiPage) {
-        WriteFooter();
-        WriteOutput(kPageEnd);
+        WritePageEnd();
         ClosePage();
     }
     if (mode == 0 || multiPage) {

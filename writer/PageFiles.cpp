@@ -9,14 +9,12 @@
 #include "data/LanguageTexts.h"
 #include "index/Work.h"
 #include "writer/OutputPage.h"
-#include "writer/PageNames.h"
 #include "writer/PageCloser.h"
+#include "writer/PageNames.h"
 #include "writer/ValueFormat.h"
 
 namespace {
 
-constexpr const char* kBodyStart = "<body>\n<div class=\"zelk\">\n";
-constexpr const char* kPageEnd = "</div>\n</body>\n</html>\n";
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -24,11 +22,9 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 bool CWork::WriteSinglePageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
-    WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
-    WriteOutput(kBodyStart);
+    WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     WriteFolderSection(1);
-    WriteFooter();
-    WriteOutput(kPageEnd);
+    WritePageEnd();
     ClosePage();
     return true;
 }
@@ -39,8 +35,7 @@ bool CWork::WriteMultiPageIndex() {
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
-    WriteOutput(BuildHtmlHead(g_appData.m_project.m_strTextMainTitle, ""));
-    WriteOutput(kBodyStart);
+    WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
     if (m_pOutput) ClosePage();
@@ -59,6 +54,16 @@ bool CWork::OpenOutputFile(const std::string& path) {
     page->Write(kByteOrderMark);
     m_pOutput = std::move(page);
     return true;
+}
+
+void CWork::WritePageStart(const std::string& title, const std::string& base) {
+    WriteOutput(BuildHtmlHead(title, base));
+    WriteOutput("<body>\n<div class=\"zelk\">\n");
+}
+
+void CWork::WritePageEnd() {
+    WriteFooter();
+    WriteOutput("</div>\n</body>\n</html>\n");
 }
 
 bool CWork::WriteOutput(std::string_view text) {
