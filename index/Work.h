@@ -141,8 +141,6 @@ public:
     /// build failed and sets the cancel flag.
     void ReportError(const std::string& message, const std::string& caption);
 
-    IBuildObserver* observer() const { return m_observer; }
-
     /// Ends the growth of the folder list: records its order into Folders() and the child
     /// lists. Run by the driver after the scan loop; tests that build an index by hand call it.
     void FinishFolderList();

@@ -1,4 +1,4 @@
-// Where the program and the user's documents live, and small file-system tests.
+// Where the program and the user's documents live, and the creation of a folder.
 #pragma once
 
 #include <string>
@@ -20,8 +20,5 @@ std::string DocumentsFolder();
 
 /// Creates one folder; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
-
-/// True when path names an existing file or folder.
-bool PathExists(const std::string& path);
 
 }  // namespace folders

@@ -44,9 +44,6 @@ public:
     /// Writes the document to path atomically. Returns false and fills error on failure.
     bool Save(const std::string& path, std::string* error = nullptr) const;
 
-    TextEncoding encoding() const { return encoding_; }
-    const std::vector<std::string>& lines() const { return lines_; }
-
 private:
     // Index range [begin, end) of the lines that belong to the first section named `section`
     // (the header line excluded); begin is npos when there is no such section.

@@ -29,9 +29,6 @@ public:
     /// Only the lock holder should listen. False when the socket cannot be made.
     bool Listen(std::function<void()> onShow);
 
-    const std::string& lockPath() const { return lockPath_; }
-    const std::string& socketPath() const { return socketPath_; }
-
 private:
     std::string lockPath_;
     std::string socketPath_;

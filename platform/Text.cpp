@@ -29,12 +29,6 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string TrimRight(std::string_view s) {
-    size_t e = s.size();
-    while (e > 0 && IsSpace(s[e - 1])) --e;
-    return std::string(s.substr(0, e));
-}
-
 void TrimInPlace(std::string& s) {
     size_t e = s.size();
     while (e > 0 && IsSpace(s[e - 1])) --e;
@@ -206,16 +200,6 @@ std::string SanitizeUtf8(std::string_view s) {
         }
     }
     return out;
-}
-
-size_t CodePointCount(std::string_view s) {
-    size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++count) {
-        char32_t cp;
-        size_t len = Utf8SequenceLength(s, i, &cp);
-        i += len == 0 ? 1 : len;
-    }
-    return count;
 }
 
 std::string TruncateCodePoints(std::string_view s, size_t max) {

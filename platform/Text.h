@@ -20,9 +20,6 @@ bool IsSpace(char c);
 /// s without white space at both ends.
 std::string Trim(std::string_view s);
 
-/// s without white space at its end.
-std::string TrimRight(std::string_view s);
-
 /// Removes white space from both ends of s, in place (Trim without a copy).
 void TrimInPlace(std::string& s);
 
@@ -54,9 +51,6 @@ size_t Utf8SequenceAt(std::string_view s, size_t i);
 
 /// s with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view s);
-
-/// Number of code points in the UTF-8 text s (invalid bytes count one each).
-size_t CodePointCount(std::string_view s);
 
 /// The first max code points of the UTF-8 text s.
 std::string TruncateCodePoints(std::string_view s, size_t max);

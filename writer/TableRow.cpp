@@ -83,15 +83,10 @@ void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view 
     out += "</tr>\n";
 }
 
-void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
-                    std::string_view date, std::string_view custom, bool header, bool folder) {
-    AppendTableRow(out, CurrentRowLayout(), file, size, date, custom, header, folder);
-}
-
 std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
                           bool header, bool folder) {
     std::string row;
-    AppendTableRow(row, file, size, date, custom, header, folder);
+    AppendTableRow(row, CurrentRowLayout(), file, size, date, custom, header, folder);
     return row;
 }
 

@@ -12,10 +12,6 @@
 std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
                           bool header, bool folder);
 
-/// BuildTableRow appended to out, for callers that reuse one buffer per row.
-void AppendTableRow(std::string& out, std::string_view file, std::string_view size,
-                    std::string_view date, std::string_view custom, bool header, bool folder);
-
 /// The visible columns of a row in the open project's order (0 size, 1 file, 2 date,
 /// 3 custom), read once for the many rows of a folder.
 struct RowLayout {
@@ -26,7 +22,8 @@ struct RowLayout {
 /// The layout that TABLE/COLORDER, TABLE/WSIZE, TABLE/WDATE and TABLE/WCUSTOM give now.
 RowLayout CurrentRowLayout();
 
-/// AppendTableRow with a layout read before.
+/// BuildTableRow appended to out, with a layout read before, for callers that reuse one buffer
+/// per row.
 void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view file,
                     std::string_view size, std::string_view date, std::string_view custom,
                     bool header, bool folder);
