@@ -86,6 +86,10 @@ struct CProjectSettings {
     std::string m_strHL3;                 // MISC/HL3
 };
 
+/// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an
+/// empty width or "0".
+inline bool IsHiddenWidth(const std::string& width) { return width.empty() || width == "0"; }
+
 /// How a project-file key maps onto the record.
 enum class ProjectKeyKind { String, Includes, Excludes, Mode };
 

@@ -63,10 +63,9 @@ private:
     bool baseHasStem_ = true;
 };
 
-// The custom-column text of a new file.
+// The custom-column text of a new file, for a project that shows the custom column.
 void SetCustomText(const CProjectSettings& p, const std::string& path, bool regularFile,
                    FileEntry& file) {
-    if (p.m_strWCustom.empty() || p.m_strWCustom == "0") return;
     // Only regular files are opened: reading a FIFO or a device would block or never end.
     if (p.m_strCustomTitle == "Y" && regularFile) {
         file.customText = ExtractHtmlTitle(path);
@@ -85,7 +84,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     const PathFilters filters(p);
     const bool takeHidden = p.m_strSystem != "N";
     const bool takeSubfolders = p.m_strSubfolder == "Y";
-    const bool wantCustom = !(p.m_strWCustom.empty() || p.m_strWCustom == "0");
+    const bool wantCustom = !IsHiddenWidth(p.m_strWCustom);
 
     // A hand-edited source folder may lack its trailing "/"; list it as if it had one. An
     // empty path stays empty (and cannot be listed) rather than becoming the file-system root.

@@ -35,8 +35,6 @@ constexpr std::string_view kStartTags[4][3] = {
     {"<td class=\"cust\">", "<td class=\"cust\">", "<td class=\"col-cust\">"},
 };
 
-bool IsHiddenWidth(const std::string& width) { return width.empty() || width == "0"; }
-
 struct SchemeFix {
     std::array<std::string_view, 3> beginnings;
     const char* putBack;
