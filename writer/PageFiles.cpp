@@ -2,7 +2,6 @@
 // numbered page folders of mode 3 and the footer that ends a page.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <ctime>
 
 #include "data/AppData.h"
@@ -93,8 +92,8 @@ void CWork::ReportCloseError(bool wait) {
 }
 
 void CWork::CreateLargeVolumeFolders() {
-    uint64_t largest = 0;
-    for (const FolderEntry* folder : Folders()) largest = std::max(largest, folder->id);
+    // Ids count up from 1 without gaps, so the largest is the number of folders.
+    const uint64_t largest = m_folderById.size();
     if (largest <= 1) return;
     const std::string pageFolder = LargeVolumeFolder();
     // Failures show up later as pages that cannot be opened.
