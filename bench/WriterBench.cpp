@@ -62,7 +62,7 @@ void BuildIndex(CWork& work, uint64_t files) {
 
 void Run(const char* label, int mode, uint64_t files, void (*adjust)(CProjectSettings&)) {
     g_appData = CAppData();
-    ParseLanguageText(LoadTextResource(235));
+    LoadLanguageTable(0);
     g_appData.ResetProject();
     const std::string out =
         (std::filesystem::temp_directory_path() / ("zelkbench-" + std::to_string(getpid())))

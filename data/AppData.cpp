@@ -12,10 +12,6 @@ namespace {
 // Configuration values are read through a buffer of 260 characters.
 constexpr size_t kConfigBufferChars = 260;
 
-// TEXT resource numbers of the two language tables.
-constexpr int kEnglishTable = 235;
-constexpr int kGermanTable = 234;
-
 }  // namespace
 
 void CAppData::ResetProject() {
@@ -73,7 +69,7 @@ void CAppData::LoadConfig() {
     m_nLanguage = text::Contains(m_strLangFile, "deutsch.lang") ? 1 : 0;
     m_strLangName = m_nLanguage == 1 ? "Deutsch (German)" : "English";
 
-    ParseLanguageText(LoadTextResource(m_nLanguage == 1 ? kGermanTable : kEnglishTable));
+    LoadLanguageTable(m_nLanguage);
 
     if (!m_bSilent) RunInteractiveStartSteps();
 }

@@ -71,3 +71,8 @@ bool ParseLanguageText(const std::string& table) {
     }
     return true;
 }
+
+void LoadLanguageTable(int language) {
+    ParseLanguageText(
+        LoadTextResource(language == 1 ? kGermanTableResource : kEnglishTableResource));
+}

@@ -29,6 +29,13 @@ void InitLanguageTexts();
 /// not allowed becomes kInvalidUrlText). An unterminated last line is not read. Returns true.
 bool ParseLanguageText(const std::string& table);
 
+/// TEXT resource numbers of the two built-in language tables.
+inline constexpr int kGermanTableResource = 234;
+inline constexpr int kEnglishTableResource = 235;
+
+/// ParseLanguageText of the built-in table of language (1 German, any other value English).
+void LoadLanguageTable(int language);
+
 /// The web addresses a language text may name; one of them must stand in any line that holds
 /// "www.", "http://" or "https://".
 extern const char* const kAllowedWebAddresses[9];

@@ -56,7 +56,7 @@ TEST(LanguageTexts, ResourceLoaderCutsWrapperTagsAndLineEnds) {
 }
 
 TEST(LanguageTexts, BothBuiltInTablesDefineTheTextsTheProgramUses) {
-    for (int table : {234, 235}) {
+    for (int table : {kGermanTableResource, kEnglishTableResource}) {
         std::string content = LoadTextResource(table);
         ASSERT_FALSE(content.empty()) << table;
         ParseLanguageText(content + "\n");
@@ -94,9 +94,9 @@ TEST(LanguageTexts, DefaultsFollowTheLanguage) {
 }
 
 TEST(LanguageTexts, GermanTableTranslatesEveryEnglishText) {
-    ParseLanguageText(LoadTextResource(235) + "\n");
+    ParseLanguageText(LoadTextResource(kEnglishTableResource) + "\n");
     std::array<std::string, kLanguageTextCount> english = LanguageTexts;
-    ParseLanguageText(LoadTextResource(234) + "\n");
+    ParseLanguageText(LoadTextResource(kGermanTableResource) + "\n");
     for (int n = 0; n < kLanguageTextCount; ++n)
         EXPECT_EQ(english[n].empty(), LanguageTexts[n].empty()) << "text " << n;
 }

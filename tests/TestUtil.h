@@ -59,7 +59,7 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline void LoadLanguageAndReset(int language = 0) {
     g_appData = CAppData();
     g_appData.m_nLanguage = language;
-    ParseLanguageText(LoadTextResource(language == 1 ? 234 : 235));
+    LoadLanguageTable(language);
     g_appData.ResetProject();
 }
 
