@@ -1,16 +1,10 @@
 // Time of the page writer for a large hand-built index (default 1,000,000 files in 1,000
 // folders), per output mode and for a few setting variants. Usage: zelk_writer_bench [files]
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "data/AppData.h"
-#include "data/LanguageTexts.h"
-#include "index/Work.h"
+#include "tests/WriterTestUtil.h"
 
 namespace {
 
@@ -18,73 +12,27 @@ constexpr uint64_t kFolders = 1000;
 
 // Folders two levels deep (ten top folders), files spread evenly, names with a space.
 void BuildIndex(CWork& work, uint64_t files) {
-    auto root = std::make_unique<FolderEntry>();
-    root->name = "/";
-    root->path = "/src/";
-    root->relPath = "/";
-    root->id = 1;
-    std::vector<FolderEntry*> folders{root.get()};
-    work.InsertFolder(std::move(root));
-    for (uint64_t id = 2; id <= kFolders; ++id) {
-        const uint64_t parent = id <= 11 ? 1 : 2 + (id % 10);
-        auto folder = std::make_unique<FolderEntry>();
-        folder->name = "Folder " + std::to_string(id);
-        folder->relPath = folders[parent - 1]->relPath + folder->name + "/";
-        folder->path = "/src" + folder->relPath;
-        folder->id = id;
-        folder->parentId = parent;
-        folder->time = 1686830709 + static_cast<int64_t>(id);
-        folder->scanned = true;
-        folders.push_back(folder.get());
-        work.InsertFolder(std::move(folder));
-    }
-    for (uint64_t i = 0; i < files; ++i) {
-        FolderEntry& folder = *folders[i % kFolders];
-        FileEntry file;
-        file.name = "Report " + std::to_string(i) + ".txt";
-        file.size = 1000 + i * 37;
-        file.time = 1686830709 + static_cast<int64_t>(i);
-        folder.files.push_back(std::move(file));
-        folder.ownSize += 1000 + i * 37;
-        folder.ownCount += 1;
-    }
-    for (FolderEntry* folder : folders) {
-        folder->totalSize = folder->ownSize;
-        folder->totalCount = folder->ownCount;
-    }
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        if ((*it)->parentId == 0) continue;
-        folders[(*it)->parentId - 1]->totalSize += (*it)->totalSize;
-        folders[(*it)->parentId - 1]->totalCount += (*it)->totalCount;
-    }
-    work.FinishFolderList();
+    IndexBuilder tree(work);
+    for (uint64_t id = 2; id <= kFolders; ++id)
+        tree.Folder(id <= 11 ? 1 : 2 + (id % 10), "Folder " + std::to_string(id),
+                    1686830709 + static_cast<int64_t>(id));
+    for (uint64_t i = 0; i < files; ++i)
+        tree.File(i % kFolders + 1, "Report " + std::to_string(i) + ".txt", 1000 + i * 37,
+                  1686830709 + static_cast<int64_t>(i));
+    tree.Finish();
 }
 
 void Run(const char* label, int mode, uint64_t files, void (*adjust)(CProjectSettings&)) {
-    g_appData = CAppData();
-    LoadLanguageTable(0);
-    g_appData.ResetProject();
-    const std::string out =
-        (std::filesystem::temp_directory_path() / ("zelkbench-" + std::to_string(getpid())))
-            .string();
-    std::filesystem::create_directories(out);
-    CProjectSettings& p = g_appData.m_project;
-    p.m_strOutputFolder = out + "/";
-    p.m_strOutputTitle = "index";
-    p.m_strOutputExt = ".html";
-    p.m_nMode = mode;
-    if (adjust) adjust(p);
+    TempDir out;
+    ResetProjectForOutput(out.path(), mode);
+    if (adjust) adjust(g_appData.m_project);
     CWork work;
     BuildIndex(work, files);
     const auto start = std::chrono::steady_clock::now();
-    if (mode <= 1)
-        work.WriteSinglePageIndex();
-    else
-        work.WriteMultiPageIndex();
+    WriteIndexForMode(work);
     const auto end = std::chrono::steady_clock::now();
     std::printf("%-28s %8.0f ms\n", label,
                 std::chrono::duration<double, std::milli>(end - start).count());
-    std::filesystem::remove_all(out);
 }
 
 }  // namespace

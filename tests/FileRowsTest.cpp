@@ -26,8 +26,7 @@ protected:
     }
     // The whole single page of the current mode.
     std::string Page() {
-        EXPECT_TRUE(g_appData.m_project.m_nMode <= 1 ? work_.WriteSinglePageIndex()
-                                                     : work_.WriteMultiPageIndex());
+        EXPECT_TRUE(WriteIndexForMode(work_));
         return PageText(out_ / "index.html");
     }
     TempDir out_;

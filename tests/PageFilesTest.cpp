@@ -18,10 +18,7 @@ protected:
         ResetProjectForOutput(out_.path(), mode);
         work_.m_clock = [] { return int64_t{1700000000}; };
     }
-    bool Write() {
-        return g_appData.m_project.m_nMode <= 1 ? work_.WriteSinglePageIndex()
-                                                : work_.WriteMultiPageIndex();
-    }
+    bool Write() { return WriteIndexForMode(work_); }
     TempDir out_;
     RecordingObserver observer_;
     CWork work_{&observer_};
@@ -105,7 +102,7 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
         IndexBuilder tree(work);
         tree.File(1, "a", 1);
         tree.Finish();
-        bool written = mode <= 1 ? work.WriteSinglePageIndex() : work.WriteMultiPageIndex();
+        bool written = WriteIndexForMode(work);
         EXPECT_FALSE(written);
         ASSERT_EQ(observer.errors.size(), 1u);
         EXPECT_EQ(observer.errors[0].message, "Error: Cannot open file for writing ...\n" +
@@ -269,7 +266,7 @@ TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFolders) {
         IndexBuilder tree(work);
         tree.Folder(1, "nothing");
         tree.Finish();
-        EXPECT_TRUE(mode <= 1 ? work.WriteSinglePageIndex() : work.WriteMultiPageIndex());
+        EXPECT_TRUE(WriteIndexForMode(work));
         std::string text = PageText(out / "index.html");
         EXPECT_FALSE(text::Contains(text, "<h1"));
         if (mode <= 1) {

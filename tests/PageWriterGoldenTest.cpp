@@ -49,7 +49,7 @@ TEST_P(PageWriterGolden, PagesMatchByteForByte) {
     BuildFixedTree(work);
     work.m_clock = [] { return kFooterTime; };
 
-    bool written = c.mode <= 1 ? work.WriteSinglePageIndex() : work.WriteMultiPageIndex();
+    bool written = WriteIndexForMode(work);
     EXPECT_TRUE(written);
     EXPECT_TRUE(observer.errors.empty());
     EXPECT_FALSE(work.m_bCancel);

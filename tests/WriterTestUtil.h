@@ -94,6 +94,13 @@ inline void ResetProjectForOutput(const std::string& dir, int mode, int language
     p.m_nMode = mode;
 }
 
+/// Runs the writer entry point of the project's output mode: the single page for modes 0 and 1,
+/// one page per folder otherwise. Returns its result.
+inline bool WriteIndexForMode(CWork& work) {
+    return g_appData.m_project.m_nMode <= 1 ? work.WriteSinglePageIndex()
+                                            : work.WriteMultiPageIndex();
+}
+
 /// A page as written to disk: byte-order mark and CR LF line ends around text with LF ends.
 inline std::string AsPageBytes(const std::string& text) {
     std::string out = "\xEF\xBB\xBF";
