@@ -1,5 +1,5 @@
-// Helpers for the index tests: a build observer that records every call, project set-up for a
-// source tree, and readable views of the index.
+// Helpers for the index tests: project set-up for a source tree, files with chosen sizes and
+// times, and readable views of the index.
 #pragma once
 
 #include <sys/stat.h>

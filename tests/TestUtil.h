@@ -1,4 +1,5 @@
-// Helpers shared by the tests: a temporary folder and whole-file reads and writes.
+// Helpers shared by the tests: a temporary folder, whole-file reads and writes, the language
+// start, and a build observer that records every call.
 #pragma once
 
 #include <filesystem>
@@ -44,11 +45,13 @@ private:
     std::string path_;
 };
 
+/// The bytes of the file at path; empty when it cannot be read.
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// Writes bytes as the whole file at path, creating the folders above it.
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,4 +1,5 @@
-// Helpers for the page-writer tests: a hand-built index, a recording observer, a fixed zone.
+// Helpers for the page-writer tests and the writer benchmark: a hand-built index, the project
+// set-up for an output folder, a fixed zone, and pages as they lie on disk.
 #pragma once
 
 #include <cstdlib>
