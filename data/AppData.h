@@ -28,6 +28,7 @@ public:
     virtual ~IBrowserControl() = default;
 };
 
+/// A window or layout rectangle in pixels, as config.ini stores it.
 struct Rect {
     int32_t left = 0;
     int32_t top = 0;
@@ -44,6 +45,8 @@ struct CUpdateInfo {
     int32_t m_nYear = -1;
 };
 
+/// The program-wide state: folders, configuration, language, the open project, the recent
+/// projects and the MIME table. One instance, g_appData.
 class CAppData {
 public:
     bool m_bAutoUpdate = false;

@@ -96,6 +96,8 @@ enum class ProjectKeyKind { String, Includes, Excludes, Mode };
 /// What a load does with an empty or missing value: keep the default, or take the empty value.
 enum class EmptyValueRule { Keeps, Taken };
 
+/// One key of the project file: where it lives, which field holds it, its default for a new
+/// project and what a load does with an empty value.
 struct ProjectKey {
     const char* section;
     const char* key;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+/// One extension and its MIME type.
 struct MimePair {
     const char* extension;  // lower case, without its dot
     const char* type;       // lower case
@@ -10,4 +11,5 @@ struct MimePair {
 
 /// The table in ascending order of extensions, each extension once.
 extern const MimePair kMimeTable[];
+/// Number of entries of kMimeTable.
 extern const size_t kMimeTableSize;

@@ -44,6 +44,8 @@ public:
 /// Caption of the error boxes the build raises itself.
 inline constexpr const char* kBuildErrorCaption = "zelkgen";
 
+/// One build: its counters and flags, the in-memory index, and the page writer that turns the
+/// index into pages. Runs on the calling thread or on a worker thread of its own.
 class CWork {
 public:
     /// A job that reports to observer (may be null: nothing is reported).
@@ -186,7 +188,9 @@ private:
     // Reports the first page that the closer failed to finish, after waiting for every queued
     // page when wait is set; with wait, the closer of the writer run ends.
     void ReportCloseError(bool wait);
+    // Mode 3: creates the folder of numbered page folders and one folder per thousand ids.
     void CreateLargeVolumeFolders();
+    // Writes the external style sheet beside the main page, in US-ASCII; failures are ignored.
     void WriteStyleSheet(const std::string& css);
     // True when a folder with that device and inode is folder or one of its ancestors, so
     // entering it again would walk in a circle.

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+/// One TEXT resource: its number and its bytes.
 struct EmbeddedTextResource {
     int id;
     const unsigned char* data;

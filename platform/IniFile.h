@@ -11,6 +11,7 @@
 
 #include "platform/FileIo.h"
 
+/// The encoding of an INI file: UTF-8 without or with byte-order mark, or UTF-16LE with it.
 enum class TextEncoding { Utf8, Utf8Bom, Utf16Le };
 
 /// One INI document in memory, line by line, so that a save keeps every line it did not change.

@@ -10,6 +10,7 @@
 inline constexpr const char* kInstanceName = "OVANTU_ZELK_APPLICATION";
 inline constexpr const char* kShowUiMessage = "WM_ZELK_SHOWUI";
 
+/// The single-instance rule of one process: the lock while held, and the listening socket.
 class SingleInstance {
 public:
     /// Uses $XDG_RUNTIME_DIR (else /tmp) for the lock file and the socket.

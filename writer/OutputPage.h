@@ -8,6 +8,7 @@
 
 class PageCloser;
 
+/// A page being written: opened under a temporary name, moved to its path at Close.
 class OutputPage {
 public:
     OutputPage() = default;
@@ -31,6 +32,7 @@ public:
     /// done so far succeeded, and the closer reports whether the rest succeeded.
     bool Close(std::string* error = nullptr, PageCloser* closer = nullptr);
 
+    /// The final path given to Open.
     const std::string& path() const { return path_; }
 
 private:

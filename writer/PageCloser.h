@@ -17,8 +17,10 @@
 std::string FinishPageFile(int fd, std::string_view tail, const std::string& tmpPath,
                            const std::string& path);
 
+/// The thread that finishes closed pages in the order they were handed over.
 class PageCloser {
 public:
+    /// Starts the thread.
     PageCloser();
     ~PageCloser();  // finishes every queued page
     PageCloser(const PageCloser&) = delete;
