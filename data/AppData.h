@@ -12,7 +12,6 @@
 /// The product name and version as the window title and the pages show them.
 inline constexpr const char* kProductName = "Ovantu Tesvora";
 inline constexpr const char* kProductVersionShort = " 4.1";
-inline constexpr const char* kProductVersionFull = "4.1.0";
 
 /// The main window as the core sees it; the GUI implements it, tests record the calls.
 class IMainWindow {
