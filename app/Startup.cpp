@@ -56,9 +56,8 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     g_appData.LoadConfig();
 
     // The project loader reads a missing file as defaults; a silent run says so instead.
-    std::string probe;
     int readErr = 0;
-    if (projectPath.empty() || !ReadWholeFile(projectPath, &probe, &readErr)) {
+    if (projectPath.empty() || !CanReadFile(projectPath, &readErr)) {
         err << "zelkgen: cannot read the project file: " << projectPath << ": "
             << (projectPath.empty() ? "no path given" : std::strerror(readErr)) << "\n";
         return kExitNothingToBuild;

@@ -8,6 +8,19 @@
 #include <cstdlib>
 #include <cstring>
 
+bool CanReadFile(const std::string& path, int* errno_out) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno_out) *errno_out = errno;
+        return false;
+    }
+    struct stat st {};
+    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    close(fd);
+    if (err != 0 && errno_out) *errno_out = err;
+    return err == 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -10,6 +10,10 @@
 /// missing file, EISDIR for a folder, ...) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
 
+/// True when path names a regular file that this process can open for reading; otherwise false
+/// with errno_out set (EISDIR for a folder). Reads nothing.
+bool CanReadFile(const std::string& path, int* errno_out = nullptr);
+
 /// Writes all of bytes to fd, retrying after interruptions. Returns 0, or the errno of the
 /// failed write.
 int WriteAll(int fd, std::string_view bytes);
