@@ -100,3 +100,8 @@ std::string CAppData::UpdateWindowTitle() {
     if (m_pMainDlg) m_pMainDlg->SetTitle(title);
     return title;
 }
+
+void CAppData::WriteUiPage(const std::string& page) {
+    if (!m_pBrowser) return;
+    m_pBrowser->WriteDocument(page, m_strProgramFolder + "res/zelkload.html");
+}

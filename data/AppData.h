@@ -21,10 +21,24 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
 };
 
-/// The embedded browser control as the core sees it; implemented by the GUI.
+/// One element of a UI page and the inner HTML it is to show.
+struct ElementValue {
+    std::string id;
+    std::string html;
+};
+
+/// The embedded browser control as the core sees it; implemented by the GUI, recorded by tests.
 class IBrowserControl {
 public:
     virtual ~IBrowserControl() = default;
+    /// Replaces the whole document with html. Relative addresses in it (such as "res/new0.png")
+    /// resolve against loaderPath, the file-system path of the loader page beside the program
+    /// (the control turns it into a file address). Nothing is reported.
+    virtual void WriteDocument(const std::string& html, const std::string& loaderPath) = 0;
+    /// For each value in order: when the shown document holds an element with that id and the
+    /// element's text differs from the value, sets its inner HTML to the value. Ids the
+    /// document lacks are skipped. One call to the control for the whole list.
+    virtual void SetElementValues(const std::vector<ElementValue>& values) = 0;
 };
 
 /// A window or layout rectangle in pixels, as config.ini stores it.
@@ -94,6 +108,10 @@ public:
     /// Puts the trimmed path at the front of the recent-project list, removing the last entry
     /// that equals it (A-Z compared without regard to case). A blank path changes nothing.
     void AddRecentProject(std::string path);
+
+    /// Writes a whole UI page (settings, start or information page) into m_pBrowser, with the
+    /// loader page res/zelkload.html beside the program as its base. No browser: nothing.
+    void WriteUiPage(const std::string& page);
 
     /// Composes "Ovantu Tesvora 4.1 - NAME" (+ " *" while unsaved) and sets it on the main
     /// window; stores text 0 as the display name when it is empty. Returns the title.
