@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/ProjectSettings.h"
+#include "data/UpdateCheck.h"
 
 /// The product name and version as the window title and the pages show them.
 inline constexpr const char* kProductName = "Ovantu Tesvora";
@@ -33,15 +34,6 @@ struct Rect {
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-};
-
-/// The newest release as the online version file names it; every field -1 until a check succeeds.
-struct CUpdateInfo {
-    int32_t m_nMajor = -1;
-    int32_t m_nMinor = -1;
-    int32_t m_nBuild = -1;
-    int32_t m_nMonth = -1;
-    int32_t m_nYear = -1;
 };
 
 /// The program-wide state: folders, configuration, language, the open project, the recent
