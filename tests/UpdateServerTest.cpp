@@ -161,7 +161,8 @@ TEST_F(UpdateServer, RedirectsAreFollowedOnlyOverHttps) {
 }
 
 TEST_F(UpdateServer, ServerThatNeverAnswersIsGivenUpInTime) {
-    // A socket that takes connections (the kernel completes them) and never says anything.
+    // One server takes the connection (the kernel completes it) and never says anything, not
+    // even its certificate; the other takes the request and never answers it.
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
@@ -171,17 +172,23 @@ TEST_F(UpdateServer, ServerThatNeverAnswersIsGivenUpInTime) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 4), 0);
     ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::string base = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    env.Set("ZELK_UPDATE_BASE", base.c_str());
+    Serve(std::string(kVersionPath) + ".stall", "");
 
-    auto start = std::chrono::steady_clock::now();
-    CUpdateInfo info;
-    EXPECT_FALSE(info.CheckForUpdate("ZELK", http));
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string bases[] = {
+        "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+        server->Base(),
+    };
+    for (const std::string& base : bases) {
+        env.Set("ZELK_UPDATE_BASE", base.c_str());
+        auto start = std::chrono::steady_clock::now();
+        CUpdateInfo info;
+        EXPECT_FALSE(info.CheckForUpdate("ZELK", http)) << base;
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(info.m_nMajor, -1) << base;
+        EXPECT_LT(took.count(), CurlHttpClient::kTotalTimeoutMs / 1000.0 + 1.5) << base;
+    }
     close(listener);
-    EXPECT_EQ(info.m_nMajor, -1);
-    EXPECT_LT(seconds, CurlHttpClient::kTotalTimeoutMs / 1000.0 + 1.5);
+    EXPECT_EQ(server->RequestLines(), std::vector<std::string>{kVersionRequest});
 }
 
 // A whole interactive start against the server: the question with its answer, then the

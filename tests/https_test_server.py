@@ -3,7 +3,8 @@
 
 Listens on 127.0.0.1 on a free port, which it prints as the first line of its standard output.
 Answers GET /PATH with the file ROOT/PATH (404 when there is none), or with a redirect to the
-address held in ROOT/PATH.redirect. Every request is appended to the log file before it is
+address held in ROOT/PATH.redirect; when ROOT/PATH.stall exists it takes the request and never
+answers. Every request is appended to the log file before it is
 answered, as one line: the request line, the User-Agent and the Cache-Control header,
 separated by tabs.
 """
@@ -12,6 +13,7 @@ import http.server
 import os
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -25,6 +27,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = os.path.realpath(os.path.join(root, self.path.lstrip("/")))
         if os.path.commonpath([root, path]) != root:
             self.send_error(404)
+            return
+        if os.path.isfile(path + ".stall"):
+            time.sleep(3600)
             return
         if os.path.isfile(path + ".redirect"):
             with open(path + ".redirect", encoding="utf-8") as f:
