@@ -84,6 +84,11 @@ TEST_F(PagesTest, SettingsPageLeavesOnlyTheSubfolderValueForTheRefresh) {
     EXPECT_NE(page.find("<td id=\"SUBFOLDER\">#SUBFOLDER2#</td>"), std::string::npos);
     EXPECT_EQ(AllMatches(page, "(<table class=\"tab\">)").size(), 8u);
     EXPECT_NE(page.find("<html oncontextmenu=\"return false\">"), std::string::npos);
+
+    // The values reach the page only through the refresh: a changed project builds the same page.
+    g_appData.m_project.m_strSourceFolder = "/srv/files/";
+    g_appData.m_project.m_nMode = 2;
+    EXPECT_EQ(ui::BuildSettingsPageText(g_appData), page);
 }
 
 TEST_F(PagesTest, SettingsPageHoldsTheIdsTheRefreshWritesAndItsCommandLinks) {
