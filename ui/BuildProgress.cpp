@@ -103,7 +103,11 @@ private:
 };
 
 BuildProgress::BuildProgress(CAppData& app, IBuildProgressView& view)
-    : m_app(app), m_view(view), m_shared(std::make_shared<Shared>()) {
+    : m_app(app),
+      m_view(view),
+      m_shared(std::make_shared<Shared>()),
+      m_observer(std::make_unique<Observer>(m_shared, view)),
+      m_work(std::make_unique<CWork>(m_observer.get())) {
     m_shared->owner = this;
 }
 
@@ -114,10 +118,8 @@ BuildProgress::~BuildProgress() {
         m_shared->closing = true;
         m_shared->answered.notify_all();
     }
-    if (m_work) {
-        m_work->m_bCancel = true;
-        m_work->JoinBuildThread();
-    }
+    m_work->m_bCancel = true;
+    m_work->JoinBuildThread();
 }
 
 std::string BuildProgress::OutputFileText() const {
@@ -171,7 +173,7 @@ void BuildProgress::OnSelectOutput() {
 }
 
 void BuildProgress::OnStart() {
-    if (m_work) return;  // one build per dialog
+    if (m_running || m_ended) return;  // one build per dialog
     const CProjectSettings& p = m_app.m_project;
     auto outputMissing = [&] {
         return p.m_strOutputFolder.empty() || p.m_strOutputTitle.empty() ||
@@ -183,8 +185,6 @@ void BuildProgress::OnStart() {
     }
     m_view.EnableControl(kProgressStart, false);
     m_view.EnableControl(kProgressSelectOutput, false);
-    m_observer = std::make_unique<Observer>(m_shared, m_view);
-    m_work = std::make_unique<CWork>(m_observer.get());
     m_running = true;
     m_work->StartBuildThread();
 }

@@ -90,7 +90,9 @@ public:
     /// True once the end handling has run.
     bool HasEnded() const { return m_ended; }
     /// True when the build was cancelled (by the user or by an error).
-    bool WasCancelled() const { return m_work && m_work->m_bCancel; }
+    bool WasCancelled() const { return m_work->m_bCancel; }
+    /// The build job of this dialog (tests set its clock before Start).
+    CWork& Job() { return *m_work; }
 
     /// Shortest time between two counter refreshes of the view.
     static constexpr std::chrono::milliseconds kCounterInterval{250};
