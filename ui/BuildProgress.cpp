@@ -58,15 +58,19 @@ public:
     void SetCounterText(CounterField field, const std::string& text) override {
         int slot = CounterSlot(field);
         if (slot < 0) return;
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->counters[slot] = text;
-        m_shared->dirty[slot] = true;
-        // At most one refresh waits at a time, and refreshes keep their distance: the UI
-        // thread is not flooded however fast the scanner counts.
-        auto now = std::chrono::steady_clock::now();
-        if (m_shared->flushPosted || now - m_shared->lastFlush < kCounterInterval) return;
-        m_shared->flushPosted = true;
-        m_shared->lastFlush = now;
+        {
+            std::lock_guard<std::mutex> lock(m_shared->mutex);
+            m_shared->counters[slot] = text;
+            m_shared->dirty[slot] = true;
+            // At most one refresh waits at a time, and refreshes keep their distance: the UI
+            // thread is not flooded however fast the scanner counts.
+            auto now = std::chrono::steady_clock::now();
+            if (m_shared->closing || m_shared->flushPosted ||
+                now - m_shared->lastFlush < kCounterInterval)
+                return;
+            m_shared->flushPosted = true;
+            m_shared->lastFlush = now;
+        }
         std::shared_ptr<Shared> shared = m_shared;
         m_view.PostToUiThread([shared] {
             if (shared->owner) shared->owner->FlushCounters();
@@ -153,6 +157,7 @@ void BuildProgress::OnInit() {
 }
 
 void BuildProgress::OnSelectOutput() {
+    if (m_running || m_ended) return;  // the build reads the output settings
     FileDialogRequest request;
     request.save = true;
     request.confirmOverwrite = true;

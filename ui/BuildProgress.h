@@ -64,7 +64,8 @@ public:
 };
 
 /// The progress dialog's states and rules over app's open project (the build itself works on
-/// g_appData, so app is g_appData outside tests of the dialog alone).
+/// g_appData, so app is g_appData outside tests of the dialog alone). The view must outlive
+/// this object: its destructor stops and waits for the worker, which may still post.
 class BuildProgress {
 public:
     BuildProgress(CAppData& app, IBuildProgressView& view);
