@@ -115,10 +115,12 @@ public:
     /// Gives m_project the settings of a new project (language-text defaults included).
     void ResetProject();
 
-    /// Writes m_project to m_project.m_strPath; sets the saved flag whatever happens. A missing
-    /// file is created in UTF-16LE with the comment line; an existing one keeps its encoding,
-    /// first line and foreign sections and keys. The whole file is replaced atomically.
-    void SaveProject();
+    /// Writes m_project to m_project.m_strPath and sets the saved flag. A missing file is
+    /// created in UTF-16LE with the comment line; an existing one keeps its encoding, first
+    /// line and foreign sections and keys. The whole file is replaced atomically. When the file
+    /// cannot be read or written, returns false with error (path and reason) filled, and the
+    /// saved flag is clear.
+    bool SaveProject(std::string* error = nullptr);
 
     /// Resets m_project, stores path and display name, and reads the project file at path.
     /// A missing or unreadable file leaves the defaults (see the empty-value rules).

@@ -1,5 +1,6 @@
 // Reading and writing project files (.zelk): an INI file with one key per project setting.
 #include <cerrno>
+#include <cstring>
 
 #include "data/AppData.h"
 #include "data/TagList.h"
@@ -30,20 +31,26 @@ std::string ValueOf(const CProjectSettings& p, const ProjectKey& k) {
 
 }  // namespace
 
-void CAppData::SaveProject() {
-    m_project.m_bSaved = true;
+bool CAppData::SaveProject(std::string* error) {
     const std::string& path = m_project.m_strPath;
 
     int err = 0;
     std::optional<IniFile> file = IniFile::Load(path, &err);
     if (!file) {
-        // Only a file that does not exist yet is created; any other failure writes nothing.
-        if (err != ENOENT) return;
+        // Only a file that does not exist yet is created; a file that cannot be read is left
+        // alone, since writing it anew would drop its foreign sections and keys.
+        if (err != ENOENT) {
+            if (error) *error = "cannot read the project file: " + path + ": " + std::strerror(err);
+            m_project.m_bSaved = false;
+            return false;
+        }
         file = IniFile(TextEncoding::Utf16Le);
         file->AppendLine(kProjectCommentLine);
     }
     for (const ProjectKey& k : kProjectKeys) file->Set(k.section, k.key, ValueOf(m_project, k));
-    file->Save(path);
+    // The project counts as saved only when its file holds it.
+    m_project.m_bSaved = file->Save(path, error);
+    return m_project.m_bSaved;
 }
 
 void CAppData::LoadProject(std::string path, std::string name) {

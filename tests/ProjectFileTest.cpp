@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TestUtil.h"
 #include "data/TagList.h"
@@ -231,4 +232,27 @@ TEST(TagList, EmptyEntriesAreLeftOutAndTheRestReadsBack) {
     for (const std::string& s : list)
         if (!s.empty()) nonEmpty.push_back(s);
     EXPECT_EQ(nonEmpty, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(ProjectFile, UnwritableFileReportsTheFailureAndStaysUnsaved) {
+    WriteFile(dir / "plain", "not a folder");
+    std::filesystem::create_directories(dir / "ro");
+    std::filesystem::permissions(
+        dir / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const bool rootIgnoresModes = geteuid() == 0;
+    const std::string cases[] = {
+        dir / "gone/p.zelk",   // the folder vanished
+        dir / "plain/p.zelk",  // a file stands where the folder should be
+        dir / "ro/p.zelk",     // a read-only folder
+    };
+    for (const std::string& path : cases) {
+        if (rootIgnoresModes && path == dir / "ro/p.zelk") continue;
+        g_appData.m_project.m_strPath = path;
+        g_appData.m_project.m_bSaved = true;
+        std::string error;
+        EXPECT_FALSE(g_appData.SaveProject(&error)) << path;
+        EXPECT_FALSE(g_appData.m_project.m_bSaved) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }

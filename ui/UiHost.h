@@ -23,11 +23,15 @@ enum class MessageAnswer { Ok, Yes, No, Cancel };
 struct FileDialogRequest {
     bool save = false;
     bool confirmOverwrite = false;
-    std::string filter;         // a language text of the form "Desc (*.x)|*.x||"
+    std::string filter;         // the toolkit's form "Desc (*.x)|*.x" (ToolkitFilter)
     std::string defaultExt;     // without its dot; added to a chosen name that has none
     std::string initialFolder;  // may be empty
     std::string initialName;    // may be empty
 };
+
+/// A file-dialog filter of the language texts ("Desc (*.x)|*.x||": pairs ended by an empty
+/// pair) in the form the toolkit takes ("Desc (*.x)|*.x"): the closing bars removed.
+std::string ToolkitFilter(const std::string& languageFilter);
 
 /// What a file dialog gave: ok is false when it was cancelled.
 struct FileDialogResult {
