@@ -14,21 +14,8 @@ namespace {
 
 using ui::MessageAnswer;
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public MainWindowFixture {
 protected:
-    void SetUp() override {
-        LoadLanguageAndReset();
-        g_appData.m_strProgramFolder = dir.path() + "/";
-        g_appData.m_strConfigFile = dir / "config.ini";
-        g_appData.m_pBrowser = &host;
-        g_appData.m_pMainDlg = &host;
-        g_appData.UpdateWindowTitle();
-    }
-    void TearDown() override {
-        g_appData.m_pBrowser = nullptr;
-        g_appData.m_pMainDlg = nullptr;
-    }
-
     // Navigates to the command named name; true when the navigation was cancelled.
     bool Go(const std::string& name) { return main.OnBeforeNavigate2(ui::CommandAddress(name)); }
 
@@ -37,8 +24,6 @@ protected:
         g_appData.m_project.m_bSaved = true;
         host = FakeHost();
     }
-
-    bool TitleHasUnsavedMark() const { return text::Contains(host.Title(), " *"); }
 
     // The three steps that end every command that changed a setting.
     void ExpectChangeSteps(const std::string& what) {
@@ -51,17 +36,6 @@ protected:
         EXPECT_TRUE(host.titles.empty()) << what;
         EXPECT_TRUE(host.valueWrites.empty()) << what;
     }
-
-    std::string Config(const char* section, const char* key) {
-        std::optional<IniFile> file = IniFile::Load(dir / "config.ini");
-        if (!file) return "<no file>";
-        std::optional<std::string> v = file->Get(section, key);
-        return v ? *v : "<missing>";
-    }
-
-    TempDir dir;
-    FakeHost host;
-    ui::CMain main{g_appData, host};
 };
 
 }  // namespace

@@ -17,37 +17,17 @@ ui::FileDialogResult Chosen(const std::string& path) {
     return {true, path, path.substr(path.rfind('/') + 1)};
 }
 
-class MainProject : public ::testing::Test {
+class MainProject : public MainWindowFixture {
 protected:
     void SetUp() override {
-        LoadLanguageAndReset();
-        g_appData.m_strProgramFolder = dir.path() + "/";
-        g_appData.m_strConfigFile = dir / "config.ini";
-        g_appData.m_pBrowser = &host;
-        g_appData.m_pMainDlg = &host;
-        g_appData.UpdateWindowTitle();
+        MainWindowFixture::SetUp();
         main.ShowStartPage();
         host = FakeHost();
-    }
-    void TearDown() override {
-        g_appData.m_pBrowser = nullptr;
-        g_appData.m_pMainDlg = nullptr;
     }
     void Unsaved() {
         g_appData.m_project.m_strSubfolder = "N";
         g_appData.m_project.m_bSaved = false;
     }
-    bool TitleHasUnsavedMark() const { return text::Contains(host.Title(), " *"); }
-    std::string Config(const char* section, const char* key) {
-        std::optional<IniFile> file = IniFile::Load(dir / "config.ini");
-        if (!file) return "<no file>";
-        std::optional<std::string> v = file->Get(section, key);
-        return v ? *v : "<missing>";
-    }
-
-    TempDir dir;
-    FakeHost host;
-    ui::CMain main{g_appData, host};
 };
 
 }  // namespace

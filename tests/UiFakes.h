@@ -3,6 +3,8 @@
 // every call is recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <optional>
@@ -10,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "TestUtil.h"
 #include "data/AppData.h"
+#include "platform/IniFile.h"
+#include "ui/Main.h"
 #include "ui/UiHost.h"
 
 class FakeHost : public ui::IUiHost, public IBrowserControl {
@@ -105,4 +110,37 @@ private:
         queue.pop_front();
         return value;
     }
+};
+
+/// A fixture with the English texts, a new project, the program and config.ini in a temporary
+/// folder, and the fake as the window and the web view of the main window's logic.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadLanguageAndReset();
+        g_appData.m_strProgramFolder = dir.path() + "/";
+        g_appData.m_strConfigFile = dir / "config.ini";
+        g_appData.m_pBrowser = &host;
+        g_appData.m_pMainDlg = &host;
+        g_appData.UpdateWindowTitle();
+    }
+    void TearDown() override {
+        g_appData.m_pBrowser = nullptr;
+        g_appData.m_pMainDlg = nullptr;
+    }
+
+    /// True when the window title carries the unsaved mark.
+    bool TitleHasUnsavedMark() const { return host.Title().find(" *") != std::string::npos; }
+
+    /// The value of key in section of config.ini, "<no file>" or "<missing>".
+    std::string Config(const char* section, const char* key) {
+        std::optional<IniFile> file = IniFile::Load(dir / "config.ini");
+        if (!file) return "<no file>";
+        std::optional<std::string> v = file->Get(section, key);
+        return v ? *v : "<missing>";
+    }
+
+    TempDir dir;
+    FakeHost host;
+    ui::CMain main{g_appData, host};
 };
