@@ -152,3 +152,26 @@ TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
         << noOutput.err;
     EXPECT_EQ(std::count(noOutput.err.begin(), noOutput.err.end(), '\n'), 1) << noOutput.err;
 }
+
+TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {
+    // An empty source folder, and a tree whose only file is excluded with empty folders left out.
+    const char* excludes[] = {"", "<EXC><NUM>1</NUM><ID0>.txt</ID0></EXC>"};
+    for (const char* exclude : excludes) {
+        for (int mode = 0; mode <= 3; ++mode) {
+            SCOPED_TRACE(std::string(exclude) + " mode " + std::to_string(mode));
+            TempDir dir;
+            std::filesystem::create_directories(dir / "src/sub");
+            std::filesystem::create_directories(dir / "out");
+            if (*exclude) WriteFile(dir / "src/sub/a.txt", "a");
+            std::string project = dir / "p.zelk";
+            WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "out/") +
+                                   "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\nEXCLUDES=" +
+                                   exclude + "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n");
+            RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+            EXPECT_EQ(r.code, kExitBuilt) << r.err;
+            std::string page = ReadFile(dir / "out/index.html");
+            EXPECT_TRUE(text::Contains(page, "<p>Created with")) << page;
+            EXPECT_TRUE(page.ends_with("</div>\r\n</body>\r\n</html>\r\n")) << page;
+        }
+    }
+}

@@ -37,7 +37,12 @@ bool CWork::WriteMultiPageIndex() {
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
-    if (m_pOutput) ClosePage();
+    // A root that is not shown (nothing in its tree, empty folders left out) or a build
+    // cancelled before its section writes no section: the main page still gets its end.
+    if (m_pOutput) {
+        WritePageEnd();
+        ClosePage();
+    }
     ReportCloseError(true);
     return true;
 }
