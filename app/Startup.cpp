@@ -81,6 +81,14 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
         }
     }
 
+    // The build writes pages for the four output modes only; any other mode would scan the
+    // tree and end without a page, as if the index had been built.
+    if (p.m_nMode < 0 || p.m_nMode > 3) {
+        err << "zelkgen: the project's output mode TABLE/MODE=" << p.m_nMode
+            << " is not one of 0 to 3: " << projectPath << "\n";
+        return kExitNothingToBuild;
+    }
+
     SilentObserver observer(err);
     CWork work(&observer);
     work.m_bCancel = false;

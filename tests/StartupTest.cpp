@@ -175,3 +175,20 @@ TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {
         }
     }
 }
+
+TEST(Startup, OutputModeOutsideZeroToThreeBuildsNothingAndSaysWhy) {
+    for (const char* mode : {"7", "4", "-2", "99999999999"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        std::string project = WriteProject(dir, std::string("[TABLE]\nMODE=") + mode + "\n");
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitNothingToBuild);
+        EXPECT_TRUE(text::Contains(r.err, "TABLE/MODE")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    }
+    TempDir dir;
+    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(WriteProject(dir, "[TABLE]\nMODE=3\n")));
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/index.html"));
+}
