@@ -5,7 +5,8 @@
 
 namespace {
 
-std::string ForPathMatching(std::string_view s) {
+// A typed pattern may write the folder separator as a backslash.
+std::string PatternForPaths(std::string_view s) {
     return text::ReplaceAll(text::ToLowerAscii(s), "\\", "/");
 }
 
@@ -14,7 +15,7 @@ std::string ForPathMatching(std::string_view s) {
 PathFilters::PathFilters(const CProjectSettings& settings) {
     excludes_.reserve(settings.m_excludes.size());
     for (const std::string& pattern : settings.m_excludes)
-        excludes_.push_back(ForPathMatching(pattern));
+        excludes_.push_back(PatternForPaths(pattern));
     includes_.reserve(settings.m_includes.size());
     for (const std::string& pattern : settings.m_includes)
         includes_.push_back(text::ToLowerAscii(pattern));
@@ -22,7 +23,9 @@ PathFilters::PathFilters(const CProjectSettings& settings) {
 
 bool PathFilters::PassesExcludes(std::string_view path) const {
     if (excludes_.empty()) return true;
-    const std::string subject = ForPathMatching(path);
+    // The path keeps its backslashes: in a name from the file system they are ordinary
+    // characters, not separators.
+    const std::string subject = text::ToLowerAscii(path);
     for (const std::string& pattern : excludes_)
         if (text::Contains(subject, pattern)) return false;
     return true;
@@ -47,6 +50,6 @@ bool PassesIncludes(std::string name) {
 std::string PathExtension(std::string_view path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return {};
-    if (path.find_first_of("/\\ ", dot + 1) != std::string_view::npos) return {};
+    if (path.find_first_of("/ ", dot + 1) != std::string_view::npos) return {};
     return std::string(path.substr(dot));
 }

@@ -22,7 +22,10 @@ TEST(PathFilters, ExcludePatternsMatchFullPathsAsSubstrings) {
         {{"backup"}, "/home/backup/src/file", false},  // the source's own path counts
         {{"x", "y", "tmp"}, "/src/TMP/", false},
         {{"x", "y"}, "/src/abc", true},
-        {{"a\\b"}, "/src/a\\b", false},  // a backslash in a name is taken as "/"
+        // A backslash of a name is an ordinary character, one of a pattern means "/".
+        {{"a\\b"}, "/src/a\\b", true},
+        {{"/a/"}, "/src/a\\b", true},
+        {{"a\\b"}, "/src/a/b", false},
     };
     for (const Case& c : cases) {
         CProjectSettings settings;
@@ -61,14 +64,14 @@ TEST(PathFilters, IncludePatternsMatchNamesOnly) {
     }
 }
 
-TEST(PathFilters, ExtensionRunsFromTheLastDotUnlessASeparatorOrSpaceFollows) {
+TEST(PathFilters, ExtensionRunsFromTheLastDotUnlessASlashOrSpaceFollows) {
     struct Case {
         const char* path;
         const char* extension;
     } cases[] = {
         {"/src/Report.PDF", ".PDF"},   {"/src/a.tar.gz", ".gz"}, {"/src/README", ""},
         {"/src/x.y/README", ""},       {"/src/a.b c", ""},       {"/src/a.", "."},
-        {"/src/.profile", ".profile"}, {"/src/a.b\\c", ""},
+        {"/src/.profile", ".profile"}, {"/src/a.b\\c", ".b\\c"},
     };
     for (const Case& c : cases) EXPECT_EQ(PathExtension(c.path), c.extension) << c.path;
 }
