@@ -192,3 +192,30 @@ TEST(Startup, OutputModeOutsideZeroToThreeBuildsNothingAndSaysWhy) {
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "out/index.html"));
 }
+
+TEST(Startup, OutputFolderWithoutTrailingSlashHoldsThePages) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "src/sub");
+    std::filesystem::create_directories(dir / "src/web");
+    WriteFile(dir / "src/sub/a.txt", "a");
+    std::string project = dir / "p.zelk";
+    // The output lies in the source tree, so its own pages must be known for what they are.
+    WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/web") +
+                           "\n[SOURCE]\nFOLDER=" + (dir / "src/") +
+                           "\n[TABLE]\nMODE=2\n[CSS]\nEXTERN=Y\n");
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "src/webindex.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "src/web/index.css"));
+    std::string main = ReadFile(dir / "src/web/index.html");
+    std::string sub = ReadFile(dir / "src/web/index-2.html");
+    EXPECT_TRUE(text::Contains(sub, ">a.txt</a>")) << sub;
+    // The second run left the pages of the first out of the index; the style sheet is a file
+    // like any other.
+    const std::string pages = main + sub + ReadFile(dir / "src/web/index-3.html");
+    EXPECT_FALSE(text::Contains(pages, ">index.html<")) << pages;
+    EXPECT_FALSE(text::Contains(pages, ">index-2.html<")) << pages;
+    EXPECT_TRUE(text::Contains(pages, ">index.css<")) << pages;
+}
