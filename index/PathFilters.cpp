@@ -13,12 +13,15 @@ std::string PatternForPaths(std::string_view s) {
 }  // namespace
 
 PathFilters::PathFilters(const CProjectSettings& settings) {
+    // An empty pattern is a substring of everything, but the pattern editor never stores one:
+    // it comes from a damaged list (a count beyond its entries, an entry that cannot be read)
+    // and is left out, so that it neither excludes every entry nor takes every file.
     excludes_.reserve(settings.m_excludes.size());
     for (const std::string& pattern : settings.m_excludes)
-        excludes_.push_back(PatternForPaths(pattern));
+        if (!pattern.empty()) excludes_.push_back(PatternForPaths(pattern));
     includes_.reserve(settings.m_includes.size());
     for (const std::string& pattern : settings.m_includes)
-        includes_.push_back(text::ToLowerAscii(pattern));
+        if (!pattern.empty()) includes_.push_back(text::ToLowerAscii(pattern));
 }
 
 bool PathFilters::PassesExcludes(std::string_view path) const {

@@ -8,8 +8,8 @@
 struct CProjectSettings;
 
 /// The pattern lists of one project, prepared once for many tests. A pattern matches by
-/// substring with A-Z compared without regard to case; an empty list passes everything and an
-/// empty pattern matches everything.
+/// substring with A-Z compared without regard to case; an empty pattern matches nothing, and a
+/// list without a non-empty pattern passes everything.
 class PathFilters {
 public:
     explicit PathFilters(const CProjectSettings& settings);

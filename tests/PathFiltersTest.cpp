@@ -10,7 +10,10 @@ TEST(PathFilters, ExcludePatternsMatchFullPathsAsSubstrings) {
         bool passes;
     } cases[] = {
         {{}, "/src/anything", true},
-        {{""}, "/src/anything", false},
+        // An empty pattern (only a damaged list holds one) matches nothing.
+        {{""}, "/src/anything", true},
+        {{"", ".bak", ""}, "/src/report.txt", true},
+        {{"", ".bak", ""}, "/src/report.bak", false},
         {{"/backup/"}, "/src/Backup/", false},
         {{"/backup/"}, "/src/a/b/BACKUP/", false},
         {{"\\backup\\"}, "/src/a/backup/", false},
@@ -45,6 +48,8 @@ TEST(PathFilters, IncludePatternsMatchNamesOnly) {
     } cases[] = {
         {{}, "anything", true},
         {{""}, "anything", true},
+        {{"", ".htm"}, "a.txt", false},
+        {{"", ".htm"}, "a.htm", true},
         {{".htm"}, "a.htm", true},
         {{".htm"}, "a.HTML", true},
         {{".htm"}, "a.htm.bak", true},

@@ -219,3 +219,22 @@ TEST(Startup, OutputFolderWithoutTrailingSlashHoldsThePages) {
     EXPECT_FALSE(text::Contains(pages, ">index-2.html<")) << pages;
     EXPECT_TRUE(text::Contains(pages, ">index.css<")) << pages;
 }
+
+TEST(Startup, DamagedPatternListsLeaveTheirEmptyEntriesOut) {
+    // A count beyond the entries present, and an entry without its closing tag: both read as
+    // empty patterns.
+    TempDir dir;
+    std::string project =
+        WriteProject(dir,
+                     "EXCLUDES=<EXC><NUM>3</NUM><ID0>.bak</ID0><ID1>broken</EXC>\n"
+                     "INCLUDES=<INC><NUM>2</NUM><ID0>.txt</ID0></INC>\n");
+    WriteFile(dir / "src/old.bak.txt", "b");
+    WriteFile(dir / "src/c.doc", "c");
+    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_TRUE(text::Contains(page, ">a.txt</a>")) << page;
+    EXPECT_TRUE(text::Contains(page, ">b.txt</a>")) << page;
+    EXPECT_FALSE(text::Contains(page, "old.bak.txt")) << page;
+    EXPECT_FALSE(text::Contains(page, "c.doc")) << page;
+}
