@@ -20,8 +20,10 @@ class SilentObserver : public IBuildObserver {
 public:
     explicit SilentObserver(std::ostream& err) : err_(err) {}
     void SetCounterText(CounterField, const std::string&) override {}
-    void ShowError(const std::string& message, const std::string&) override {
-        err_ << "zelkgen: " << text::Trim(text::ReplaceAll(message, "\n", " ")) << "\n";
+    void ShowError(const std::string& message, const std::string&,
+                   const std::string& reason) override {
+        err_ << "zelkgen: " << text::Trim(text::ReplaceAll(message, "\n", " "))
+             << (reason.empty() ? "" : ": ") << reason << "\n";
     }
     void BuildEnded() override {}
 

@@ -108,6 +108,7 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
         EXPECT_EQ(observer.errors[0].message, "Error: Cannot open file for writing ...\n" +
                                                   out_.path() + "/missing/index.html");
         EXPECT_EQ(observer.errors[0].caption, "_wfopen_s");
+        EXPECT_EQ(observer.errors[0].reason, "No such file or directory");
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bFailed);
         EXPECT_EQ(work.m_pOutput, nullptr);

@@ -147,8 +147,9 @@ TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
     std::filesystem::remove_all(dir / "out");
     RunResult noOutput = RunZelkgen(dir, "/runsilent=" + Quote(project));
     EXPECT_EQ(noOutput.code, kExitBuildFailed);
-    EXPECT_TRUE(text::Contains(noOutput.err,
-                               "Cannot open file for writing ... " + (dir / "out/index.html")))
+    EXPECT_TRUE(text::Contains(noOutput.err, "Cannot open file for writing ... " +
+                                                 (dir / "out/index.html") +
+                                                 ": No such file or directory"))
         << noOutput.err;
     EXPECT_EQ(std::count(noOutput.err.begin(), noOutput.err.end(), '\n'), 1) << noOutput.err;
 }

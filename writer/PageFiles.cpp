@@ -61,7 +61,10 @@ bool CWork::OpenOutputFile(const std::string& path) {
     auto page = std::make_unique<OutputPage>();
     std::string reason;
     if (!page->Open(path, &reason)) {
-        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s");
+        // The box names the path alone; the reason, after the path that Open puts first, goes
+        // to the silent build's line.
+        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
         return false;
     }
     page->Write(kByteOrderMark);
