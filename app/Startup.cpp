@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "index/Work.h"
 #include "platform/FileIo.h"
+#include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/Text.h"
 
@@ -78,7 +79,15 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     };
     for (const Required& r : required) {
         if (r.value.empty()) {
-            err << "zelkgen: the project does not set " << r.key << ": " << projectPath << "\n";
+            // The loader reads a file in an encoding it does not know as one without keys.
+            int loadErr = 0;
+            if (!IniFile::Load(projectPath, &loadErr) && loadErr == EILSEQ) {
+                err << "zelkgen: the project file's encoding is not one that zelkgen reads "
+                       "(UTF-8, or UTF-16LE with its byte-order mark): "
+                    << projectPath << "\n";
+            } else {
+                err << "zelkgen: the project does not set " << r.key << ": " << projectPath << "\n";
+            }
             return kExitNothingToBuild;
         }
     }

@@ -239,3 +239,46 @@ TEST(Startup, DamagedPatternListsLeaveTheirEmptyEntriesOut) {
     EXPECT_FALSE(text::Contains(page, "old.bak.txt")) << page;
     EXPECT_FALSE(text::Contains(page, "c.doc")) << page;
 }
+
+// ASCII text in UTF-16 or UTF-32, either byte order, with or without a byte-order mark.
+std::string WideAscii(const std::string& text, size_t width, bool bigEndian, bool mark) {
+    std::string out;
+    auto put = [&](char32_t c) {
+        for (size_t i = 0; i < width; ++i) {
+            const size_t shift = 8 * (bigEndian ? width - 1 - i : i);
+            out += static_cast<char>((c >> shift) & 0xFF);
+        }
+    };
+    if (mark) put(0xFEFF);
+    for (char c : text) put(static_cast<unsigned char>(c));
+    return out;
+}
+
+TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
+    TempDir dir;
+    const std::string project = dir / "p.zelk";
+    const std::string text = ReadFile(WriteProject(dir));
+    struct Case {
+        const char* name;
+        size_t width;
+        bool bigEndian, mark;
+    } cases[] = {
+        {"UTF-16LE without mark", 2, false, false},
+        {"UTF-16BE", 2, true, true},
+        {"UTF-16BE without mark", 2, true, false},
+        {"UTF-32LE", 4, false, true},
+        {"UTF-32BE", 4, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(project, WideAscii(text, c.width, c.bigEndian, c.mark));
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitNothingToBuild);
+        EXPECT_TRUE(text::Contains(r.err, "encoding")) << r.err;
+        EXPECT_FALSE(text::Contains(r.err, "does not set")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    WriteFile(project, WideAscii(text, 2, false, true));
+    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
