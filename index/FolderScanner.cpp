@@ -26,11 +26,11 @@ public:
         : active_(!p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() &&
                   !p.m_strOutputExt.empty()),
           mainPage_(
-              text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt)),
-          pagePrefix_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "-")),
+              text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt)),
+          pagePrefix_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
           pageExt_(text::ToLowerAscii(p.m_strOutputExt)),
-          pageFolder_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "--")),
-          stem_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle)) {}
+          pageFolder_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),
+          stem_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle)) {}
 
     /// Prepares the checks of the entries of one folder; lowerBase: its path in lower case,
     /// ending in "/".
