@@ -77,7 +77,8 @@ public:
         });
     }
 
-    void ShowError(const std::string& message, const std::string& caption) override {
+    void ShowError(const std::string& message, const std::string& caption,
+                   const std::string& /*reason*/) override {
         // The worker waits until the box is closed, so that the end of the build cannot close
         // the dialog under it.
         auto done = std::make_shared<bool>(false);
