@@ -287,20 +287,20 @@ TEST_F(BuildDriver, CancelDuringTheScanWritesNoPageAndFreesTheIndex) {
     }
 }
 
-TEST_F(BuildDriver, CancelWhilePagesAreWrittenEndsThatPageAndWritesNoLaterOne) {
+TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) {
     MakeFile(src + "/top.txt", 1);
     MakeFile(src + "/a/x.txt", 2);
     MakeFile(src + "/b/y.txt", 3);
     g_appData.m_project.m_strCreateDate = "Y";
     struct Case {
         int mode;
-        int cancelAtFooter;  // the footer of the n-th page sets the cancel flag
-        std::vector<std::string> pages;
+        int cancelAtFooter;              // the footer of the n-th page sets the cancel flag
+        std::vector<std::string> pages;  // the pages closed before it
     } cases[] = {
-        {2, 1, {"index.html"}},
-        {2, 2, {"index-2.html", "index.html"}},
-        {3, 2, {"index--/0/index-2.html", "index.html"}},
-        {2, 3, {"index-2.html", "index-3.html", "index.html"}},
+        {2, 1, {}},
+        {2, 2, {"index.html"}},
+        {3, 2, {"index.html"}},
+        {2, 3, {"index-2.html", "index.html"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.cancelAtFooter));

@@ -138,36 +138,35 @@ TEST_F(PageFilesTest, FolderPageThatCannotBeOpenedStopsModeTwoHalfWay) {
     EXPECT_EQ(entries, 3u);  // two pages and the folder: no temporary file left behind
 }
 
-TEST_F(PageFilesTest, CancelDuringAPageCompletesItAndWritesNoFurtherPage) {
+TEST_F(PageFilesTest, CancelDuringAPageDropsItAndWritesNoFurtherPage) {
     Reset(2);
     IndexBuilder tree(work_);
     tree.File(1, "r", 1);
     tree.File(tree.Folder(1, "a").id, "x", 1);
     tree.Finish();
+    WriteFile(out_ / "index.html", "previous index");
     // The main page's footer is the last thing written before it closes.
     work_.m_clock = [this] {
         work_.m_bCancel = true;
         return int64_t{1700000000};
     };
     EXPECT_TRUE(Write());
-    std::string main = PageText(out_ / "index.html");
-    EXPECT_TRUE(main.ends_with(" 4.1 on 11/14/2023 23:13</p>\n</div>\n</body>\n</html>\n"));
+    EXPECT_EQ(ReadFile(out_ / "index.html"), "previous index");
     EXPECT_FALSE(fs::exists(out_ / "index-2.html"));
+    for (const auto& e : fs::directory_iterator(out_.path()))
+        EXPECT_EQ(e.path().filename(), "index.html");  // no temporary file is left
     EXPECT_TRUE(observer_.errors.empty());
 }
 
-TEST_F(PageFilesTest, CancelledBeforeTheSectionsStillEndsTheSinglePage) {
+TEST_F(PageFilesTest, CancelledBeforeTheSectionsKeepsThePreviousSinglePage) {
     Reset(0);
     IndexBuilder tree(work_);
     tree.File(1, "a", 1);
     tree.Finish();
+    WriteFile(out_ / "index.html", "previous index");
     work_.m_bCancel = true;
     EXPECT_TRUE(Write());
-    std::string text = PageText(out_ / "index.html");
-    EXPECT_TRUE(
-        text::Contains(text, "</head>\n<body>\n<div class=\"zelk\">\n<p>&nbsp;</p><p>Created"));
-    EXPECT_FALSE(text::Contains(text, "<h1"));
-    EXPECT_TRUE(text.ends_with("</div>\n</body>\n</html>\n"));
+    EXPECT_EQ(ReadFile(out_ / "index.html"), "previous index");
 }
 
 TEST_F(PageFilesTest, EveryWriterReturnsAtOnceWhenCancelled) {

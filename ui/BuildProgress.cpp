@@ -58,15 +58,19 @@ public:
     void SetCounterText(CounterField field, const std::string& text) override {
         int slot = CounterSlot(field);
         if (slot < 0) return;
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->counters[slot] = text;
-        m_shared->dirty[slot] = true;
-        // At most one refresh waits at a time, and refreshes keep their distance: the UI
-        // thread is not flooded however fast the scanner counts.
-        auto now = std::chrono::steady_clock::now();
-        if (m_shared->flushPosted || now - m_shared->lastFlush < kCounterInterval) return;
-        m_shared->flushPosted = true;
-        m_shared->lastFlush = now;
+        {
+            std::lock_guard<std::mutex> lock(m_shared->mutex);
+            m_shared->counters[slot] = text;
+            m_shared->dirty[slot] = true;
+            // At most one refresh waits at a time, and refreshes keep their distance: the UI
+            // thread is not flooded however fast the scanner counts.
+            auto now = std::chrono::steady_clock::now();
+            if (m_shared->closing || m_shared->flushPosted ||
+                now - m_shared->lastFlush < kCounterInterval)
+                return;
+            m_shared->flushPosted = true;
+            m_shared->lastFlush = now;
+        }
         std::shared_ptr<Shared> shared = m_shared;
         m_view.PostToUiThread([shared] {
             if (shared->owner) shared->owner->FlushCounters();
@@ -103,7 +107,11 @@ private:
 };
 
 BuildProgress::BuildProgress(CAppData& app, IBuildProgressView& view)
-    : m_app(app), m_view(view), m_shared(std::make_shared<Shared>()) {
+    : m_app(app),
+      m_view(view),
+      m_shared(std::make_shared<Shared>()),
+      m_observer(std::make_unique<Observer>(m_shared, view)),
+      m_work(std::make_unique<CWork>(m_observer.get())) {
     m_shared->owner = this;
 }
 
@@ -114,10 +122,8 @@ BuildProgress::~BuildProgress() {
         m_shared->closing = true;
         m_shared->answered.notify_all();
     }
-    if (m_work) {
-        m_work->m_bCancel = true;
-        m_work->JoinBuildThread();
-    }
+    m_work->m_bCancel = true;
+    m_work->JoinBuildThread();
 }
 
 std::string BuildProgress::OutputFileText() const {
@@ -151,6 +157,7 @@ void BuildProgress::OnInit() {
 }
 
 void BuildProgress::OnSelectOutput() {
+    if (m_running || m_ended) return;  // the build reads the output settings
     FileDialogRequest request;
     request.save = true;
     request.confirmOverwrite = true;
@@ -171,7 +178,7 @@ void BuildProgress::OnSelectOutput() {
 }
 
 void BuildProgress::OnStart() {
-    if (m_work) return;  // one build per dialog
+    if (m_running || m_ended) return;  // one build per dialog
     const CProjectSettings& p = m_app.m_project;
     auto outputMissing = [&] {
         return p.m_strOutputFolder.empty() || p.m_strOutputTitle.empty() ||
@@ -183,8 +190,6 @@ void BuildProgress::OnStart() {
     }
     m_view.EnableControl(kProgressStart, false);
     m_view.EnableControl(kProgressSelectOutput, false);
-    m_observer = std::make_unique<Observer>(m_shared, m_view);
-    m_work = std::make_unique<CWork>(m_observer.get());
     m_running = true;
     m_work->StartBuildThread();
 }

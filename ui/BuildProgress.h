@@ -64,7 +64,8 @@ public:
 };
 
 /// The progress dialog's states and rules over app's open project (the build itself works on
-/// g_appData, so app is g_appData outside tests of the dialog alone).
+/// g_appData, so app is g_appData outside tests of the dialog alone). The view must outlive
+/// this object: its destructor stops and waits for the worker, which may still post.
 class BuildProgress {
 public:
     BuildProgress(CAppData& app, IBuildProgressView& view);
@@ -90,7 +91,9 @@ public:
     /// True once the end handling has run.
     bool HasEnded() const { return m_ended; }
     /// True when the build was cancelled (by the user or by an error).
-    bool WasCancelled() const { return m_work && m_work->m_bCancel; }
+    bool WasCancelled() const { return m_work->m_bCancel; }
+    /// The build job of this dialog (tests set its clock before Start).
+    CWork& Job() { return *m_work; }
 
     /// Shortest time between two counter refreshes of the view.
     static constexpr std::chrono::milliseconds kCounterInterval{250};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/AppData.h"
 #include "ui/UiHost.h"
@@ -30,6 +31,23 @@ struct WindowPlacement {
 WindowPlacement ComputeWindowPlacement(const Rect& stored, int screenWidth, int screenHeight,
                                        int virtualWidth, int virtualHeight, int minWidth,
                                        int minHeight);
+
+/// The config.ini section of the window placement.
+inline constexpr const char* kWindowSection = "WINDOW";
+
+/// Reads LEFT, TOP, RIGHT and BOTTOM of the window section of configFile (missing values 0).
+Rect ReadStoredWindowRect(const std::string& configFile);
+
+/// The start of every command address of the UI pages; the host never resolves.
+inline constexpr const char* kCommandAddressPrefix = "http://zelkgen.invalid/";
+
+/// The address of the page command named name.
+std::string CommandAddress(const std::string& name);
+
+/// The names of the page commands in the order in which an address is tested.
+std::vector<std::string> CommandNames();
+
+struct UiCommand;
 
 /// The logic of the main window.
 class CMain {
@@ -70,6 +88,21 @@ public:
     bool OnCancel(const WindowState& window);
 
 private:
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+
+    // Clears the saved flag, updates the title and refreshes the page: the end of every
+    // command that changes a setting.
+    void ChangeSteps();
+    void RunCommand(const UiCommand& command, const std::string& address);
+    void EditText(const UiCommand& command);
+    void OpenRecentProject(const std::string& address);
+    // Save: Save As for a project without a path, else the file written.
+    SaveOutcome SaveCurrentProject();
+    // Save As without leaving the start page: the file dialog, then the file written.
+    SaveOutcome SaveProjectAs();
+    // Writes the project file; a failure is shown on one message box. True when written.
+    bool WriteProjectFile();
+
     CAppData& m_app;
     IUiHost& m_host;
 };

@@ -2,7 +2,6 @@
 
 #include "ui/Pages.h"
 
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 #include <unordered_map>

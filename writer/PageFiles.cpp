@@ -73,6 +73,13 @@ bool CWork::WriteOutput(std::string_view text) {
 
 void CWork::ClosePage() {
     if (!m_pOutput) return;
+    // A cancelled build stopped somewhere inside this page: the page is dropped, so that the
+    // previous version stays in place instead of a cut-off one.
+    if (m_bCancel) {
+        m_pOutput.reset();
+        ReportCloseError(false);
+        return;
+    }
     std::string reason;
     bool written = m_pOutput->Close(&reason, m_pCloser.get());
     m_pOutput.reset();
