@@ -5,8 +5,11 @@ set -euo pipefail
 ZELK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
 
-# Packages needed to build and test; each is checked and installed only when missing.
-ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3)
+# Packages needed to build and test; each is checked and installed only when missing. The
+# window needs wxWidgets with its web view; its tests run on a virtual display (xvfb, with
+# xauth for xvfb-run) and take screenshots with ImageMagick.
+ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3
+    libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth imagemagick)
 
 zelk_install_packages() {
     local missing=()

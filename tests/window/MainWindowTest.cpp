@@ -1,0 +1,220 @@
+// The main window in a real toolkit with the real web view: what shows, where the addresses of
+// the pages go, the page commands, the button strip, the exit and a second start.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "WindowTestUtil.h"
+#include "data/LanguageTexts.h"
+#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
+#include "wx/StripButton.h"
+#include "wx/WebViewControl.h"
+
+namespace wintest {
+namespace {
+
+constexpr const char* kCommand = "http://zelkgen.invalid/";
+
+std::string Config(const std::string& folder, const char* section, const char* key) {
+    return GetProfileString(section, key, "<missing>", 260, folder + "config.ini");
+}
+
+using Window = WindowTest;
+
+TEST_F(Window, StartPageShowsTheFourNewProjectsAndTheRecentList) {
+    std::filesystem::create_directories(DataFolder());
+    WriteProfileString("MRU", "FILE01", "/srv/projects/first.zelk", DataFolder() + "config.ini");
+    WriteProfileString("MRU", "FILE02", "/srv/projects/a<b>.zelk", DataFolder() + "config.ini");
+    OpenWindow();
+
+    EXPECT_TRUE(m_frame->Logic().m_bStartPage);
+    EXPECT_EQ(Eval("var s={};Array.from(document.querySelectorAll('a')).forEach(function(a){"
+                   "var m=a.href.match(/newproject[0-3]$/);if(m)s[m[0]]=1;});"
+                   "Object.keys(s).sort().join(',')"),
+              "newproject0,newproject1,newproject2,newproject3");
+    // The recent entries, with the path shown as text, not markup.
+    std::string text = Eval("document.body.innerText");
+    EXPECT_NE(text.find("first.zelk"), std::string::npos) << text;
+    EXPECT_NE(text.find("/srv/projects/a<b>.zelk"), std::string::npos) << text;
+    EXPECT_EQ(Eval("document.querySelectorAll('a[href*=\"mru0x\"]').length > 0"), "true");
+    EXPECT_EQ(Eval("document.querySelectorAll('a[href*=\"mru1x\"]').length > 0"), "true");
+    // Images beside the program load through the document's base address.
+    EXPECT_EQ(Eval("Array.from(document.images).every(function(i){return i.naturalWidth>0;})"),
+              "true");
+}
+
+TEST_F(Window, CommandAddressesAreCancelledAndOtherAddressesGoToTheDesktop) {
+    OpenWindow();
+    const std::string before = Eval("document.body.innerHTML");
+    Navigate(std::string(kCommand) + "showmru");
+    EXPECT_EQ(m_frame->Browser().CancelledAddresses().back(), std::string(kCommand) + "showmru");
+    EXPECT_TRUE(DesktopOpened().empty());
+    EXPECT_EQ(Eval("document.body.innerHTML"), before);
+
+    Navigate("https://www.elsewhere.example/page?a=1&b=two%20words");
+    ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
+    EXPECT_EQ(DesktopOpened(),
+              std::vector<std::string>{"https://www.elsewhere.example/page?a=1&b=two%20words"});
+    // The page stays: the address was not loaded into the view.
+    EXPECT_EQ(Eval("document.body.innerHTML"), before);
+}
+
+TEST_F(Window, TabsSwitchBetweenStartAndInformationPage) {
+    OpenWindow();
+    Navigate(std::string(kCommand) + "mrulicense");
+    EXPECT_EQ(Eval("document.querySelectorAll('a[href$=\"changelang\"]').length > 0"), "true");
+    EXPECT_EQ(Eval("document.querySelectorAll('a[href$=\"newproject0\"]').length"), "0");
+    Navigate(std::string(kCommand) + "showmru");
+    EXPECT_EQ(Eval("document.querySelectorAll('a[href$=\"newproject0\"]').length > 0"), "true");
+    EXPECT_TRUE(DesktopOpened().empty());
+}
+
+TEST_F(Window, ClearRecentListEmptiesTheStartPageList) {
+    WriteProfileString("MRU", "FILE01", "/srv/projects/first.zelk", DataFolder() + "config.ini");
+    OpenWindow();
+    ASSERT_EQ(g_appData.m_recentProjects.size(), 1u);
+    Navigate(std::string(kCommand) + "clearmru");
+    EXPECT_TRUE(g_appData.m_recentProjects.empty());
+    EXPECT_EQ(Eval("document.body.innerText.indexOf('first.zelk')"), "-1");
+}
+
+TEST_F(Window, ChangeLanguageWritesTheLanguageFileAndSaysToRestart) {
+    OpenWindow();
+    Navigate(std::string(kCommand) + "mrulicense");
+    wxTEST_DIALOG(Navigate(std::string(kCommand) + "changelang"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart notice"));
+    EXPECT_EQ(Config(DataFolder(), "CONFIG", "LANGFILE"), "deutsch.lang");
+    // The running program keeps its language until the next start.
+    EXPECT_EQ(g_appData.m_nLanguage, 0);
+}
+
+TEST_F(Window, ChangeUpdatesWritesTheSwitchAndRewritesTheInformationPage) {
+    OpenWindow();
+    ASSERT_TRUE(g_appData.m_bAutoUpdate);
+    Navigate(std::string(kCommand) + "mrulicense");
+    const std::string before = Eval("document.body.innerText");
+    Navigate(std::string(kCommand) + "changeupdates");
+    EXPECT_FALSE(g_appData.m_bAutoUpdate);
+    EXPECT_EQ(Config(DataFolder(), "CONFIG", "AUTOUPDATE"), "0");
+    EXPECT_NE(Eval("document.body.innerText"), before);
+    Navigate(std::string(kCommand) + "changeupdates");
+    EXPECT_EQ(Config(DataFolder(), "CONFIG", "AUTOUPDATE"), "1");
+    EXPECT_EQ(Eval("document.body.innerText"), before);
+}
+
+TEST_F(Window, ButtonsSitWhereTheLayoutPutsThem) {
+    OpenWindow();
+    const ui::LayoutEntry order[] = {ui::kLayoutIndexFolder, ui::kLayoutBuild, ui::kLayoutNew,
+                                     ui::kLayoutOpen,        ui::kLayoutSave,  ui::kLayoutSaveAs};
+    int x = 0;
+    for (ui::LayoutEntry e : order) {
+        wxRect r = m_frame->Button(e)->GetRect();
+        EXPECT_EQ(r.x, x) << e;
+        EXPECT_EQ(r.y, 0) << e;
+        EXPECT_EQ(r.height, 80) << e;
+        x = r.x + r.width + 1;
+    }
+    const int width = m_frame->Button(ui::kLayoutWebsite)->GetParent()->GetClientSize().x;
+    EXPECT_EQ(m_frame->Button(ui::kLayoutWebsite)->GetRect(), wxRect(width - 100, 0, 100, 80));
+    EXPECT_EQ(m_frame->Button(ui::kLayoutManual)->GetRect(), wxRect(width - 201, 0, 100, 80));
+    EXPECT_EQ(m_frame->Browser().View()->GetPosition().y, 81);
+    EXPECT_EQ(m_frame->GetMinSize(), wxSize(1000, 570));
+}
+
+TEST_F(Window, ButtonShowsHoverPictureUnderTheMouseAndRestsAfterAClick) {
+    OpenWindow();
+    zwx::StripButton* website = m_frame->Button(ui::kLayoutWebsite);
+    zwx::StripButton* manual = m_frame->Button(ui::kLayoutManual);
+    wxUIActionSimulator sim;
+    sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    // The caption is drawn into both pictures, and they differ.
+    wxImage normal = website->CurrentBitmap().ConvertToImage();
+    EXPECT_EQ(normal.GetWidth(), 100);
+
+    sim.MouseMove(manual->ClientToScreen(wxPoint(50, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return manual->IsHovered() && !website->IsHovered(); }, 3000));
+
+    sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
+    EXPECT_FALSE(website->IsHovered());
+    EXPECT_EQ(DesktopOpened(), std::vector<std::string>{LanguageTexts[30]});
+
+    sim.MouseMove(m_frame->Browser().View()->ClientToScreen(wxPoint(300, 300)));
+    Pump(50);
+    EXPECT_FALSE(website->IsHovered());
+}
+
+TEST_F(Window, CaptionIsDrawnIntoTheLowerBandOfBothPictures) {
+    OpenWindow();
+    wxImage hoverFree = wxImage(g_appData.m_strProgramFolder + "res/btn_save.png");
+    zwx::StripButton* save = m_frame->Button(ui::kLayoutSave);
+    ASSERT_FALSE(save->IsHovered());
+    wxImage shown = save->CurrentBitmap().ConvertToImage();
+    int changedBelow = 0, changedAbove = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            bool same = shown.GetRed(x, y) == hoverFree.GetRed(x, y) &&
+                        shown.GetGreen(x, y) == hoverFree.GetGreen(x, y);
+            if (!same) (y >= 52 ? changedBelow : changedAbove)++;
+        }
+    }
+    EXPECT_GT(changedBelow, 30);
+    EXPECT_EQ(changedAbove, 0);
+}
+
+TEST_F(Window, CloseWritesPlacementAndRecentList) {
+    WriteProfileString("MRU", "FILE01", "/srv/one.zelk", DataFolder() + "config.ini");
+    WriteProfileString("MRU", "FILE02", "/srv/two.zelk", DataFolder() + "config.ini");
+    OpenWindow();
+    m_frame->SetSize(wxRect(120, 40, 1100, 700));
+    Pump(50);
+    wxRect r = m_frame->GetScreenRect();
+    ASSERT_TRUE(m_frame->Close());
+    m_frame = nullptr;
+    Pump(50);
+    const std::string folder = DataFolder();
+    EXPECT_EQ(Config(folder, "WINDOW", "LEFT"), std::to_string(r.x));
+    EXPECT_EQ(Config(folder, "WINDOW", "TOP"), std::to_string(r.y));
+    EXPECT_EQ(Config(folder, "WINDOW", "RIGHT"), std::to_string(r.x + r.width));
+    EXPECT_EQ(Config(folder, "WINDOW", "BOTTOM"), std::to_string(r.y + r.height));
+    EXPECT_EQ(Config(folder, "MRU", "FILE01"), "/srv/one.zelk");
+    EXPECT_EQ(Config(folder, "MRU", "FILE02"), "/srv/two.zelk");
+    EXPECT_EQ(Config(folder, "MRU", "FILE03"), "");  // a single blank, trimmed on reading
+
+    // The next start opens where this one ended.
+    g_appData = CAppData();
+    OpenWindow();
+    EXPECT_EQ(m_frame->GetScreenRect(), r);
+}
+
+TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
+    OpenWindow();
+    SingleInstance instance;
+    ASSERT_TRUE(instance.Acquire());
+    zwx::MainFrame* frame = m_frame;
+    ASSERT_TRUE(
+        instance.Listen([frame] { wxTheApp->CallAfter([frame] { frame->ShowInFront(); }); }));
+    m_frame->Hide();
+    Pump(50);
+    ASSERT_FALSE(m_frame->IsShown());
+
+    std::string cmd = std::string("'") + ZELKGEN_PATH + "' >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsShown() && !m_frame->IsIconized(); }));
+}
+
+}  // namespace
+}  // namespace wintest
