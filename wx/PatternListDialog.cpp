@@ -113,12 +113,20 @@ void PatternListDialog::PressDelete() {
 
 void PatternListDialog::PressReset() {
     m_model.Reset();
-    EndModal(wxID_OK);
+    Finish();
 }
 
 void PatternListDialog::PressOk() {
     m_model.Ok();
-    EndModal(wxID_OK);
+    Finish();
+}
+
+void PatternListDialog::Finish() {
+    // Ended as OK also when a test drives the dialog without its modal loop.
+    if (IsModal())
+        EndModal(wxID_OK);
+    else
+        SetReturnCode(wxID_OK);
 }
 
 }  // namespace zwx

@@ -32,6 +32,7 @@ public:
 private:
     void ShowModel();  // the list and the edit field from the model
     void TakeEditText();
+    void Finish();  // ends the dialog as OK
 
     ui::PatternListModel m_model;
     wxListBox* m_list = nullptr;

@@ -172,7 +172,9 @@ void WebViewControl::RunTasks() {
     m_tasks.pop_front();
     std::weak_ptr<bool> alive = m_alive;
     task();
-    if (!alive.expired() && !m_tasks.empty()) RunWhenIdle({});
+    if (alive.expired()) return;
+    ++m_tasksRun;
+    if (!m_tasks.empty()) RunWhenIdle({});
 }
 
 }  // namespace zwx

@@ -38,6 +38,9 @@ public:
     /// True while a written document is still loading, or commands and value writes wait.
     bool IsBusy() const { return m_loading || !m_tasks.empty() || m_scriptDepth > 0; }
 
+    /// How many queued commands and tasks have run so far.
+    int TasksRun() const { return m_tasksRun; }
+
     /// The addresses of the navigations cancelled so far, oldest first.
     const std::vector<std::string>& CancelledAddresses() const { return m_cancelled; }
 
@@ -63,6 +66,7 @@ private:
     bool m_loading = false;
     bool m_drainPosted = false;
     int m_scriptDepth = 0;
+    int m_tasksRun = 0;
     std::vector<ElementValue> m_pendingValues;  // written when the document has loaded
     std::deque<std::function<void()>> m_tasks;
     std::vector<std::string> m_cancelled;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
 #include "wx/WxText.h"
 
@@ -85,6 +86,14 @@ void WindowTest::Navigate(const std::string& address) {
     size_t before = m_frame->Browser().CancelledAddresses().size();
     ASSERT_TRUE(PumpUntil([&] { return m_frame->Browser().CancelledAddresses().size() > before; }))
         << address;
+    WaitIdle();
+}
+
+void WindowTest::ClickButton(ui::LayoutEntry entry) {
+    const int before = m_frame->Browser().TasksRun();
+    wxCommandEvent click(wxEVT_BUTTON, m_frame->Button(entry)->GetId());
+    wxPostEvent(m_frame->Button(entry), click);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->Browser().TasksRun() > before; }, 60000));
     WaitIdle();
 }
 

@@ -100,6 +100,8 @@ protected:
     std::string DataFolder() const { return m_docs + "/Ovantu Tesvora/"; }
     /// Follows a link of the shown page as a click would, and waits until its command is done.
     void Navigate(const std::string& address);
+    /// Presses a strip button as the mouse would, and waits until its command is done.
+    void ClickButton(ui::LayoutEntry entry);
     /// Runs a script in the page; the value of its last expression.
     std::string Eval(const std::string& script);
     /// Waits until the page has loaded and no command or value write waits.
