@@ -5,6 +5,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 #include "wx/DialogUnits.h"
 #include "wx/UiFonts.h"
 #include "wx/WindowHost.h"
@@ -70,8 +72,14 @@ BuildDialog::BuildDialog(wxWindow* parent, CAppData& app)
                 if (c.kind == Kind::DefaultButton) static_cast<wxButton*>(w)->SetDefault();
                 break;
         }
-        PlaceInDialogUnits(this, w, c.x, c.y, c.w, c.h);
         w->SetFont(font);
+        PlaceInDialogUnits(this, w, c.x, c.y, c.w, c.h);
+        if (c.kind == Kind::Label) {
+            // Labels are centred vertically in their cell, level with the field beside them.
+            wxRect cell = w->GetRect();
+            const int h = std::min(cell.height, w->GetBestSize().y);
+            w->SetSize(cell.x, cell.y + (cell.height - h) / 2, cell.width, h);
+        }
         m_controls[c.id] = w;
     }
     SizeInDialogUnits(this, 471, 242);

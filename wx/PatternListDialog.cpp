@@ -34,10 +34,21 @@ PatternListDialog::PatternListDialog(wxWindow* parent, CProjectSettings& project
     auto* add = new wxButton(this, kAddId, FromUtf8(m_model.AddCaption()));
     auto* update = new wxButton(this, kUpdateId, FromUtf8(m_model.UpdateCaption()));
     auto* remove = new wxButton(this, kDeleteId, FromUtf8(m_model.DeleteCaption()));
-    auto* title = new wxStaticText(this, 1016, FromUtf8(m_model.Title()));
+    auto* title = new wxStaticText(this, 1016, FromUtf8(m_model.Title()), wxDefaultPosition,
+                                   wxDefaultSize, wxST_NO_AUTORESIZE);
     auto* reset = new wxButton(this, kResetId, FromUtf8(m_model.ResetCaption()));
-    auto* note = new wxStaticText(this, 1022, FromUtf8(m_model.Note()));
+    auto* note = new wxStaticText(this, 1022, FromUtf8(m_model.Note()), wxDefaultPosition,
+                                  wxDefaultSize, wxST_NO_AUTORESIZE);
 
+    title->SetFont(fonts.font20);
+    note->SetFont(fonts.font9);
+    for (wxWindow* w : {static_cast<wxWindow*>(ok), static_cast<wxWindow*>(cancel),
+                        static_cast<wxWindow*>(add), static_cast<wxWindow*>(update),
+                        static_cast<wxWindow*>(remove), static_cast<wxWindow*>(reset),
+                        static_cast<wxWindow*>(m_edit), static_cast<wxWindow*>(m_list)}) {
+        w->SetFont(fonts.font11);
+    }
+    // Placed after the fonts are set: a label sized for one font would clip another.
     PlaceInDialogUnits(this, ok, 210, 246, 122, 18);
     PlaceInDialogUnits(this, cancel, 336, 246, 120, 18);
     PlaceInDialogUnits(this, m_list, 12, 108, 318, 120);
@@ -48,15 +59,6 @@ PatternListDialog::PatternListDialog(wxWindow* parent, CProjectSettings& project
     PlaceInDialogUnits(this, title, 12, 12, 444, 24);
     PlaceInDialogUnits(this, reset, 336, 210, 120, 18);
     PlaceInDialogUnits(this, note, 12, 48, 438, 24);
-
-    title->SetFont(fonts.font20);
-    note->SetFont(fonts.font9);
-    for (wxWindow* w : {static_cast<wxWindow*>(ok), static_cast<wxWindow*>(cancel),
-                        static_cast<wxWindow*>(add), static_cast<wxWindow*>(update),
-                        static_cast<wxWindow*>(remove), static_cast<wxWindow*>(reset),
-                        static_cast<wxWindow*>(m_edit), static_cast<wxWindow*>(m_list)}) {
-        w->SetFont(fonts.font11);
-    }
     // Enter in the edit field adds the pattern.
     add->SetDefault();
     SizeInDialogUnits(this, 471, 278);

@@ -18,15 +18,17 @@ TextEditDialog::TextEditDialog(wxWindow* parent, const std::string& label, const
     m_edit = new wxTextCtrl(this, 1006, FromUtf8(text));
     auto* ok = new wxButton(this, wxID_OK, FromUtf8(LanguageTexts[116]));
     auto* cancel = new wxButton(this, wxID_CANCEL, FromUtf8(LanguageTexts[117]));
-    auto* labelCtrl = new wxStaticText(this, 1016, FromUtf8(label));
-    PlaceInDialogUnits(this, m_edit, 12, 48, 318, 18);
-    PlaceInDialogUnits(this, ok, 120, 78, 104, 18);
-    PlaceInDialogUnits(this, cancel, 228, 78, 102, 18);
-    PlaceInDialogUnits(this, labelCtrl, 12, 12, 318, 24);
+    auto* labelCtrl = new wxStaticText(this, 1016, FromUtf8(label), wxDefaultPosition,
+                                       wxDefaultSize, wxST_NO_AUTORESIZE);
     labelCtrl->SetFont(fonts.font20);
     m_edit->SetFont(fonts.font11);
     ok->SetFont(fonts.font11);
     cancel->SetFont(fonts.font11);
+    // Placed after the fonts are set: a label sized for one font would clip another.
+    PlaceInDialogUnits(this, m_edit, 12, 48, 318, 18);
+    PlaceInDialogUnits(this, ok, 120, 78, 104, 18);
+    PlaceInDialogUnits(this, cancel, 228, 78, 102, 18);
+    PlaceInDialogUnits(this, labelCtrl, 12, 12, 318, 24);
     ok->SetDefault();
     SizeInDialogUnits(this, 345, 110);
     m_edit->SetFocus();

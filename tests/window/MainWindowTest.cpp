@@ -198,6 +198,26 @@ TEST_F(Window, CloseWritesPlacementAndRecentList) {
     EXPECT_EQ(m_frame->GetScreenRect(), r);
 }
 
+TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
+    OpenWindow();
+    g_appData.m_project.m_bSaved = false;
+    bool closed = true;
+    wxTEST_DIALOG(closed = m_frame->Close(),
+                  wxExpectModal<wxMessageDialog>(wxID_CANCEL).Describe("save question"));
+    Pump(50);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(m_frame->IsShown());
+    EXPECT_EQ(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
+
+    // No: the window closes without saving and keeps its placement.
+    wxTEST_DIALOG(closed = m_frame->Close(),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save question"));
+    EXPECT_TRUE(closed);
+    m_frame = nullptr;
+    Pump(50);
+    EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
+}
+
 TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     OpenWindow();
     SingleInstance instance;
