@@ -3,6 +3,8 @@
 #include <wx/filename.h>
 #include <wx/webview.h>
 
+#include <cstdlib>
+
 #include "wx/WxText.h"
 
 namespace zwx {
@@ -84,7 +86,11 @@ WebViewControl::~WebViewControl() {
 void WebViewControl::WriteDocument(const std::string& html, const std::string& loaderPath) {
     // The folder's address with its trailing slash, so that relative addresses resolve inside it.
     wxFileName folder = wxFileName::DirName(wxFileName(FromUtf8(loaderPath)).GetPath());
-    m_baseUrl = ToUtf8(wxFileName::FileNameToURL(folder));
+    m_folderUrl = ToUtf8(wxFileName::FileNameToURL(folder));
+    // Each document gets its own base address (the query does not change how relative
+    // addresses resolve), so that the end of an earlier load that this one cut short is not
+    // taken for the end of this one.
+    m_baseUrl = m_folderUrl + "?doc=" + std::to_string(++m_documents);
     m_loading = true;
     m_pendingValues.clear();
     m_view->SetPage(FromUtf8(html), FromUtf8(m_baseUrl));
@@ -119,10 +125,16 @@ bool WebViewControl::RunScript(const std::string& script, std::string* result) {
 
 void WebViewControl::OnNavigating(wxWebViewEvent& event) {
     std::string url = ToUtf8(event.GetURL());
-    // The load of a written document (its base address) and the view's first empty page go
-    // ahead; so does the loader page's own address. Everything else is a command or a link.
-    if (url == m_baseUrl || url == "about:blank" ||
-        url.find("zelkload.html") != std::string::npos) {
+    const std::string docPrefix = m_folderUrl + "?doc=";
+    if (!m_folderUrl.empty() && url.rfind(docPrefix, 0) == 0) {
+        // The load of a written document starts.
+        m_navigatedDocument = std::atoi(url.c_str() + docPrefix.size());
+        event.Skip();
+        return;
+    }
+    // The view's first empty page goes ahead, and so does the loader page's own address.
+    // Everything else is a command or a link.
+    if (url == "about:blank" || url.find("zelkload.html") != std::string::npos) {
         event.Skip();
         return;
     }
@@ -140,9 +152,11 @@ void WebViewControl::OnNewWindow(wxWebViewEvent& event) {
 
 void WebViewControl::OnLoaded(wxWebViewEvent& event) {
     event.Skip();
-    // The view's first empty page may finish after a document was written; only the written
-    // document's own load counts.
-    if (!m_loading || ToUtf8(event.GetURL()) != m_baseUrl) return;
+    // A load that the last written document cut short (or the view's first empty page) may
+    // finish after that document was written, and WebKit then already reports the new address.
+    // Loads end in the order they started, so the end that follows the start of the last
+    // document's load is that document's.
+    if (!m_loading || m_navigatedDocument != m_documents) return;
     m_loading = false;
     if (!m_pendingValues.empty()) {
         std::vector<ElementValue> values;

@@ -44,7 +44,8 @@ public:
     /// The addresses of the navigations cancelled so far, oldest first.
     const std::vector<std::string>& CancelledAddresses() const { return m_cancelled; }
 
-    /// The file address of the folder that the last written document used as its base.
+    /// The base address of the last written document: the file address of the loader page's
+    /// folder (with its trailing slash) and a query that counts the documents.
     const std::string& BaseUrl() const { return m_baseUrl; }
 
     wxWebView* View() const { return m_view; }
@@ -62,7 +63,10 @@ private:
 
     wxWebView* m_view = nullptr;
     std::function<void(const std::string&)> m_onCommand;
+    std::string m_folderUrl;
     std::string m_baseUrl;
+    int m_documents = 0;          // documents written so far
+    int m_navigatedDocument = 0;  // the document whose load started last
     bool m_loading = false;
     bool m_drainPosted = false;
     int m_scriptDepth = 0;

@@ -67,6 +67,31 @@ TEST_F(Window, CommandAddressesAreCancelledAndOtherAddressesGoToTheDesktop) {
     EXPECT_EQ(Eval("document.body.innerHTML"), before);
 }
 
+TEST_F(Window, ElementValuesReachTheDocumentWrittenLast) {
+    OpenWindow();
+    zwx::WebViewControl& browser = m_frame->Browser();
+    const std::string loader = g_appData.m_strProgramFolder + "res/zelkload.html";
+    // The second document is written while the first may still load; the values of the second
+    // must not be spent on the first, however far the first got.
+    for (int delayMs : {0, 1, 3, 6, 10, 15}) {
+        browser.WriteDocument("<p id='a'>one</p>", loader);
+        browser.SetElementValues({{"a", "first"}});
+        Pump(delayMs);
+        browser.WriteDocument("<p id='a'><b>same</b></p><p id='b'>old</p><p id='c'>x</p>", loader);
+        const std::string awkward = "quote \" \\ back\nslash </script> \xE2\x80\xA8 &lt;";
+        browser.SetElementValues(
+            {{"a", "same"}, {"b", "<i>new</i>"}, {"missing", "y"}, {"c", awkward}});
+        WaitIdle();
+        // Unchanged text is not written again (the bold stays); changed text is, as HTML.
+        EXPECT_EQ(Eval("document.getElementById('a').innerHTML"), "<b>same</b>") << delayMs;
+        EXPECT_EQ(Eval("document.getElementById('b').innerHTML"), "<i>new</i>") << delayMs;
+        EXPECT_EQ(Eval("document.getElementById('c').innerHTML"),
+                  "quote \" \\ back\nslash  \xE2\x80\xA8 &lt;")
+            << delayMs;
+        EXPECT_EQ(Eval("document.getElementById('missing')"), "null");
+    }
+}
+
 TEST_F(Window, TabsSwitchBetweenStartAndInformationPage) {
     OpenWindow();
     Navigate(std::string(kCommand) + "mrulicense");

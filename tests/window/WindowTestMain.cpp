@@ -94,5 +94,7 @@ int main(int argc, char** argv) {
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
+    std::error_code ignored;
+    if (result == 0) std::filesystem::remove_all(scratch, ignored);
     return result;
 }

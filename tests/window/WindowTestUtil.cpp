@@ -1,5 +1,6 @@
 #include "WindowTestUtil.h"
 
+#include <unistd.h>
 #include <wx/evtloop.h>
 #include <wx/webview.h>
 
@@ -30,7 +31,12 @@ void Pump(int ms) {
     PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
 }
 
-std::string ScratchDir() { return WINDOW_TEST_SCRATCH; }
+std::string ScratchDir() {
+    // One folder per run, so that runs side by side do not share files.
+    static const std::string dir =
+        std::string(WINDOW_TEST_SCRATCH) + "/" + std::to_string(getpid());
+    return dir;
+}
 
 std::vector<std::string> DesktopOpened() {
     std::vector<std::string> lines;
