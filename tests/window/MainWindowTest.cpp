@@ -261,5 +261,28 @@ TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsShown() && !m_frame->IsIconized(); }));
 }
 
+// With a window manager (the test run under openbox sets ZELK_TEST_WINDOW_MANAGER), a window
+// can really be minimized and maximized; a second start brings it back in its normal size.
+TEST_F(Window, SecondStartRestoresAMinimizedOrMaximizedWindow) {
+    if (!std::getenv("ZELK_TEST_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager";
+    OpenWindow();
+    SingleInstance instance;
+    ASSERT_TRUE(instance.Acquire());
+    zwx::MainFrame* frame = m_frame;
+    ASSERT_TRUE(
+        instance.Listen([frame] { wxTheApp->CallAfter([frame] { frame->ShowInFront(); }); }));
+    const std::string cmd = std::string("'") + ZELKGEN_PATH + "' >/dev/null 2>&1";
+
+    m_frame->Maximize(true);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized() && m_frame->IsShown(); }, 3000));
+
+    m_frame->Iconize(true);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }, 3000));
+}
+
 }  // namespace
 }  // namespace wintest

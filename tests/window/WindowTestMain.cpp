@@ -2,6 +2,7 @@
 // active around them, log messages to standard error instead of message boxes, failed
 // toolkit assertions as test failures, and the desktop's "open" replaced by a recorder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -9,6 +10,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,11 +65,24 @@ void InstallFakeDesktop(const std::filesystem::path& scratch) {
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
 }
 
+// The scratch folders of earlier runs (named by process id) whose process has ended; a
+// folder is kept while its run lasts, as WebKit's helper processes still write into it.
+void RemoveScratchOfEndedRuns(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (kill(static_cast<pid_t>(std::stol(name)), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     std::filesystem::path scratch = wintest::ScratchDir();
+    RemoveScratchOfEndedRuns(scratch.parent_path());
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     InstallFakeDesktop(scratch);
@@ -94,7 +109,5 @@ int main(int argc, char** argv) {
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
-    std::error_code ignored;
-    if (result == 0) std::filesystem::remove_all(scratch, ignored);
     return result;
 }
