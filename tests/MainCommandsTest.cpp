@@ -140,6 +140,12 @@ TEST_F(MainWindow, LanguageAndUpdateSwitchesWriteTheConfiguration) {
         EXPECT_TRUE(host.documents.empty());
     }
 
+    // A German run switches to English.
+    LoadLanguageTable(1);
+    Go("changelang");
+    EXPECT_EQ(Config("CONFIG", "LANGFILE"), "english.lang");
+    LoadLanguageTable(0);
+
     g_appData.m_bAutoUpdate = true;
     Go("changeupdates");
     EXPECT_FALSE(g_appData.m_bAutoUpdate);
@@ -299,9 +305,11 @@ TEST_F(MainWindow, TogglesTurnYIntoNAndEverythingElseIntoY) {
             EXPECT_EQ(g_appData.m_project.*field, after) << name << " from '" << before << "'";
             ExpectChangeSteps(name);
             // No toggle touches another setting.
-            for (const auto& [otherName, other] : rows)
-                if (other != field)
+            for (const auto& [otherName, other] : rows) {
+                if (other != field) {
                     EXPECT_EQ(g_appData.m_project.*other, untouched.*other) << name << otherName;
+                }
+            }
         }
     }
 }

@@ -458,6 +458,7 @@ bool CMain::QuerySaveChanges(const std::string& caption) {
     if (answer == MessageAnswer::Cancel) return false;
     // A file that could not be written keeps the project: dropping it would lose the work the
     // user just asked to keep. A cancelled Save As goes on, as the user chose.
+    LeaveStartPage();  // as the Save button does
     return SaveCurrentProject() != SaveOutcome::Failed;
 }
 

@@ -1,6 +1,8 @@
 // The rules of the pattern-list dialog: the sorted list of include or exclude patterns, the
-// edit field, Add, Update, Delete, the reset button and Ok. The toolkit's dialog shows Entries()
-// and EditText(), forwards every button press and selection here, and ends as the model says.
+// edit field, Add, Update, Delete, the reset button and Ok. The toolkit's dialog shows Entries(),
+// Selection() and EditText() after every call, hands typed text and selections here, and ends
+// with OK after Ok() or Reset(); Cancel (button, Esc, close box) ends it without a call, and
+// the project's list is untouched then.
 #pragma once
 
 #include <string>
