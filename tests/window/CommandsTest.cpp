@@ -2,11 +2,14 @@
 // link clicked in the page, the text-edit and pattern-list dialogs, Open and Save As with the
 // desktop's file dialogs, and builds behind the progress dialog.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -236,6 +239,88 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "previous index");
     Pump(100);
     EXPECT_TRUE(DesktopOpened().empty());
+}
+
+TEST_F(Commands, IndexFolderButtonTakesTheFolderFromTheFolderDialog) {
+    OpenWindow();
+    const std::string folder = ScratchDir() + "/picked folder";
+    fs::create_directories(folder);
+    std::string title;
+    wxTEST_DIALOG(ClickButton(ui::kLayoutIndexFolder),
+                  ExpectDialog<wxDirDialog>([&](wxDirDialog* d) {
+                      title = zwx::ToUtf8(d->GetMessage());
+                      d->wxDirDialogBase::SetPath(zwx::FromUtf8(folder));
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(title, LanguageTexts[60]);
+    EXPECT_EQ(g_appData.m_project.m_strSourceFolder, folder + "/");
+    EXPECT_NE(Shown("FOLDER").find(folder + "/"), std::string::npos) << Shown("FOLDER");
+
+    // Cancel keeps the folder.
+    wxTEST_DIALOG(ClickButton(ui::kLayoutIndexFolder),
+                  ExpectDialog<wxDirDialog>([](wxDirDialog*) { return wxID_CANCEL; }));
+    EXPECT_EQ(g_appData.m_project.m_strSourceFolder, folder + "/");
+}
+
+// The real modal loop, typed into by the mouse-and-keyboard simulator: Enter in the field is Ok.
+TEST_F(Commands, EnterInTheTextEditFieldIsOk) {
+    OpenSettingsPage();
+    bool typed = false;
+    const auto start = std::chrono::steady_clock::now();
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* d = dynamic_cast<zwx::TextEditDialog*>(w);
+            if (!d || !d->IsModal()) continue;
+            if (!typed && d->IsActive()) {
+                wxUIActionSimulator sim;
+                sim.Text("abc");
+                sim.Char(WXK_RETURN);
+                typed = true;
+            } else if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+                // Never wait for a person: a dialog that does not close in time is cancelled.
+                d->EndModal(wxID_CANCEL);
+            }
+        }
+    });
+    poll.Start(50);
+    Navigate(std::string(kCommand) + "maintitle");
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(g_appData.m_project.m_strTextMainTitle, "abc");
+    EXPECT_EQ(Shown("MAINTITLE"), "abc");
+}
+
+// Enter in the pattern field presses Add, the default button, and the dialog stays open.
+TEST_F(Commands, EnterInThePatternFieldAddsThePattern) {
+    OpenSettingsPage();
+    int step = 0;
+    std::vector<std::string> listedAfterEnter;
+    const auto start = std::chrono::steady_clock::now();
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* d = dynamic_cast<zwx::PatternListDialog*>(w);
+            if (!d || !d->IsModal()) continue;
+            if (step == 0 && d->IsActive()) {
+                d->EditField()->SetFocus();
+                wxUIActionSimulator sim;
+                sim.Text(".TXT");
+                sim.Char(WXK_RETURN);
+                step = 1;
+            } else if (step == 1 && !d->Model().Entries().empty()) {
+                listedAfterEnter = d->Model().Entries();
+                d->PressOk();
+                step = 2;
+            } else if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) {
+                d->EndModal(wxID_CANCEL);  // never wait for a person
+            }
+        }
+    });
+    poll.Start(50);
+    Navigate(std::string(kCommand) + "excludes");
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(listedAfterEnter, std::vector<std::string>{".txt"});
+    EXPECT_EQ(g_appData.m_project.m_excludes, std::vector<std::string>{".txt"});
 }
 
 }  // namespace
