@@ -126,15 +126,10 @@ bool WebViewControl::RunScript(const std::string& script, std::string* result) {
 void WebViewControl::OnNavigating(wxWebViewEvent& event) {
     std::string url = ToUtf8(event.GetURL());
     const std::string docPrefix = m_folderUrl + "?doc=";
-    if (!m_folderUrl.empty() && url.rfind(docPrefix, 0) == 0) {
-        // The load of a written document starts.
-        m_navigatedDocument = std::atoi(url.c_str() + docPrefix.size());
-        event.Skip();
-        return;
-    }
-    // The view's first empty page goes ahead, and so does the loader page's own address.
-    // Everything else is a command or a link.
-    if (url == "about:blank" || url.find("zelkload.html") != std::string::npos) {
+    const bool document = !m_folderUrl.empty() && url.rfind(docPrefix, 0) == 0;
+    // A written document, the view's first empty page and the loader page's own address load;
+    // everything else is a command or a link.
+    if (document || url == "about:blank" || url.find("zelkload.html") != std::string::npos) {
         event.Skip();
         return;
     }
@@ -152,17 +147,21 @@ void WebViewControl::OnNewWindow(wxWebViewEvent& event) {
 
 void WebViewControl::OnLoaded(wxWebViewEvent& event) {
     event.Skip();
-    // A load that the last written document cut short (or the view's first empty page) may
-    // finish after that document was written, and WebKit then already reports the new address.
-    // Loads end in the order they started, so the end that follows the start of the last
-    // document's load is that document's.
-    if (!m_loading || m_navigatedDocument != m_documents) return;
+    // A load that the last written document cut short may end after that document was written,
+    // and WebKit then already reports the new address; some cut-short loads never end at all.
+    // So each end only makes the control look at the document the view now holds.
+    if (m_loading) RunWhenIdle([this] { CheckDocumentLoaded(); });
+}
+
+void WebViewControl::CheckDocumentLoaded() {
+    if (!m_loading) return;
+    std::string state;
+    if (!RunScript("document.baseURI + ' ' + document.readyState", &state)) return;
+    if (state != m_baseUrl + " complete") return;  // another end is still to come
     m_loading = false;
-    if (!m_pendingValues.empty()) {
-        std::vector<ElementValue> values;
-        values.swap(m_pendingValues);
-        RunWhenIdle([this, values] { ApplyValues(values); });
-    }
+    std::vector<ElementValue> values;
+    values.swap(m_pendingValues);
+    ApplyValues(values);
 }
 
 // Queues a task (none for a bare wake-up) and makes sure the queue is run from the event loop.

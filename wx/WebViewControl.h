@@ -60,13 +60,13 @@ private:
     void OnLoaded(wxWebViewEvent& event);
     void RunTasks();
     void ApplyValues(const std::vector<ElementValue>& values);
+    void CheckDocumentLoaded();
 
     wxWebView* m_view = nullptr;
     std::function<void(const std::string&)> m_onCommand;
     std::string m_folderUrl;
     std::string m_baseUrl;
-    int m_documents = 0;          // documents written so far
-    int m_navigatedDocument = 0;  // the document whose load started last
+    int m_documents = 0;  // documents written so far
     bool m_loading = false;
     bool m_drainPosted = false;
     int m_scriptDepth = 0;
