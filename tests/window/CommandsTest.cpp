@@ -16,6 +16,7 @@
 #include "WindowTestUtil.h"
 #include "data/LanguageTexts.h"
 #include "platform/IniFile.h"
+#include "ui/Pages.h"
 #include "wx/BuildDialog.h"
 #include "wx/PatternListDialog.h"
 #include "wx/TextEditDialog.h"
@@ -28,6 +29,24 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCommand = "http://zelkgen.invalid/";
+
+// A JavaScript string literal (ASCII escapes for everything outside printable ASCII).
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == '<') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
 
 void Touch(const fs::path& path, const std::string& content = "") {
     fs::create_directories(path.parent_path());
@@ -159,6 +178,18 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
     EXPECT_NE(Shown("FOLDER").find("/srv/photos/"), std::string::npos);
     ASSERT_FALSE(g_appData.m_recentProjects.empty());
     EXPECT_EQ(g_appData.m_recentProjects.front(), project);
+    // Every value of the page shows what the value table gives for the opened project.
+    std::string table;
+    for (const ElementValue& v : ui::ComputePageValues(g_appData)) {
+        if (!table.empty()) table += ',';
+        table += "['" + v.id + "'," + JsonString(v.html) + "]";
+    }
+    EXPECT_EQ(Eval("var bad=[];[" + table +
+                   "].forEach(function(p){var e=document.getElementById(p[0]);"
+                   "var t=document.createElement('div');t.innerHTML=p[1];"
+                   "if(!e||e.textContent!==t.textContent)bad.push(p[0]);});bad.join(',')"),
+              "");
+    EXPECT_EQ(Eval("document.querySelectorAll('[id]').length"), "74");
 
     // Change a setting, then Save As under a new name without an extension.
     wxTEST_DIALOG(Navigate(std::string(kCommand) + "maintitle"),
