@@ -243,6 +243,23 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
 
+TEST_F(Window, EscapeIsTheExit) {
+    OpenWindow();
+    m_frame->Raise();
+    m_frame->Browser().View()->SetFocus();
+    Pump(100);
+    bool destroyed = false;
+    m_frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == m_frame) destroyed = true;
+        e.Skip();
+    });
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 5000));
+    m_frame = nullptr;
+    EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
+}
+
 TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     OpenWindow();
     SingleInstance instance;
