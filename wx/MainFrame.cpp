@@ -83,7 +83,7 @@ MainFrame::MainFrame(CAppData& app) : wxFrame(nullptr, wxID_ANY, kProductName), 
     m_app.m_pMainDlg = m_host.get();
     m_app.m_pBrowser = m_browser.get();
     m_app.UpdateWindowTitle();
-    GetUiFonts();
+    GetUiFonts();  // the fonts are chosen once, before the buttons and dialogs use them
     CreateButtons();
     LayoutStrip();
 

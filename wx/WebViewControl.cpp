@@ -127,9 +127,12 @@ void WebViewControl::OnNavigating(wxWebViewEvent& event) {
     std::string url = ToUtf8(event.GetURL());
     const std::string docPrefix = m_folderUrl + "?doc=";
     const bool document = !m_folderUrl.empty() && url.rfind(docPrefix, 0) == 0;
-    // A written document, the view's first empty page and the loader page's own address load;
-    // everything else is a command or a link.
-    if (document || url == "about:blank" || url.find("zelkload.html") != std::string::npos) {
+    // A written document, the view's first empty page and the loader page (a local file) load;
+    // everything else is a command or a link. An address on the network that merely contains
+    // the loader's name is cancelled too, so that no page ever leaves the machine.
+    const bool loader =
+        url.rfind("file://", 0) == 0 && url.find("zelkload.html") != std::string::npos;
+    if (document || loader || url == "about:blank") {
         event.Skip();
         return;
     }

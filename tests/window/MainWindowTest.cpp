@@ -59,6 +59,13 @@ TEST_F(Window, CommandAddressesAreCancelledAndOtherAddressesGoToTheDesktop) {
     EXPECT_TRUE(DesktopOpened().empty());
     EXPECT_EQ(Eval("document.body.innerHTML"), before);
 
+    // An address on the network that names the loader page is cancelled like a command: the
+    // loader is a local file.
+    Navigate("http://www.elsewhere.example/zelkload.html");
+    EXPECT_EQ(m_frame->Browser().CancelledAddresses().back(),
+              "http://www.elsewhere.example/zelkload.html");
+    EXPECT_EQ(Eval("document.body.innerHTML"), before);
+
     Navigate("https://www.elsewhere.example/page?a=1&b=two%20words");
     ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
     EXPECT_EQ(DesktopOpened(),
