@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -267,6 +269,13 @@ TEST_F(Window, EscapeIsTheExit) {
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
 
+TEST_F(Window, FirstStartOpensAtTheDefaultRectangle) {
+    OpenWindow();
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const int right = std::min(screen.width - 100, 1350);
+    EXPECT_EQ(m_frame->GetScreenRect(), wxRect(100, 25, right - 100, screen.height - 50 - 25));
+}
+
 TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     OpenWindow();
     SingleInstance instance;
@@ -285,10 +294,18 @@ TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsShown() && !m_frame->IsIconized(); }));
 }
 
-// With a window manager (the test run under openbox sets ZELK_TEST_WINDOW_MANAGER), a window
-// can really be minimized and maximized; a second start brings it back in its normal size.
-TEST_F(Window, SecondStartRestoresAMinimizedOrMaximizedWindow) {
-    if (!std::getenv("ZELK_TEST_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager";
+// Only under a window manager can a window really be minimized and maximized; the run under
+// openbox sets ZELK_TEST_WINDOW_MANAGER, the bare run skips these.
+class ManagedWindow : public WindowTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("ZELK_TEST_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager";
+        WindowTest::SetUp();
+    }
+};
+
+// A second start brings a minimized or maximized window back in its normal size.
+TEST_F(ManagedWindow, SecondStartRestoresAMinimizedOrMaximizedWindow) {
     OpenWindow();
     SingleInstance instance;
     ASSERT_TRUE(instance.Acquire());
@@ -306,6 +323,35 @@ TEST_F(Window, SecondStartRestoresAMinimizedOrMaximizedWindow) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }, 3000));
+}
+
+// The maximized marker (1,1,1,1) opens the window maximized, and an exit while maximized writes
+// it again.
+TEST_F(ManagedWindow, MaximizedMarkerOpensMaximizedAndIsWrittenAgain) {
+    for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
+        WriteProfileString("WINDOW", key, "1", DataFolder() + "config.ini");
+    OpenWindow();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
+    ASSERT_TRUE(m_frame->Close());
+    m_frame = nullptr;
+    Pump(50);
+    for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
+        EXPECT_EQ(Config(DataFolder(), "WINDOW", key), "1") << key;
+}
+
+// An exit while minimized writes no placement: the next start uses the earlier one.
+TEST_F(ManagedWindow, MinimizedExitKeepsTheEarlierPlacement) {
+    const char* stored[][2] = {
+        {"LEFT", "150"}, {"TOP", "60"}, {"RIGHT", "1250"}, {"BOTTOM", "760"}};
+    for (const auto& kv : stored)
+        WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
+    OpenWindow();
+    m_frame->Iconize(true);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
+    ASSERT_TRUE(m_frame->Close());
+    m_frame = nullptr;
+    Pump(50);
+    for (const auto& kv : stored) EXPECT_EQ(Config(DataFolder(), "WINDOW", kv[0]), kv[1]) << kv[0];
 }
 
 }  // namespace
