@@ -4,6 +4,7 @@
 #include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/webview.h>
 
@@ -41,7 +42,9 @@ constexpr ButtonSpec kButtons[] = {
 const wxColour kCaptionColour(0x40, 0x40, 0x40);
 const wxColour kLineColour(0xA8, 0xA8, 0xA8);
 
+// A picture of res/; one that is missing or cannot be read leaves its place empty, silently.
 wxBitmap LoadPicture(const CAppData& app, const std::string& name) {
+    wxLogNull quiet;
     wxImage image;
     wxString path = FromUtf8(app.m_strProgramFolder + "res/" + name + ".png");
     if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap();
