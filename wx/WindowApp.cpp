@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <mutex>
 #include <ostream>
 
 #include "data/AppData.h"
@@ -12,6 +13,11 @@
 namespace zwx {
 
 namespace {
+
+// Whether the application object may take calls from the listener thread; the listener runs
+// until the single-instance object goes, which is after the application object.
+std::mutex g_appMutex;
+bool g_appAlive = false;
 
 class WindowApp : public wxApp {
 public:
@@ -24,7 +30,13 @@ public:
         SetTopWindow(frame);
         frame->Show(true);
         // The listener runs on its own thread; the window is raised on the UI thread.
+        {
+            std::lock_guard<std::mutex> lock(g_appMutex);
+            g_appAlive = true;
+        }
         m_instance.Listen([this] {
+            std::lock_guard<std::mutex> lock(g_appMutex);
+            if (!g_appAlive) return;
             CallAfter([this] {
                 if (auto* f = dynamic_cast<MainFrame*>(GetTopWindow())) f->ShowInFront();
             });
@@ -49,6 +61,10 @@ int RunMainWindow(int argc, char** argv, SingleInstance& instance, std::ostream&
         wxTheApp->OnRun();
     } else {
         code = 2;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_appMutex);
+        g_appAlive = false;
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
