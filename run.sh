@@ -10,3 +10,9 @@ sed -e "s|@SOURCE@|$ZELK_ROOT/examples/demo-tree/|" -e "s|@OUTPUT@|$demo/out/|" 
     "$ZELK_ROOT/examples/demo.zelk.in" > "$demo/demo.zelk"
 "$ZELK_BUILD/zelkgen" "/runsilent=$demo/demo.zelk"
 echo "Demo index: $demo/out/index.html"
+
+# With a screen (and not in CI) the window opens; the demo project can be opened from it.
+if [ "${CI:-}" != "true" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+    echo "Opening the window; the demo project is $demo/demo.zelk"
+    "$ZELK_BUILD/zelkgen"
+fi

@@ -5,9 +5,12 @@ set -euo pipefail
 ZELK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
 
-# Packages needed to build and test; each is checked and installed only when missing.
+# Packages needed to build and test; each is checked and installed only when missing. The
+# window needs wxWidgets with its web view; its tests run on a virtual display (xvfb, with
+# xauth for xvfb-run), some under a window manager (openbox), and take screenshots with
+# ImageMagick. The update check's tests make their certificates with openssl.
 ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3
-    openssl)
+    openssl libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth openbox imagemagick)
 
 zelk_install_packages() {
     local missing=()

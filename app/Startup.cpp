@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr const char* kSilentSwitch = "/runsilent";
+
+WindowRunner g_windowRunner = nullptr;
 constexpr const char* kSilentSwitchWithPath = "/runsilent=";
 
 // A silent build has no window: what would be a message box is one line on standard error.
@@ -129,6 +132,25 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
         return RunSilentBuild(SilentProjectPath(commandLine), err);
     }
 
-    err << "zelkgen: the settings window is not available in this build; use /runsilent=PROJECT\n";
-    return kExitNothingToBuild;
+    if (!g_windowRunner) {
+        err << "zelkgen: the settings window is not available in this build; use "
+               "/runsilent=PROJECT\n";
+        return kExitNothingToBuild;
+    }
+    if (!HasDisplay()) {
+        err << "zelkgen: no display for the window (DISPLAY and WAYLAND_DISPLAY are not set); "
+               "use /runsilent=PROJECT to build without one\n";
+        return kExitNothingToBuild;
+    }
+    return g_windowRunner(instance, err);
+}
+
+void SetWindowRunner(WindowRunner runner) { g_windowRunner = runner; }
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
 }

@@ -29,5 +29,18 @@ bool IsSilentCommandLine(const std::string& commandLine);
 /// Returns one of the exit codes.
 int RunSilentBuild(const std::string& projectPath, std::ostream& err);
 
+class SingleInstance;
+
+/// The interactive program: runs the main window while instance holds the lock; returns the
+/// exit code. Registered by the entry point, so that the start-up needs no toolkit.
+using WindowRunner = int (*)(SingleInstance& instance, std::ostream& err);
+
+/// Sets the runner of the interactive start (none: an interactive start says the window is
+/// not available and exits 2).
+void SetWindowRunner(WindowRunner runner);
+
+/// True when a display is named (DISPLAY or WAYLAND_DISPLAY is set and not empty).
+bool HasDisplay();
+
 /// The whole start-up for a command line; returns the process's exit code.
 int RunStartup(const std::vector<std::string>& args, std::ostream& err);

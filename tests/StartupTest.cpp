@@ -21,7 +21,7 @@ std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", 
 
 RunResult RunZelkgen(const TempDir& env, const std::string& args) {
     std::string errFile = env / "stderr.txt";
-    std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(env / "docs") +
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(env / "docs") +
                       " XDG_RUNTIME_DIR=" + Quote(env.path()) + " " + Quote(ZELKGEN_PATH) + " " +
                       args + " 2>" + Quote(errFile) + " </dev/null";
     int status = std::system(cmd.c_str());
@@ -73,7 +73,7 @@ TEST(Startup, SilentRunReportsWhyNothingWasBuilt) {
         {"/runsilent", "usage"},
         {"/runsilent=" + Quote(dir / "missing.zelk"), "cannot read the project file"},
         {"/runsilent=" + Quote(dir / "incomplete.zelk"), "SOURCE/FOLDER"},
-        {"", "not available"},
+        {"", "no display"},
     };
     for (const Case& c : cases) {
         RunResult r = RunZelkgen(dir, c.args);

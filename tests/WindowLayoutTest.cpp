@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "platform/IniFile.h"
+#include "ui/WindowLayout.h"
+
+namespace {
+
+struct Expected {
+    ui::LayoutEntry entry;
+    Rect rect;
+};
+
+TEST(WindowLayout, ButtonsLeftAndRightWithOnePixelGapsAndBrowserBelow) {
+    Rect layout[ui::kLayoutCount];
+    ui::ComputeStripLayout(1200, 700, 100, 80, layout);
+    const Expected expected[] = {
+        {ui::kLayoutIndexFolder, {0, 0, 100, 80}}, {ui::kLayoutBuild, {101, 0, 200, 80}},
+        {ui::kLayoutNew, {201, 0, 300, 80}},       {ui::kLayoutOpen, {301, 0, 400, 80}},
+        {ui::kLayoutSave, {401, 0, 500, 80}},      {ui::kLayoutSaveAs, {501, 0, 600, 80}},
+        {ui::kLayoutWebsite, {1100, 0, 1200, 80}}, {ui::kLayoutManual, {999, 0, 1099, 80}},
+        {ui::kLayoutBrowser, {0, 81, 1200, 700}},
+    };
+    for (const Expected& e : expected) {
+        const Rect& r = layout[e.entry];
+        EXPECT_EQ(r.left, e.rect.left) << e.entry;
+        EXPECT_EQ(r.top, e.rect.top) << e.entry;
+        EXPECT_EQ(r.right, e.rect.right) << e.entry;
+        EXPECT_EQ(r.bottom, e.rect.bottom) << e.entry;
+    }
+    int columns[8];
+    ui::StripSeparatorColumns(layout, columns);
+    const int expectedColumns[8] = {100, 200, 300, 400, 500, 600, 998, 1099};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(columns[i], expectedColumns[i]) << i;
+}
+
+TEST(WindowLayout, StoredRectangleReadsMissingValuesAsZero) {
+    TempDir dir;
+    CAppData app;
+    app.m_strConfigFile = dir / "config.ini";
+    Rect none = ui::ReadStoredWindowRect(app);
+    EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0);
+
+    ASSERT_TRUE(WriteProfileString("WINDOW", "LEFT", "-5", app.m_strConfigFile));
+    ASSERT_TRUE(WriteProfileString("WINDOW", "BOTTOM", "900", app.m_strConfigFile));
+    Rect r = ui::ReadStoredWindowRect(app);
+    EXPECT_EQ(r.left, -5);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 0);
+    EXPECT_EQ(r.bottom, 900);
+}
+
+}  // namespace

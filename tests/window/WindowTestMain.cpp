@@ -1,0 +1,113 @@
+// The window tests' entry point: the toolkit started once for all tests, an event loop kept
+// active around them, log messages to standard error instead of message boxes, failed
+// toolkit assertions as test failures, and the desktop's "open" replaced by a recorder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "WindowTestUtil.h"
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// A fake xdg-open first in PATH, and a fake browser registered for web addresses and pages,
+// both appending their arguments to one record file.
+void InstallFakeDesktop(const std::filesystem::path& scratch) {
+    namespace fs = std::filesystem;
+    fs::path bin = scratch / "fakebin";
+    fs::create_directories(bin);
+    fs::path record = scratch / "opened.txt";
+    fs::path script = bin / "xdg-open";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string()
+            << "'; done\n";
+    }
+    fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    const char* oldPath = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + (oldPath ? oldPath : "/usr/bin:/bin")).c_str(), 1);
+
+    fs::path data = scratch / "xdg-data";
+    fs::path config = scratch / "xdg-config";
+    fs::create_directories(data / "applications");
+    fs::create_directories(config);
+    {
+        std::ofstream out(data / "applications/zelkfake.desktop");
+        out << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
+            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
+    }
+    {
+        std::ofstream out(config / "mimeapps.list");
+        out << "[Default Applications]\nx-scheme-handler/http=zelkfake.desktop\n"
+               "x-scheme-handler/https=zelkfake.desktop\ntext/html=zelkfake.desktop\n";
+    }
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "xdg-cache").c_str(), 1);
+    // The single-instance lock and socket of this run, shared with the programs it starts.
+    fs::path run = scratch / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+}
+
+// The scratch folders of earlier runs (named by process id) whose process has ended; a
+// folder is kept while its run lasts, as WebKit's helper processes still write into it.
+void RemoveScratchOfEndedRuns(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (kill(static_cast<pid_t>(std::stol(name)), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    std::filesystem::path scratch = wintest::ScratchDir();
+    RemoveScratchOfEndedRuns(scratch.parent_path());
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    InstallFakeDesktop(scratch);
+
+    wxApp::SetInstance(new TestApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "window tests: the toolkit cannot start (no display?)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        ADD_FAILURE() << "wx assertion " << cond.utf8_str().data() << " " << msg.utf8_str().data()
+                      << " in " << func.utf8_str().data() << " at " << file.utf8_str().data() << ":"
+                      << line;
+    });
+    wxInitAllImageHandlers();
+    int result = 0;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        result = RUN_ALL_TESTS();
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

@@ -1,0 +1,112 @@
+#include "WindowTestUtil.h"
+
+#include <unistd.h>
+#include <wx/evtloop.h>
+#include <wx/webview.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "wx/StripButton.h"
+#include "wx/WebViewControl.h"
+#include "wx/WxText.h"
+
+namespace wintest {
+
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return pred();
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void Pump(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+std::string ScratchDir() {
+    // One folder per run, so that runs side by side do not share files.
+    static const std::string dir =
+        std::string(WINDOW_TEST_SCRATCH) + "/" + std::to_string(getpid());
+    return dir;
+}
+
+std::vector<std::string> DesktopOpened() {
+    std::vector<std::string> lines;
+    std::ifstream in(ScratchDir() + "/opened.txt");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+void ClearDesktopOpened() { std::filesystem::remove(ScratchDir() + "/opened.txt"); }
+
+int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
+    wxString path = zwx::FromUtf8(m_path);
+    dialog->SetPath(path);
+    // GTK's chooser takes the name asynchronously.
+    PumpUntil([&] { return dialog->GetPath() == path; }, 3000);
+    return wxID_OK;
+}
+
+int ExpectDirDialog::OnInvoked(wxDirDialog* dialog) const {
+    dialog->wxDirDialogBase::SetPath(zwx::FromUtf8(m_path));
+    return wxID_OK;
+}
+
+void WindowTest::SetUp() {
+    static int counter = 0;
+    m_docs = ScratchDir() + "/docs-" + std::to_string(++counter);
+    std::filesystem::create_directories(m_docs + "/Ovantu Tesvora");
+    setenv("XDG_DOCUMENTS_DIR", m_docs.c_str(), 1);
+    g_appData = CAppData();
+    ClearDesktopOpened();
+}
+
+void WindowTest::OpenWindow() {
+    m_frame = new zwx::MainFrame(g_appData);
+    m_frame->Show();
+    WaitIdle();
+}
+
+void WindowTest::TearDown() {
+    if (m_frame) {
+        m_frame->Destroy();
+        m_frame = nullptr;
+        Pump(20);
+    }
+}
+
+void WindowTest::WaitIdle() {
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->Browser().IsBusy(); }));
+}
+
+void WindowTest::Navigate(const std::string& address) {
+    m_frame->Browser().View()->LoadURL(zwx::FromUtf8(address));
+    size_t before = m_frame->Browser().CancelledAddresses().size();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->Browser().CancelledAddresses().size() > before; }))
+        << address;
+    WaitIdle();
+}
+
+void WindowTest::ClickButton(ui::LayoutEntry entry) {
+    const int before = m_frame->Browser().TasksRun();
+    wxCommandEvent click(wxEVT_BUTTON, m_frame->Button(entry)->GetId());
+    wxPostEvent(m_frame->Button(entry), click);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->Browser().TasksRun() > before; }, 60000));
+    WaitIdle();
+}
+
+std::string WindowTest::Eval(const std::string& script) {
+    std::string result;
+    EXPECT_TRUE(m_frame->Browser().RunScript(script, &result)) << script;
+    return result;
+}
+
+}  // namespace wintest

@@ -1,0 +1,114 @@
+// What the window tests share: the event-loop pump, a fresh main window per test with its own
+// documents folder, the record of the fake desktop handler, and dialog expectations that fail
+// a test instead of waiting for a person.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A dialog that was not expected fails the test and unwinds, instead of being shown and
+// waiting for a click that never comes.
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/string.h>
+#define wxTEST_DIALOG_HOOK_CLASS GTestDialogHook
+#include <wx/testing.h>
+
+class GTestDialogHook : public wxTestingModalHook {
+public:
+    GTestDialogHook(const char* file, int line, const char* func)
+        : wxTestingModalHook(file, line, func) {}
+
+protected:
+    void ReportFailure(const wxString& msg) override {
+        ADD_FAILURE() << msg.utf8_str().data();
+        throw std::runtime_error("dialog expectation failed");
+    }
+};
+
+#include "data/AppData.h"
+#include "wx/MainFrame.h"
+
+namespace wintest {
+
+/// Runs the event loop until pred holds or timeoutMs passed; returns pred().
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+
+/// Runs the event loop for about ms milliseconds.
+void Pump(int ms);
+
+/// The folder of this run's scratch files (under the build tree).
+std::string ScratchDir();
+
+/// The lines the fake desktop handler recorded so far (one argument each), and a reset.
+std::vector<std::string> DesktopOpened();
+void ClearDesktopOpened();
+
+/// Answers one dialog of type T by calling answer on it; its result is ShowModal's result.
+template <class T>
+class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
+public:
+    explicit ExpectDialog(std::function<int(T*)> answer) : m_answer(std::move(answer)) {}
+
+protected:
+    int OnInvoked(T* dialog) const override { return m_answer(dialog); }
+
+private:
+    std::function<int(T*)> m_answer;
+};
+
+/// Answers a file dialog with path (OK) as a person would: the chooser is given the path and
+/// the loop runs until GTK reports it.
+class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
+public:
+    explicit ExpectFileDialog(const std::string& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override;
+
+private:
+    std::string m_path;
+};
+
+/// Answers a folder dialog with path (OK).
+class ExpectDirDialog : public wxExpectModalBase<wxDirDialog, ExpectDirDialog> {
+public:
+    explicit ExpectDirDialog(const std::string& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxDirDialog* dialog) const override;
+
+private:
+    std::string m_path;
+};
+
+/// A fresh program state and configuration folder, and a main window on it, shown, with its
+/// start page loaded.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Creates and shows the window (after the test has prepared config.ini, for example).
+    void OpenWindow();
+    /// The data folder (with config.ini) of this test.
+    std::string DataFolder() const { return m_docs + "/Ovantu Tesvora/"; }
+    /// Follows a link of the shown page as a click would, and waits until its command is done.
+    void Navigate(const std::string& address);
+    /// Presses a strip button as the mouse would, and waits until its command is done.
+    void ClickButton(ui::LayoutEntry entry);
+    /// Runs a script in the page; the value of its last expression.
+    std::string Eval(const std::string& script);
+    /// Waits until the page has loaded and no command or value write waits.
+    void WaitIdle();
+
+    std::string m_docs;
+    zwx::MainFrame* m_frame = nullptr;
+};
+
+}  // namespace wintest

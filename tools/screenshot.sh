@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the program's window on a virtual display, for a look at the window on
+# a machine without a screen. Usage: tools/screenshot.sh OUTPUT.png [PROGRAM] [SECONDS]
+# The program runs with its own configuration under a temporary home, so the user's is untouched.
+set -euo pipefail
+out="${1:?usage: screenshot.sh OUTPUT.png [PROGRAM] [SECONDS]}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+program="${2:-$root/build/zelkgen}"
+wait_seconds="${3:-5}"
+for tool in Xvfb import; do
+    command -v "$tool" >/dev/null || { echo "screenshot.sh: $tool is missing" >&2; exit 2; }
+done
+
+home="$(mktemp -d)"
+trap 'kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
+
+# A free display number.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+env DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home" XDG_DOCUMENTS_DIR="$home/Documents" \
+    "$program" >/dev/null 2>&1 &
+app=$!
+sleep "$wait_seconds"
+kill -0 "$app" 2>/dev/null || { echo "screenshot.sh: the program ended early" >&2; exit 1; }
+DISPLAY=":$display" import -window root "$out"
+echo "$out"

@@ -1,0 +1,39 @@
+// Where the parts of the main window go: the eight buttons of the strip and the web view below
+// them, and the window rectangle stored in config.ini. Pure arithmetic, tested headless.
+#pragma once
+
+#include "data/AppData.h"
+
+namespace ui {
+
+/// Index of each strip button in CAppData::m_rcLayout; kLayoutBrowser is the web view's entry.
+enum LayoutEntry : int {
+    kLayoutNew = 0,
+    kLayoutOpen = 1,
+    kLayoutSave = 2,
+    kLayoutSaveAs = 3,
+    kLayoutBuild = 4,
+    kLayoutWebsite = 5,
+    kLayoutManual = 6,
+    kLayoutIndexFolder = 7,
+    kLayoutBrowser = 8,
+    kLayoutCount = 9,
+};
+
+/// Fills layout[0..8] for a client area of clientWidth x clientHeight and buttons of
+/// buttonWidth x buttonHeight: Index Folder, Build Index, New, Open, Save and Save As from the
+/// left with one free column between them, User Manual and Website at the right edge, the web
+/// view below the strip one row under it.
+void ComputeStripLayout(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight,
+                        Rect layout[kLayoutCount]);
+
+/// The x positions of the grey one-pixel separator columns that the strip's background draws
+/// between the buttons (right of Index Folder, Build Index, New, Open, Save and Save As, left
+/// of User Manual and Website), in that order.
+void StripSeparatorColumns(const Rect layout[kLayoutCount], int columns[8]);
+
+/// The WINDOW rectangle stored in the configuration file (LEFT, TOP, RIGHT, BOTTOM; missing
+/// values and a missing file read as 0).
+Rect ReadStoredWindowRect(const CAppData& app);
+
+}  // namespace ui

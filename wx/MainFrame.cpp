@@ -1,0 +1,213 @@
+#include "wx/MainFrame.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/display.h>
+#include <wx/icon.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/webview.h>
+
+#include "data/LanguageTexts.h"
+#include "wx/StripButton.h"
+#include "wx/UiFonts.h"
+#include "wx/WebViewControl.h"
+#include "wx/WindowHost.h"
+#include "wx/WxText.h"
+
+namespace zwx {
+
+namespace {
+
+// The eight buttons: layout entry, window id, picture name under res/, caption text, command.
+struct ButtonSpec {
+    ui::LayoutEntry entry;
+    int id;
+    const char* picture;
+    int captionText;
+    void (ui::CMain::*command)();
+};
+
+constexpr ButtonSpec kButtons[] = {
+    {ui::kLayoutNew, 1001, "new", 10, &ui::CMain::OnNewProject},
+    {ui::kLayoutOpen, 1002, "open", 11, &ui::CMain::OnOpenProject},
+    {ui::kLayoutSave, 1005, "save", 12, &ui::CMain::OnSaveProject},
+    {ui::kLayoutSaveAs, 1007, "save_as", 13, &ui::CMain::OnSaveProjectAs},
+    {ui::kLayoutBuild, 1009, "build", 14, &ui::CMain::OnBuildIndex},
+    {ui::kLayoutWebsite, 1015, "website", 16, &ui::CMain::OnWebsite},
+    {ui::kLayoutManual, 1017, "manual", 18, &ui::CMain::OnUserManual},
+    {ui::kLayoutIndexFolder, 1019, "index_folder", 19, &ui::CMain::OnIndexFolder},
+};
+
+const wxColour kCaptionColour(0x40, 0x40, 0x40);
+const wxColour kLineColour(0xA8, 0xA8, 0xA8);
+
+// A picture of res/; one that is missing or cannot be read leaves its place empty, silently.
+wxBitmap LoadPicture(const CAppData& app, const std::string& name) {
+    wxLogNull quiet;
+    wxImage image;
+    wxString path = FromUtf8(app.m_strProgramFolder + "res/" + name + ".png");
+    if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap();
+    return wxBitmap(image);
+}
+
+wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+}  // namespace
+
+MainFrame::MainFrame(CAppData& app) : wxFrame(nullptr, wxID_ANY, kProductName), m_app(app) {
+    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+    m_host = std::make_unique<WindowHost>(this);
+
+    m_app.LoadConfig();
+    m_app.ResetProject();
+    wxBitmap icon = LoadPicture(m_app, "zelkgen");
+    if (icon.IsOk()) {
+        wxIcon i;
+        i.CopyFromBitmap(icon);
+        SetIcon(i);
+    }
+    m_header = LoadPicture(m_app, "header");
+    SetMinSize(wxSize(m_app.m_nMinWidth, m_app.m_nMinHeight));
+
+    m_client = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE);
+    m_client->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_client->Bind(wxEVT_PAINT, &MainFrame::OnPaintStrip, this);
+    m_client->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        LayoutStrip();
+        e.Skip();
+    });
+
+    m_main = std::make_unique<ui::CMain>(m_app, *m_host);
+    m_browser = std::make_unique<WebViewControl>(
+        m_client, [this](const std::string& address) { m_main->OnBeforeNavigate2(address); });
+    PlaceWindow();
+    m_app.m_pMainDlg = m_host.get();
+    m_app.m_pBrowser = m_browser.get();
+    m_app.UpdateWindowTitle();
+    GetUiFonts();  // the fonts are chosen once, before the buttons and dialogs use them
+    CreateButtons();
+    LayoutStrip();
+
+    Bind(wxEVT_BUTTON, &MainFrame::OnButton, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
+    m_main->ShowStartPage();
+}
+
+MainFrame::~MainFrame() {
+    if (m_app.m_pBrowser == m_browser.get()) m_app.m_pBrowser = nullptr;
+    if (m_app.m_pMainDlg == m_host.get()) m_app.m_pMainDlg = nullptr;
+}
+
+void MainFrame::CreateButtons() {
+    for (const ButtonSpec& b : kButtons) {
+        wxBitmap normal = LoadPicture(m_app, std::string("btn_") + b.picture);
+        wxBitmap hover = LoadPicture(m_app, std::string("btn_") + b.picture + "_hover");
+        auto* button = new StripButton(m_client, b.id, normal, hover);
+        button->SetCaption(FromUtf8(LanguageTexts[b.captionText]), kCaptionColour, kCaptionColour,
+                           StripCaptionFont(button->GetClientSize().y));
+        m_buttons[b.entry] = button;
+    }
+}
+
+// Moves the buttons and the web view to the places of the layout and repaints the band.
+void MainFrame::LayoutStrip() {
+    if (!m_buttons[0] || !m_browser) return;
+    wxSize client = m_client->GetClientSize();
+    wxSize button = m_buttons[ui::kLayoutIndexFolder]->GetClientSize();
+    ui::ComputeStripLayout(client.x, client.y, button.x, button.y, m_app.m_rcLayout);
+    for (int i = 0; i < 8; ++i) m_buttons[i]->SetSize(ToWx(m_app.m_rcLayout[i]));
+    m_browser->View()->SetSize(ToWx(m_app.m_rcLayout[ui::kLayoutBrowser]));
+    m_client->Refresh(false);
+}
+
+// The header tile repeated along the strip, the grey line under it and the separator columns
+// between the buttons; the buttons and the web view paint themselves.
+void MainFrame::OnPaintStrip(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(m_client);
+    const Rect* layout = m_app.m_rcLayout;
+    const int width = m_client->GetClientSize().x;
+    const int h = layout[ui::kLayoutNew].bottom - layout[ui::kLayoutNew].top;
+    if (m_header.IsOk()) {
+        wxMemoryDC tile(m_header);
+        for (int x = 0; x < width; x += 100) dc.StretchBlit(x, 0, 100, h, &tile, 0, 0, 100, 80);
+    } else {
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.DrawRectangle(0, 0, width, h);
+    }
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(kLineColour));
+    dc.DrawRectangle(0, h, width, 1);
+    int columns[8];
+    ui::StripSeparatorColumns(layout, columns);
+    for (int x : columns) dc.DrawRectangle(x, 0, 1, h);
+}
+
+void MainFrame::OnButton(wxCommandEvent& event) {
+    for (const ButtonSpec& b : kButtons) {
+        if (b.id != event.GetId()) continue;
+        auto command = b.command;
+        m_browser->RunWhenIdle([this, command] { (m_main.get()->*command)(); });
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto()) {
+        // The exit may ask a question; it waits until no page script is running.
+        if (m_browser->IsBusy()) {
+            event.Veto();
+            m_browser->RunWhenIdle([this] { Close(); });
+            return;
+        }
+        if (!m_main->OnCancel(CurrentWindowState())) {
+            event.Veto();
+            return;
+        }
+    }
+    Destroy();
+}
+
+void MainFrame::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        Close();
+        return;
+    }
+    event.Skip();
+}
+
+ui::WindowState MainFrame::CurrentWindowState() const {
+    ui::WindowState state;
+    state.visible = IsShown();
+    state.minimized = IsIconized();
+    state.maximized = IsMaximized();
+    wxRect r = GetScreenRect();
+    state.rect = {r.x, r.y, r.x + r.width, r.y + r.height};
+    return state;
+}
+
+// The stored placement, or the default rectangle, on the primary display; maximized when the
+// stored rectangle is the maximized marker.
+void MainFrame::PlaceWindow() {
+    wxRect primary = wxDisplay(0u).GetGeometry();
+    wxRect all;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+    ui::WindowPlacement p =
+        ui::ComputeWindowPlacement(ui::ReadStoredWindowRect(m_app), primary.width, primary.height,
+                                   all.width, all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
+    SetSize(ToWx(p.rect));
+    if (p.maximized) Maximize(true);
+}
+
+void MainFrame::ShowInFront() {
+    if (IsIconized()) Iconize(false);
+    if (IsMaximized()) Maximize(false);
+    Show(true);
+    Raise();
+}
+
+}  // namespace zwx

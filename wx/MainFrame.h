@@ -1,0 +1,57 @@
+// The main window: the strip of eight buttons on the header band and the web view below it.
+// Its handlers hand everything to ui::CMain; the window only draws, lays out and forwards.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <memory>
+
+#include "ui/Main.h"
+#include "ui/WindowLayout.h"
+
+class wxPanel;
+
+namespace zwx {
+
+class StripButton;
+class WebViewControl;
+class WindowHost;
+
+class MainFrame : public wxFrame {
+public:
+    /// The whole start of the window: configuration, a new project, the stored placement,
+    /// title, fonts, the buttons and the start page. The frame is not shown yet.
+    explicit MainFrame(CAppData& app);
+    ~MainFrame() override;
+
+    /// Shows the window in its normal size (also from minimized or maximized) and in front.
+    void ShowInFront();
+
+    /// The window as the exit sees it.
+    ui::WindowState CurrentWindowState() const;
+
+    ui::CMain& Logic() { return *m_main; }
+    WebViewControl& Browser() { return *m_browser; }
+    WindowHost& Host() { return *m_host; }
+    /// The strip button of a layout entry (0 to 7).
+    StripButton* Button(ui::LayoutEntry entry) const { return m_buttons[entry]; }
+
+private:
+    void CreateButtons();
+    void LayoutStrip();
+    void OnPaintStrip(wxPaintEvent&);
+    void OnButton(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void PlaceWindow();
+
+    CAppData& m_app;
+    wxPanel* m_client = nullptr;  // paints the header band; parent of the buttons and web view
+    wxBitmap m_header;
+    StripButton* m_buttons[8] = {};
+    std::unique_ptr<WindowHost> m_host;
+    std::unique_ptr<WebViewControl> m_browser;
+    std::unique_ptr<ui::CMain> m_main;
+};
+
+}  // namespace zwx

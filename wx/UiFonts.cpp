@@ -1,0 +1,42 @@
+#include "wx/UiFonts.h"
+
+#include <wx/fontenum.h>
+
+namespace zwx {
+
+namespace {
+
+constexpr const char* kLightFace = "Segoe UI Light";
+constexpr const char* kRegularFace = "Segoe UI";
+constexpr const char* kFallbackFace = "Calibri";
+constexpr const char* kCaptionFallbackFace = "Arial";
+
+wxFont PointFont(int points, const wxString& face) {
+    return wxFont(wxFontInfo(points).FaceName(face));
+}
+
+}  // namespace
+
+bool IsFontInstalled(const wxString& face) { return wxFontEnumerator::IsValidFacename(face); }
+
+const UiFonts& GetUiFonts() {
+    static const UiFonts fonts = [] {
+        UiFonts f;
+        f.font20 = PointFont(20, IsFontInstalled(kLightFace) ? kLightFace : kFallbackFace);
+        const wxString face = IsFontInstalled(kRegularFace) ? kRegularFace : kFallbackFace;
+        f.font16 = PointFont(16, face);
+        f.font11 = PointFont(11, face);
+        f.font9 = PointFont(9, face);
+        return f;
+    }();
+    return fonts;
+}
+
+wxFont StripCaptionFont(int buttonHeight) {
+    const bool regular = IsFontInstalled(kRegularFace);
+    const int pixels = buttonHeight * (regular ? 20 : 15) / 100;
+    return wxFont(
+        wxFontInfo(wxSize(0, pixels)).FaceName(regular ? kRegularFace : kCaptionFallbackFace));
+}
+
+}  // namespace zwx

@@ -1,0 +1,147 @@
+#include "wx/WindowHost.h"
+
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "data/AppData.h"
+#include "wx/BuildDialog.h"
+#include "wx/PatternListDialog.h"
+#include "wx/TextEditDialog.h"
+#include "wx/WxText.h"
+
+namespace zwx {
+
+ui::MessageAnswer ShowMessageBox(wxWindow* owner, const std::string& text,
+                                 const std::string& caption, ui::MessageButtons buttons,
+                                 ui::MessageIcon icon) {
+    long style = 0;
+    switch (buttons) {
+        case ui::MessageButtons::Ok:
+            style = wxOK;
+            break;
+        case ui::MessageButtons::YesNo:
+            style = wxYES_NO;
+            break;
+        case ui::MessageButtons::YesNoCancel:
+            style = wxYES_NO | wxCANCEL;
+            break;
+    }
+    switch (icon) {
+        case ui::MessageIcon::Information:
+            style |= wxICON_INFORMATION;
+            break;
+        case ui::MessageIcon::Question:
+            style |= wxICON_QUESTION;
+            break;
+        case ui::MessageIcon::Warning:
+            style |= wxICON_WARNING;
+            break;
+        case ui::MessageIcon::Error:
+            style |= wxICON_ERROR;
+            break;
+    }
+    wxMessageDialog dialog(owner, FromUtf8(text), FromUtf8(caption), style);
+    switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return ui::MessageAnswer::Yes;
+        case wxID_NO:
+            return ui::MessageAnswer::No;
+        case wxID_CANCEL:
+            // A box without a Cancel button that is closed counts as its only or last answer.
+            if (buttons == ui::MessageButtons::YesNo) return ui::MessageAnswer::No;
+            if (buttons == ui::MessageButtons::Ok) return ui::MessageAnswer::Ok;
+            return ui::MessageAnswer::Cancel;
+        default:
+            return ui::MessageAnswer::Ok;
+    }
+}
+
+ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest& request) {
+    long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (request.save && request.confirmOverwrite) style |= wxFD_OVERWRITE_PROMPT;
+    wxFileDialog dialog(owner, wxFileSelectorPromptStr, FromUtf8(request.initialFolder),
+                        FromUtf8(request.initialName), FromUtf8(request.filter), style);
+    ui::FileDialogResult result;
+    if (dialog.ShowModal() != wxID_OK) return result;
+    wxFileName chosen(dialog.GetPath());
+    if (chosen.GetFullName().empty()) return result;
+    if (!chosen.HasExt() && !request.defaultExt.empty())
+        chosen.SetExt(FromUtf8(request.defaultExt));
+    result.ok = true;
+    result.path = ToUtf8(chosen.GetFullPath());
+    result.name = ToUtf8(chosen.GetFullName());
+    return result;
+}
+
+void OpenWithDesktopHandler(const std::string& addressOrPath) {
+    static const char* const kWebSchemes[] = {"http://", "https://", "mailto:", "file://"};
+    wxString target = FromUtf8(addressOrPath);
+    for (const char* scheme : kWebSchemes) {
+        if (addressOrPath.rfind(scheme, 0) == 0) {
+            wxLaunchDefaultBrowser(target);
+            return;
+        }
+    }
+    wxLaunchDefaultApplication(target);
+}
+
+void WindowHost::SetTitle(const std::string& title) { m_frame->SetTitle(FromUtf8(title)); }
+
+wxWindow* WindowHost::Owner() const { return m_owners.empty() ? m_frame : m_owners.back(); }
+
+WindowHost::OwnerScope::OwnerScope(WindowHost& host, wxWindow* dialog) : m_host(host) {
+    m_host.m_owners.push_back(dialog);
+}
+
+WindowHost::OwnerScope::~OwnerScope() { m_host.m_owners.pop_back(); }
+
+ui::MessageAnswer WindowHost::ShowMessage(const std::string& text, const std::string& caption,
+                                          ui::MessageButtons buttons, ui::MessageIcon icon) {
+    return ShowMessageBox(Owner(), text, caption, buttons, icon);
+}
+
+std::string WindowHost::BrowseForFolder(const std::string& title,
+                                        const std::string& initialFolder) {
+    wxDirDialog dialog(Owner(), FromUtf8(title), FromUtf8(initialFolder),
+                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return {};
+    std::string folder = ToUtf8(dialog.GetPath());
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+ui::FileDialogResult WindowHost::RunFileDialog(const ui::FileDialogRequest& request) {
+    return ShowFileDialog(Owner(), request);
+}
+
+void WindowHost::OpenWithDesktop(const std::string& addressOrPath) {
+    OpenWithDesktopHandler(addressOrPath);
+}
+
+bool WindowHost::RunTextEdit(const std::string& label, std::string& text) {
+    TextEditDialog dialog(Owner(), label, text);
+    OwnerScope scope(*this, &dialog);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    text = dialog.Text();
+    return true;
+}
+
+bool WindowHost::RunPatternList(bool includes) {
+    PatternListDialog dialog(Owner(), g_appData.m_project, *this, includes);
+    OwnerScope scope(*this, &dialog);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+void WindowHost::RunBuildDialog() {
+    BuildDialog dialog(Owner(), g_appData);
+    OwnerScope scope(*this, &dialog);
+    dialog.ShowModal();
+}
+
+}  // namespace zwx
