@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -149,12 +151,24 @@ public:
             _exit(127);
         }
         close(out[1]);
-        // The first line of the server's output is its port.
+        // The first line of the server's output is its port. A signal (a child of the test
+        // process ending, for example) interrupts the wait, which then goes on.
         std::string line;
         pollfd pfd{out[0], POLLIN, 0};
-        char c;
-        while (pid_ > 0 && poll(&pfd, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (pid_ > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            char c;
+            ssize_t n = read(out[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n != 1 || c == '\n') break;
             line += c;
+        }
         close(out[0]);
         port_ = std::atoi(line.c_str());
     }
