@@ -3,12 +3,11 @@
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
 #include <wx/icon.h>
-#include <wx/image.h>
-#include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/webview.h>
 
 #include "data/LanguageTexts.h"
+#include "wx/Pictures.h"
 #include "wx/StripButton.h"
 #include "wx/UiFonts.h"
 #include "wx/WebViewControl.h"
@@ -42,24 +41,14 @@ constexpr ButtonSpec kButtons[] = {
 const wxColour kCaptionColour(0x40, 0x40, 0x40);
 const wxColour kLineColour(0xA8, 0xA8, 0xA8);
 
-// A picture of res/; one that is missing or cannot be read leaves its place empty, silently.
-wxBitmap LoadPicture(const CAppData& app, const std::string& name) {
-    wxLogNull quiet;
-    wxImage image;
-    wxString path = FromUtf8(app.m_strProgramFolder + "res/" + name + ".png");
-    if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap();
-    return wxBitmap(image);
-}
-
 wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 }  // namespace
 
-MainFrame::MainFrame(CAppData& app) : wxFrame(nullptr, wxID_ANY, kProductName), m_app(app) {
-    if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+MainFrame::MainFrame(CAppData& app, const wxBitmap& header)
+    : wxFrame(nullptr, wxID_ANY, kProductName), m_app(app), m_header(header) {
     m_host = std::make_unique<WindowHost>(this);
 
-    m_app.LoadConfig();
     m_app.ResetProject();
     wxBitmap icon = LoadPicture(m_app, "zelkgen");
     if (icon.IsOk()) {
@@ -67,7 +56,6 @@ MainFrame::MainFrame(CAppData& app) : wxFrame(nullptr, wxID_ANY, kProductName), 
         i.CopyFromBitmap(icon);
         SetIcon(i);
     }
-    m_header = LoadPicture(m_app, "header");
     SetMinSize(wxSize(m_app.m_nMinWidth, m_app.m_nMinHeight));
 
     m_client = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,

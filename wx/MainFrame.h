@@ -19,9 +19,10 @@ class WindowHost;
 
 class MainFrame : public wxFrame {
 public:
-    /// The whole start of the window: configuration, a new project, the stored placement,
-    /// title, fonts, the buttons and the start page. The frame is not shown yet.
-    explicit MainFrame(CAppData& app);
+    /// The window on app, whose configuration is already read (see StartMainWindow): a new
+    /// project, the stored placement, title, fonts, the buttons and the start page; header is
+    /// the tile of the button strip (empty: a white band). The frame is not shown yet.
+    MainFrame(CAppData& app, const wxBitmap& header);
     ~MainFrame() override;
 
     /// Shows the window in its normal size (also from minimized or maximized) and in front.
@@ -33,6 +34,8 @@ public:
     ui::CMain& Logic() { return *m_main; }
     WebViewControl& Browser() { return *m_browser; }
     WindowHost& Host() { return *m_host; }
+    /// The tile the button strip is painted with (empty: a white band).
+    const wxBitmap& HeaderTile() const { return m_header; }
     /// The strip button of a layout entry (0 to 7).
     StripButton* Button(ui::LayoutEntry entry) const { return m_buttons[entry]; }
 

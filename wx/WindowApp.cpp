@@ -9,6 +9,7 @@
 #include "data/AppData.h"
 #include "platform/SingleInstance.h"
 #include "wx/MainFrame.h"
+#include "wx/StartHost.h"
 
 namespace zwx {
 
@@ -26,7 +27,8 @@ public:
     bool OnInit() override {
         SetAppName("zelkgen");
         SetAppDisplayName(kProductName);
-        auto* frame = new MainFrame(g_appData);
+        // The update question, if any, comes before the window is built.
+        MainFrame* frame = StartMainWindow(g_appData);
         SetTopWindow(frame);
         frame->Show(true);
         // The listener runs on its own thread; the window is raised on the UI thread.

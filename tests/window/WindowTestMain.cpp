@@ -1,6 +1,7 @@
 // The window tests' entry point: the toolkit started once for all tests, an event loop kept
 // active around them, log messages to standard error instead of message boxes, failed
-// toolkit assertions as test failures, and the desktop's "open" replaced by a recorder.
+// toolkit assertions as test failures, the desktop's "open" replaced by a recorder, and the
+// update check kept off the network.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <wx/app.h>
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch);
     InstallFakeDesktop(scratch);
+    // Every start checks for an update; here it goes to a closed port on this machine and fails
+    // at once, instead of reaching out to the network. Tests of the check set their own server.
+    setenv("ZELK_UPDATE_BASE", "https://127.0.0.1:9", 1);
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv)) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "wx/StartHost.h"
 #include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
 #include "wx/WxText.h"
@@ -70,7 +71,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::OpenWindow() {
-    m_frame = new zwx::MainFrame(g_appData);
+    m_frame = zwx::StartMainWindow(g_appData);
     m_frame->Show();
     WaitIdle();
 }

@@ -94,7 +94,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    /// Creates and shows the window (after the test has prepared config.ini, for example).
+    /// Runs the program's interactive start and shows the window it builds (after the test has
+    /// prepared config.ini, for example).
     void OpenWindow();
     /// The data folder (with config.ini) of this test.
     std::string DataFolder() const { return m_docs + "/Ovantu Tesvora/"; }
