@@ -8,7 +8,7 @@ ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
 # Packages needed to build and test; each is checked and installed only when missing. The fuzz
 # targets need clang with the libFuzzer of the same version (14 on Debian 12).
 ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3
-    clang libfuzzer-14-dev)
+    openssl clang libfuzzer-14-dev)
 
 zelk_install_packages() {
     local missing=()

@@ -1,7 +1,10 @@
 #include "data/AppData.h"
 
+#include <memory>
+
 #include "data/LanguageTexts.h"
 #include "platform/Folders.h"
+#include "platform/HttpClient.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
@@ -71,12 +74,32 @@ void CAppData::LoadConfig() {
 
     LoadLanguageTable(m_nLanguage);
 
-    if (!m_bSilent) RunInteractiveStartSteps();
+    if (m_bSilent) return;
+    // TOP is stored only at an ordinary exit with the window shown, so until such an exit has
+    // happened every start counts as the first one.
+    std::string top = text::Trim(get("WINDOW", "TOP", "UNK"));
+    RunInteractiveStartSteps(top.empty() || top == "UNK");
 }
 
-void CAppData::RunInteractiveStartSteps() {
-    // The update check, the update prompt, the first-run notice and the header bitmap of an
-    // interactive start belong to the start-up layer and are not part of this build yet.
+void CAppData::RunInteractiveStartSteps(bool firstRun) {
+    std::unique_ptr<CurlHttpClient> ownClient;
+    IHttpClient* http = m_pHttpClient;
+    if (!http) {
+        ownClient = std::make_unique<CurlHttpClient>(kUpdateUserAgent);
+        http = ownClient.get();
+    }
+    // The check runs whatever the update switch says; only the question depends on it.
+    m_updateInfo.CheckForUpdate(kUpdateProductPrefix, *http);
+    if (m_bAutoUpdate) PromptForUpdate();
+    if (firstRun) SendInstallNotice(kUpdateProductPrefix, *http);
+    if (m_pStartHost) m_pStartHost->LoadHeaderBitmap();
+}
+
+bool CAppData::PromptForUpdate() {
+    if (!m_pStartHost || !m_updateInfo.IsNewerThanProgram()) return false;
+    if (m_pStartHost->AskYesNo(LanguageTexts[41], LanguageTexts[40]))
+        m_pStartHost->OpenWithDesktop(LanguageTexts[31]);
+    return true;
 }
 
 void CAppData::AddRecentProject(std::string path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/ProjectSettings.h"
+#include "data/UpdateCheck.h"
 
 /// The product name and version as the window title and the pages show them.
 inline constexpr const char* kProductName = "Ovantu Tesvora";
@@ -27,21 +28,27 @@ public:
     virtual ~IBrowserControl() = default;
 };
 
+/// What an interactive start needs from the desktop before the main window shows: a question
+/// box, the desktop's default handler and the header bitmap. The GUI implements it; tests
+/// record the calls.
+class IStartHost {
+public:
+    virtual ~IStartHost() = default;
+    /// Shows text with caption in a modal box without an owner window, with the buttons Yes and
+    /// No and the question icon. True when the answer is Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    /// Opens a web address with the desktop's default handler; a failure is not reported.
+    virtual void OpenWithDesktop(const std::string& url) = 0;
+    /// Loads the tile of the button strip's background; the last step of an interactive start.
+    virtual void LoadHeaderBitmap() = 0;
+};
+
 /// A window or layout rectangle in pixels, as config.ini stores it.
 struct Rect {
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-};
-
-/// The newest release as the online version file names it; every field -1 until a check succeeds.
-struct CUpdateInfo {
-    int32_t m_nMajor = -1;
-    int32_t m_nMinor = -1;
-    int32_t m_nBuild = -1;
-    int32_t m_nMonth = -1;
-    int32_t m_nYear = -1;
 };
 
 /// The program-wide state: folders, configuration, language, the open project, the recent
@@ -66,6 +73,11 @@ public:
     IBrowserControl* m_pBrowser = nullptr;  // not owned
     IMainWindow* m_pMainDlg = nullptr;      // not owned
     bool m_bSilent = false;
+    // Set by the GUI before LoadConfig of an interactive start; without it no question is
+    // asked and no bitmap is loaded. Not owned.
+    IStartHost* m_pStartHost = nullptr;
+    // The HTTP client of the online steps; null uses the program's libcurl client. Not owned.
+    IHttpClient* m_pHttpClient = nullptr;
     CProjectSettings m_project;
     std::vector<std::string> m_recentProjects;
     std::vector<std::string> m_mimeExtensions;
@@ -76,8 +88,15 @@ public:
 
     /// Start-up: fills the MIME table, finds the program and data folders (creating the data
     /// folder), reads config.ini and loads the language texts of the configured language.
-    /// Missing files and keys fall back to their defaults; nothing is reported.
+    /// Missing files and keys fall back to their defaults; nothing is reported. Unless silent,
+    /// it then checks for an update, offers it (update switch on), sends the first-run notice
+    /// (WINDOW/TOP missing, empty or "UNK") and has the start host load the header bitmap.
     void LoadConfig();
+
+    /// When m_updateInfo names a version newer than the program's, asks through m_pStartHost
+    /// whether to download it and on Yes opens the download page. True when the question was
+    /// asked; false when the version is not newer, unknown, or there is no start host.
+    bool PromptForUpdate();
 
     /// Gives m_project the settings of a new project (language-text defaults included).
     void ResetProject();
@@ -107,10 +126,10 @@ public:
     std::string GetMimeType(std::string extension) const;
 
 private:
-    /// The interactive start's online steps (update check, update prompt, first-run notice) and
-    /// the header bitmap; run by LoadConfig unless silent. They are provided by the start-up
-    /// layer; until then this does nothing.
-    void RunInteractiveStartSteps();
+    /// The interactive start's steps after the configuration: update check, update prompt,
+    /// first-run notice (when firstRun) and the header bitmap; run by LoadConfig unless silent.
+    /// Each failure is silent; each request is bounded in time.
+    void RunInteractiveStartSteps(bool firstRun);
 };
 
 /// The one application-data object of the process.
