@@ -25,6 +25,22 @@ zelk_fuzz_build() {
     cmake --build "$ZELK_FUZZ_BUILD" -j "$(nproc)" --target "${targets[@]}"
 }
 
+# Turns leak detection off, with a note, where LeakSanitizer cannot run at all (some containers
+# forbid what it needs to stop the process's threads); every other sanitizer stays on.
+zelk_fuzz_check_leak_detection() {
+    local targets probe scratch
+    targets=($(zelk_fuzz_targets))
+    scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-fuzz-probe.XXXXXX")"
+    probe="$("$ZELK_FUZZ_BUILD/fuzz/fuzz_${targets[0]}" -runs=1 "-artifact_prefix=$scratch/" 2>&1 ||
+        true)"
+    rm -rf "$scratch"
+    if grep -q "LeakSanitizer has encountered a fatal error\|LeakSanitizer does not work" \
+        <<<"$probe"; then
+        echo "note: LeakSanitizer cannot run here; fuzzing without leak detection" >&2
+        export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    fi
+}
+
 # zelk_fuzz_run TARGET SECONDS WORKDIR [libFuzzer options...]
 # Replays the seed corpus and fuzzes for SECONDS (0: replay only). New inputs go to
 # WORKDIR/corpus, crash inputs to WORKDIR as crash-*, leak-*, timeout-* or oom-*; the seed

@@ -194,6 +194,39 @@ def names_seeds():
     names_seed("entities", "&lt;&gt;&quot;&#39;&", flags=2)
 
 
+def name_order_seed(name, names):
+    """Names ended by a backslash pair, as the target splits them; the last takes the rest."""
+    data = b""
+    for n in names[:-1]:
+        data += n.encode("utf-8", "surrogateescape").replace(b"\\", b"\\\\") + b"\\;"
+    write("name_order", name, data + names[-1].encode("utf-8", "surrogateescape"))
+
+
+def name_order_seeds():
+    name_order_seed("numbers", ["file10.txt", "file9.txt", "File09.txt", "file009", "file1"])
+    name_order_seed("slashes", ["a/b", "a b", "a-b", "a/", "a", "A/B/c"])
+    name_order_seed("digits-and-signs", ["0", "00", "", "0a", "a", "/", ":", "9", "10"])
+    name_order_seed("utf8", ["\u00e9t\u00e9", "ete", "\u20ac5", "\U0001F600", "Z", "z"])
+    name_order_seed("long-runs", ["x" + "9" * 40, "x" + "1" + "0" * 40, "x00" + "9" * 40])
+
+
+def version_seeds():
+    write("version", "valid", "<V>4</V><M>2</M><B>0</B><R>11</R><Y>2026</Y>")
+    write("version", "lower-case-any-order",
+          "<y>2027</y>\r\n<r>1</r>\r\n<b>7</b>\r\n<m>0</m>\r\n<v>5</v>\r\n")
+    write("version", "inside-html",
+          "<html><body><p>Latest: <V> +4 </V>.<M>01x</M>.<B>-0</B> (<R>3</R>/<Y>2025</Y>)</p>"
+          "</body></html>")
+    write("version", "missing-tag", "<V>4</V><M>2</M><B>0</B><R>11</R>")
+    write("version", "empty-value", "<V></V><M>2</M><B>0</B><R>11</R><Y>2026</Y>")
+    write("version", "close-before-open", "</V><V>4</V><M>2</M><B>0</B><R>11</R><Y>2026</Y>")
+    write("version", "minus-one", "<V>-1</V><M>2</M><B>0</B><R>11</R><Y>2026</Y>")
+    write("version", "huge-numbers",
+          "<V>99999999999</V><M>-2147483648</M><B>2147483647</B><R>0</R><Y>-99999999999</Y>")
+    write("version", "no-digits", "<V>x</V><M> </M><B>+</B><R>-</R><Y>\t7</Y>")
+    write("version", "binary", b"\x00<V>\xff1</V>\x00<M>2</M><B>3</B><R>4</R><Y>5</Y>\xc3")
+
+
 def main():
     ini_seeds()
     project_seeds()
@@ -201,6 +234,8 @@ def main():
     language_seeds()
     html_title_seeds()
     names_seeds()
+    name_order_seeds()
+    version_seeds()
     return 0
 
 

@@ -22,6 +22,7 @@ fi
 
 zelk_install_packages
 zelk_fuzz_build "$target"
+zelk_fuzz_check_leak_detection
 work="$ZELK_FUZZ_BUILD/work/$target"
 log="$work/last-run.log"
 mkdir -p "$work"

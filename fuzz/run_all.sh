@@ -11,6 +11,7 @@ seconds="${1:-${ZELK_FUZZ_SECONDS:-20}}"
 jobs="${ZELK_FUZZ_JOBS:-4}"
 
 zelk_fuzz_build
+zelk_fuzz_check_leak_detection
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-fuzz-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
