@@ -17,8 +17,21 @@
 
 namespace fuzz {
 
-/// Prints what broke (with up to 200 bytes of detail, escaped) and aborts, which libFuzzer
-/// records as a crash with the input that caused it.
+/// The path of this process's scratch folder with its trailing "/", empty until it is made.
+inline std::string& ScratchPath() {
+    static std::string path;
+    return path;
+}
+
+/// Removes the scratch folder, when there is one.
+inline void RemoveScratchFolder() {
+    if (ScratchPath().empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchPath(), ignored);
+}
+
+/// Prints what broke (with up to 200 bytes of detail, escaped), removes the scratch folder and
+/// aborts, which libFuzzer records as a crash with the input that caused it.
 [[noreturn]] inline void Fail(const char* what, std::string_view detail = {}) {
     std::fprintf(stderr, "\nINVARIANT BROKEN: %s\n", what);
     if (!detail.empty()) {
@@ -35,6 +48,7 @@ namespace fuzz {
         std::fprintf(stderr, "  detail: \"%s\"%s\n", shown.c_str(),
                      detail.size() > 200 ? " ..." : "");
     }
+    RemoveScratchFolder();
     std::abort();
 }
 
@@ -45,23 +59,20 @@ inline void Require(bool ok, const char* what, std::string_view detail = {}) {
 
 /// A folder of this process for files that a reader is given by path: on /dev/shm where it
 /// exists (the project save syncs its file, which is free there), else in the temporary folder.
-/// Removed when the process ends normally.
+/// Removed when the process ends normally or an invariant breaks; a sanitizer report may leave
+/// it behind.
 inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
+    if (ScratchPath().empty()) {
         namespace fs = std::filesystem;
         std::error_code ec;
         fs::path base =
             fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
         std::string templ = (base / "zelk-fuzz-XXXXXX").string();
         if (!mkdtemp(templ.data())) Fail("cannot create the scratch folder", templ);
-        static std::string remove_at_exit = templ;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(remove_at_exit, ignored);
-        });
-        return templ + "/";
-    }();
-    return folder;
+        ScratchPath() = templ + "/";
+        std::atexit(RemoveScratchFolder);
+    }
+    return ScratchPath();
 }
 
 /// Replaces the file at path by bytes; fails the run when that is impossible.
