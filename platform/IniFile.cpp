@@ -29,6 +29,30 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && text::ToLowerAscii(a) == text::ToLowerAscii(b);
 }
 
+// True when the reader gives back the value unchanged: no white space at an end, which it
+// trims, and no pair of the same quotes around the whole, which it removes.
+bool ReadsBackAsItStands(std::string_view value) {
+    if (value.empty()) return true;
+    if (text::IsSpace(value.front()) || text::IsSpace(value.back())) return false;
+    return !(value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+             value.back() == value.front());
+}
+
+// True when value holds white space only: such a value stands for "nothing here" (the empty
+// slots of the recent list are a single space) and is written as it is, to be read back empty.
+bool IsBlank(std::string_view value) {
+    for (char c : value)
+        if (!text::IsSpace(c)) return false;
+    return true;
+}
+
+// The text after "KEY=" for value: the value itself, or the value inside one pair of double
+// quotes when the reader would otherwise change it (a title "Docs" in quotes, a padded text).
+std::string WrittenValue(std::string_view value) {
+    if (IsBlank(value) || ReadsBackAsItStands(value)) return std::string(value);
+    return "\"" + std::string(value) + "\"";
+}
+
 }  // namespace
 
 std::optional<IniFile> IniFile::Load(const std::string& path, int* errno_out) {
@@ -131,7 +155,8 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    std::string new_line = std::string(key) + "=" + std::string(value);
+    const std::string written = WrittenValue(value);
+    std::string new_line = std::string(key) + "=" + written;
     auto [begin, end] = FindSection(section);
     if (begin == npos) {
         lines_.push_back("[" + std::string(section) + "]");
@@ -143,7 +168,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         // Keep the key as it is spelled in the file; only the value changes.
         std::string old_key =
             text::Trim(std::string_view(lines_[line]).substr(0, lines_[line].find('=')));
-        lines_[line] = old_key + "=" + std::string(value);
+        lines_[line] = old_key + "=" + written;
         return;
     }
     // A new key goes behind the last non-blank line of its section.

@@ -39,7 +39,9 @@ public:
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
     /// Sets KEY in SECTION: an existing key keeps its line, a new key goes after the last line
-    /// of its section, a new section goes at the end of the document.
+    /// of its section, a new section goes at the end of the document. A value that Get would
+    /// change (white space at an end, a pair of quotes around the whole) is written inside one
+    /// more pair of double quotes, so that Get gives back exactly the value set.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
     /// Appends a raw line (used for the comment line of a new file).

@@ -31,6 +31,33 @@ TEST(IniFile, QuotesAroundTheWholeValueAreRemoved) {
             << c.line;
 }
 
+TEST(IniFile, ValuesTheReaderWouldChangeAreWrittenInQuotesAndReadBackExactly) {
+    struct Case {
+        const char* value;
+        const char* line;  // as written
+    } cases[] = {
+        {"\"Docs\"", "k=\"\"Docs\"\""},
+        {"'Segoe UI','Arial'", "k=\"'Segoe UI','Arial'\""},
+        {"\"\"", "k=\"\"\"\""},
+        {" padded\t", "k=\" padded\t\""},
+        {"'open", "k='open"},
+        {"\"mixed'", "k=\"mixed'"},
+        {"plain \"inner\" text", "k=plain \"inner\" text"},
+        {"", "k="},
+    };
+    for (const Case& c : cases) {
+        IniFile f = IniFile::Parse("[S]\n");
+        f.Set("S", "k", c.value);
+        EXPECT_EQ(f.Serialize(), std::string("[S]\n") + c.line + "\n") << c.value;
+        EXPECT_EQ(IniFile::Parse(f.Serialize()).Get("S", "k"), c.value) << c.value;
+    }
+    // White space alone stands for an empty slot: written as it is, read back empty.
+    IniFile f = IniFile::Parse("[S]\n");
+    f.Set("S", "k", " ");
+    EXPECT_EQ(f.Serialize(), "[S]\nk= \n");
+    EXPECT_EQ(IniFile::Parse(f.Serialize()).Get("S", "k"), "");
+}
+
 TEST(IniFile, NewKeysGoToTheEndOfTheirSectionAndExistingKeysKeepTheirLine) {
     IniFile f = IniFile::Parse("; comment\n[A]\nx=1\n\n[B]\ny=2\n");
     f.Set("a", "z", "3");

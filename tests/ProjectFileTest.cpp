@@ -95,6 +95,20 @@ TEST_F(ProjectFile, RoundTripKeepsEverySetting) {
     }
 }
 
+TEST_F(ProjectFile, QuotedSettingsSurviveASave) {
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strPath = dir / "quoted.zelk";
+    p.m_strTextMainTitle = "\"Docs\"";
+    p.m_strCssFontFam = "'Segoe UI','Arial'";
+    p.m_strTextFolderTitle = "'";
+    g_appData.SaveProject();
+
+    g_appData.LoadProject(dir / "quoted.zelk", "quoted.zelk");
+    EXPECT_EQ(g_appData.m_project.m_strTextMainTitle, "\"Docs\"");
+    EXPECT_EQ(g_appData.m_project.m_strCssFontFam, "'Segoe UI','Arial'");
+    EXPECT_EQ(g_appData.m_project.m_strTextFolderTitle, "'");
+}
+
 TEST_F(ProjectFile, EmptyValueRulesAndModeValues) {
     struct Case {
         const char* body;
