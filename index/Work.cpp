@@ -7,12 +7,19 @@
 #include <iostream>
 
 #include "data/AppData.h"
+#include "index/PreparedFolder.h"
+#include "index/ScanPool.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 
 CWork::~CWork() { JoinBuildThread(); }
+
+void CWork::StopScanThreads() {
+    m_pScanPool.reset();
+    m_pScanRules.reset();
+}
 
 void CWork::JoinBuildThread() {
     if (m_pThread && m_pThread->joinable()) m_pThread->join();
@@ -38,6 +45,12 @@ void CWork::BuildInMemoryIndex() {
     FolderEntry* const rootEntry = root.get();
     InsertFolder(std::move(root));
 
+    // Workers list and judge the folders ahead of this loop; the loop itself takes every
+    // folder in, one at a time and in the same order as on one thread.
+    m_pScanRules = std::make_unique<ScanRules>(g_appData.m_project);
+    const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+    if (threads > 1) m_pScanPool = std::make_unique<ScanPool>(threads, *m_pScanRules, m_bCancel);
+
     // A scanned folder's subfolders sort behind it (its relative path is their prefix), and
     // every folder before the first unscanned one is scanned: walking the ordered list once,
     // while the scanner inserts behind the current position, scans the folders in the same
@@ -45,13 +58,20 @@ void CWork::BuildInMemoryIndex() {
     for (auto next = m_folderOrder.begin(); next != m_folderOrder.end() && !m_bCancel; ++next) {
         FolderEntry& folder = **next;
         if (folder.scanned) continue;
+        const uint64_t firstNew = NextFolderId();
         ScanFolder(folder);
         // An unreadable source folder would give an empty index that replaces a good one.
         if (&folder == rootEntry && LastListError() != 0)
             ReportError(
                 "cannot list the source folder: " + source + ": " + std::strerror(LastListError()),
                 kBuildErrorCaption);
+        // The new subfolders go to the workers only now, after the folder's counter texts: what
+        // happens to a folder before its parent's scan has ended is seen as on one thread.
+        if (m_pScanPool && !m_bCancel)
+            for (uint64_t id = firstNew; id < NextFolderId(); ++id)
+                m_pScanPool->Submit(*FolderById(id));
     }
+    StopScanThreads();
     FinishFolderList();
 
     if (!m_bCancel) AddSubtreeTotals(1, rootEntry->totalSize, rootEntry->totalCount);

@@ -19,6 +19,9 @@
 
 class OutputPage;
 class PageCloser;
+class ScanPool;
+struct PreparedFolder;
+struct ScanRules;
 
 /// Control ids of the four counter fields of the progress dialog.
 enum CounterField : int {
@@ -64,6 +67,7 @@ public:
     uint64_t m_nIndexedFolders = 0;         // folders taken into the index
     uint64_t m_nIndexedFiles = 0;           // files taken into the index
     bool m_bFailed = false;                 // an error was reported: the index is incomplete
+    unsigned m_nScanThreads = 0;            // threads that list folders; 0: ScanThreadCount()
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
     std::unique_ptr<PageCloser> m_pCloser;  // finishes the closed pages of a writer run
     bool m_bCssWritten = false;             // the external style sheet was written in this build
@@ -192,6 +196,11 @@ private:
     void CreateLargeVolumeFolders();
     // Writes the external style sheet beside the main page, in US-ASCII; failures are ignored.
     void WriteStyleSheet(const std::string& css);
+    // Moves the prepared file records of folder (those before listing position reached, where
+    // a cancel stopped the walk) and their name block into the folder.
+    void TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached);
+    // Ends the scan threads of the build, if any run.
+    void StopScanThreads();
     // True when a folder with that device and inode is folder or one of its ancestors, so
     // entering it again would walk in a circle.
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
@@ -216,6 +225,10 @@ private:
     std::vector<FolderEntry*> m_folderList;
     std::vector<std::vector<FolderEntry*>> m_children;  // at index id - 1
     int m_nLastListError = 0;
+    // The project's rules for entries and the workers that list folders ahead of the scan
+    // loop; both live only while BuildInMemoryIndex runs.
+    std::unique_ptr<ScanRules> m_pScanRules;
+    std::unique_ptr<ScanPool> m_pScanPool;
 };
 
 /// The worker-thread procedure of an interactive build: runs the job's BuildIndex, then

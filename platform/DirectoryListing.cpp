@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace dirlist {
 
@@ -29,8 +31,10 @@ private:
 
 // Fills type, size, time and identity of one entry; false when the entry no longer exists.
 bool Examine(int dirFd, DirEntry& entry) {
+    // The name block keeps a NUL behind every name.
+    const char* name = entry.name.data();
     struct stat st;
-    if (fstatat(dirFd, entry.name.c_str(), &st, 0) == 0) {
+    if (fstatat(dirFd, name, &st, 0) == 0) {
         if (S_ISREG(st.st_mode)) {
             entry.kind = EntryKind::File;
             entry.size = static_cast<uint64_t>(st.st_size);
@@ -39,7 +43,7 @@ bool Examine(int dirFd, DirEntry& entry) {
         } else {
             entry.kind = EntryKind::System;
         }
-    } else if (fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    } else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // A link that leads nowhere (missing target, a loop of links): a system entry.
         entry.kind = EntryKind::System;
     } else {
@@ -67,17 +71,29 @@ DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop)
         listing.ino = static_cast<uint64_t>(self.st_ino);
     }
 
-    // Names first, so that the order does not depend on the file system's own order.
+    // Names first, into one block (no heap block per name), so that the order does not depend
+    // on the file system's own order. Offsets, because the block moves while it grows.
+    std::vector<std::pair<uint32_t, uint32_t>> spans;  // offset and length of each name
     while (const dirent* d = readdir(dir.get())) {
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-        listing.entries.emplace_back().name = d->d_name;
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const size_t length = std::strlen(n);
+        spans.emplace_back(static_cast<uint32_t>(listing.names.size()),
+                           static_cast<uint32_t>(length));
+        listing.names.insert(listing.names.end(), n, n + length + 1);
     }
+    listing.names.shrink_to_fit();
+    listing.entries.resize(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i)
+        listing.entries[i].name =
+            TextRef::View(std::string_view(listing.names.data() + spans[i].first, spans[i].second));
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(spans);
     std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+              [](const DirEntry& a, const DirEntry& b) { return a.name.view() < b.name.view(); });
 
     size_t kept = 0;
     for (DirEntry& entry : listing.entries) {
-        if (stop && stop->load()) break;
+        if (stop && stop->load(std::memory_order_relaxed)) break;
         if (!Examine(fd, entry)) continue;
         if (&listing.entries[kept] != &entry) listing.entries[kept] = std::move(entry);
         ++kept;
