@@ -92,7 +92,7 @@ void ScanPool::WorkerLoop() {
         if (result) readyEntries_ += result->listing.entries.size();
         job->result = std::move(result);
         job->state = State::Done;
-        jobDone_.notify_all();
+        if (awaited_ == job->id) jobDone_.notify_one();
     }
 }
 
@@ -105,14 +105,24 @@ std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {
         Job* raw = it->second.get();
         if (raw->state == State::Queued) queue_.erase(raw);
         while (raw->state == State::Running) {
-            if (cancel_.load(std::memory_order_relaxed)) return nullptr;
+            if (cancel_.load(std::memory_order_relaxed)) {
+                awaited_ = 0;
+                return nullptr;
+            }
+            awaited_ = id;
             jobDone_.wait_for(lock, kCancelPoll);
         }
+        awaited_ = 0;
         job = std::move(it->second);
         jobs_.erase(it);
+        const size_t before = readyEntries_;
         if (job->result) readyEntries_ -= job->result->listing.entries.size();
+        // Workers wait for room only while the ready entries are at the limit.
+        if (before >= kMaxReadyEntries && readyEntries_ < kMaxReadyEntries) {
+            lock.unlock();
+            workAvailable_.notify_all();
+        }
     }
-    workAvailable_.notify_all();
     if (job->result) return std::move(job->result);
     // No worker has begun it (or its worker ran out of memory): this thread lists it now.
     return PrepareFolder(job->base, rules_, &cancel_);

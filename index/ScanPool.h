@@ -62,10 +62,11 @@ private:
     const std::atomic<bool>& cancel_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;  // a job was queued, room came free, or stop
-    std::condition_variable jobDone_;
+    std::condition_variable jobDone_;        // the awaited job is done
     bool stop_ = false;
     std::unordered_map<uint64_t, std::unique_ptr<Job>> jobs_;  // submitted and not taken
     std::set<Job*, ScanOrder> queue_;                          // jobs no worker has begun
     size_t readyEntries_ = 0;  // listed entries of jobs done and not yet taken
+    uint64_t awaited_ = 0;     // the job the scanner waits for, 0 when it waits for none
     std::vector<std::thread> workers_;
 };

@@ -21,6 +21,20 @@ void CWork::StopScanThreads() {
     m_pScanRules.reset();
 }
 
+void CWork::SubmitNewFolders(uint64_t firstNew) {
+    const uint64_t end = NextFolderId();
+    if (firstNew >= end) return;
+    // The first of them in scan order is, as a rule, the very next folder the loop scans: the
+    // loop lists that one itself rather than wait for a worker that has only just begun it.
+    uint64_t next = firstNew;
+    for (uint64_t id = firstNew + 1; id < end; ++id)
+        if (NaturalCompare(FolderById(id)->relPath, FolderById(next)->relPath) < 0) next = id;
+    // They go to the workers only now, after the parent's counter texts: what happens to a
+    // folder before its parent's scan has ended is seen as on one thread.
+    for (uint64_t id = firstNew; id < end; ++id)
+        if (id != next) m_pScanPool->Submit(*FolderById(id));
+}
+
 void CWork::JoinBuildThread() {
     if (m_pThread && m_pThread->joinable()) m_pThread->join();
 }
@@ -65,11 +79,7 @@ void CWork::BuildInMemoryIndex() {
             ReportError(
                 "cannot list the source folder: " + source + ": " + std::strerror(LastListError()),
                 kBuildErrorCaption);
-        // The new subfolders go to the workers only now, after the folder's counter texts: what
-        // happens to a folder before its parent's scan has ended is seen as on one thread.
-        if (m_pScanPool && !m_bCancel)
-            for (uint64_t id = firstNew; id < NextFolderId(); ++id)
-                m_pScanPool->Submit(*FolderById(id));
+        if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
     }
     StopScanThreads();
     FinishFolderList();

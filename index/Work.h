@@ -199,6 +199,8 @@ private:
     // Moves the prepared file records of folder (those before listing position reached, where
     // a cancel stopped the walk) and their name block into the folder.
     void TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached);
+    // Hands the folders from id firstNew on, just made by a scan, to the scan threads.
+    void SubmitNewFolders(uint64_t firstNew);
     // Ends the scan threads of the build, if any run.
     void StopScanThreads();
     // True when a folder with that device and inode is folder or one of its ancestors, so
