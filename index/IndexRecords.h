@@ -11,10 +11,12 @@
 /// scanner's names are views of their folder's name block and MIME types views of the MIME
 /// table; a title, or a text assigned by hand, is owned by the record.
 struct FileEntry {
-    TextRef name;        // as the directory listing gives it
-    int64_t time = 0;    // last-write time, seconds since 1970 (UTC)
-    uint64_t size = 0;   // bytes
-    TextRef customText;  // HTML title or MIME type, or empty
+    TextRef name;       // as the directory listing gives it
+    int64_t time = 0;   // last-write time, seconds since 1970 (UTC)
+    uint64_t size = 0;  // bytes
+    // HTML title or MIME type, or empty. The flag after it may sit in its tail padding, which
+    // keeps the record at 48 bytes (a million of them are in memory at once).
+    [[no_unique_address]] TextRef customText;
     bool customIsTitle = false;
 };
 
