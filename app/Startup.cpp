@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "index/Work.h"
 #include "platform/FileIo.h"
+#include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/Text.h"
 
@@ -20,8 +21,10 @@ class SilentObserver : public IBuildObserver {
 public:
     explicit SilentObserver(std::ostream& err) : err_(err) {}
     void SetCounterText(CounterField, const std::string&) override {}
-    void ShowError(const std::string& message, const std::string&) override {
-        err_ << "zelkgen: " << text::Trim(text::ReplaceAll(message, "\n", " ")) << "\n";
+    void ShowError(const std::string& message, const std::string&,
+                   const std::string& reason) override {
+        err_ << "zelkgen: " << text::Trim(text::ReplaceAll(message, "\n", " "))
+             << (reason.empty() ? "" : ": ") << reason << "\n";
     }
     void BuildEnded() override {}
 
@@ -76,9 +79,25 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     };
     for (const Required& r : required) {
         if (r.value.empty()) {
-            err << "zelkgen: the project does not set " << r.key << ": " << projectPath << "\n";
+            // The loader reads a file in an encoding it does not know as one without keys.
+            int loadErr = 0;
+            if (!IniFile::Load(projectPath, &loadErr) && loadErr == EILSEQ) {
+                err << "zelkgen: the project file's encoding is not one that zelkgen reads "
+                       "(UTF-8, or UTF-16LE with its byte-order mark): "
+                    << projectPath << "\n";
+            } else {
+                err << "zelkgen: the project does not set " << r.key << ": " << projectPath << "\n";
+            }
             return kExitNothingToBuild;
         }
+    }
+
+    // The build writes pages for the four output modes only; any other mode would scan the
+    // tree and end without a page, as if the index had been built.
+    if (p.m_nMode < 0 || p.m_nMode > 3) {
+        err << "zelkgen: the project's output mode TABLE/MODE=" << p.m_nMode
+            << " is not one of 0 to 3: " << projectPath << "\n";
+        return kExitNothingToBuild;
     }
 
     SilentObserver observer(err);

@@ -14,7 +14,7 @@ struct CProjectSettings {
 
     std::string m_strOutputTitle;         // OUTPUT/TITLE: file name of the main page, no extension
     std::string m_strOutputExt;           // OUTPUT/EXT: page extension with its dot
-    std::string m_strOutputFolder;        // OUTPUT/FOLDER: ends in "/"
+    std::string m_strOutputFolder;        // OUTPUT/FOLDER: ends in "/" (see OutputFolderPath)
     std::string m_strSourceFolder;        // SOURCE/FOLDER: ends in "/"
     std::string m_strSubfolder;           // SOURCE/SUBFOLDER: "Y" indexes subfolders
     std::vector<std::string> m_includes;  // SOURCE/INCLUDES: patterns against file names
@@ -85,6 +85,13 @@ struct CProjectSettings {
     std::string m_strHL2;                 // MISC/HL2
     std::string m_strHL3;                 // MISC/HL3
 };
+
+/// OUTPUT/FOLDER as the start of the paths of the pages: with a "/" added when a hand-edited
+/// value lacks it, so that the page name is not glued to the folder's name; empty stays empty.
+inline std::string OutputFolderPath(const CProjectSettings& p) {
+    const std::string& folder = p.m_strOutputFolder;
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
 
 /// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an
 /// empty width or "0".

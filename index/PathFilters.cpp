@@ -5,24 +5,30 @@
 
 namespace {
 
-std::string ForPathMatching(std::string_view s) {
+// A typed pattern may write the folder separator as a backslash.
+std::string PatternForPaths(std::string_view s) {
     return text::ReplaceAll(text::ToLowerAscii(s), "\\", "/");
 }
 
 }  // namespace
 
 PathFilters::PathFilters(const CProjectSettings& settings) {
+    // An empty pattern is a substring of everything, but the pattern editor never stores one:
+    // it comes from a damaged list (a count beyond its entries, an entry that cannot be read)
+    // and is left out, so that it neither excludes every entry nor takes every file.
     excludes_.reserve(settings.m_excludes.size());
     for (const std::string& pattern : settings.m_excludes)
-        excludes_.push_back(ForPathMatching(pattern));
+        if (!pattern.empty()) excludes_.push_back(PatternForPaths(pattern));
     includes_.reserve(settings.m_includes.size());
     for (const std::string& pattern : settings.m_includes)
-        includes_.push_back(text::ToLowerAscii(pattern));
+        if (!pattern.empty()) includes_.push_back(text::ToLowerAscii(pattern));
 }
 
 bool PathFilters::PassesExcludes(std::string_view path) const {
     if (excludes_.empty()) return true;
-    const std::string subject = ForPathMatching(path);
+    // The path keeps its backslashes: in a name from the file system they are ordinary
+    // characters, not separators.
+    const std::string subject = text::ToLowerAscii(path);
     for (const std::string& pattern : excludes_)
         if (text::Contains(subject, pattern)) return false;
     return true;
@@ -47,6 +53,6 @@ bool PassesIncludes(std::string name) {
 std::string PathExtension(std::string_view path) {
     const size_t dot = path.rfind('.');
     if (dot == std::string_view::npos) return {};
-    if (path.find_first_of("/\\ ", dot + 1) != std::string_view::npos) return {};
+    if (path.find_first_of("/ ", dot + 1) != std::string_view::npos) return {};
     return std::string(path.substr(dot));
 }

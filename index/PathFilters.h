@@ -8,14 +8,14 @@
 struct CProjectSettings;
 
 /// The pattern lists of one project, prepared once for many tests. A pattern matches by
-/// substring with A-Z compared without regard to case; an empty list passes everything and an
-/// empty pattern matches everything.
+/// substring with A-Z compared without regard to case; an empty pattern matches nothing, and a
+/// list without a non-empty pattern passes everything.
 class PathFilters {
 public:
     explicit PathFilters(const CProjectSettings& settings);
 
     /// False when an exclude pattern occurs in the full path (a folder's path ends in "/");
-    /// a backslash counts as "/" on both sides.
+    /// a backslash of a pattern counts as "/", one of the path is an ordinary character.
     bool PassesExcludes(std::string_view path) const;
 
     /// True when there is at least one exclude pattern (else every path passes).
@@ -37,5 +37,5 @@ bool PassesExcludes(std::string path);
 bool PassesIncludes(std::string name);
 
 /// The extension of a path: from its last "." to the end, dot and letter case kept; empty when
-/// there is no dot or a "/", a backslash or a space follows it.
+/// there is no dot or a "/" or a space follows it (a backslash is part of a name).
 std::string PathExtension(std::string_view path);

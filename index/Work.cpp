@@ -39,12 +39,13 @@ void CWork::JoinBuildThread() {
     if (m_pThread && m_pThread->joinable()) m_pThread->join();
 }
 
-void CWork::ReportError(const std::string& message, const std::string& caption) {
+void CWork::ReportError(const std::string& message, const std::string& caption,
+                        const std::string& reason) {
     m_bFailed = true;
     if (m_observer)
-        m_observer->ShowError(message, caption);
+        m_observer->ShowError(message, caption, reason);
     else
-        std::cerr << message << "\n";
+        std::cerr << message << (reason.empty() ? "" : ": ") << reason << "\n";
     m_bCancel = true;
 }
 

@@ -38,8 +38,11 @@ public:
     /// A counter field gets a new text (interactive builds only).
     virtual void SetCounterText(CounterField field, const std::string& text) = 0;
     /// An error box: a page that cannot be opened, a source folder that cannot be listed.
-    /// Shown in silent builds too (where it becomes one line on standard error).
-    virtual void ShowError(const std::string& message, const std::string& caption) = 0;
+    /// Shown in silent builds too (where it becomes one line on standard error). reason is the
+    /// system's reason when the box's text does not give it (empty otherwise): not part of the
+    /// box, but of the silent build's line.
+    virtual void ShowError(const std::string& message, const std::string& caption,
+                           const std::string& reason) = 0;
     /// The driver has returned (interactive builds only): the dialog's end handling may run.
     virtual void BuildEnded() = 0;
 };
@@ -144,8 +147,9 @@ public:
     bool WriteMultiPageIndex();
 
     /// Reports an error through the observer (or standard error when there is none), marks the
-    /// build failed and sets the cancel flag.
-    void ReportError(const std::string& message, const std::string& caption);
+    /// build failed and sets the cancel flag. reason: see IBuildObserver::ShowError.
+    void ReportError(const std::string& message, const std::string& caption,
+                     const std::string& reason = "");
 
     /// Ends the growth of the folder list: records its order into Folders() and the child
     /// lists. Run by the driver after the scan loop; tests that build an index by hand call it.

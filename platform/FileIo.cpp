@@ -1,12 +1,15 @@
 #include "platform/FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 bool CanReadFile(const std::string& path, int* errno_out) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -65,10 +68,121 @@ mode_t NewFileMode() {
     return mode;
 }
 
+namespace {
+
+// Temporary names: this prefix and kTemporarySuffixLength characters of kTemporaryAlphabet, as
+// mkstemp fills its "XXXXXX".
+constexpr std::string_view kTemporaryPrefix = ".zelk-";
+constexpr size_t kTemporarySuffixLength = 6;
+constexpr std::string_view kTemporaryAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The folder part of path with its "/", or empty for a bare name.
+std::string FolderPartOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporarySuffixLength ||
+        name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
+        return false;
+    for (char c : name.substr(kTemporaryPrefix.size()))
+        if (kTemporaryAlphabet.find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+// Unnamed files can be given a name later only through /proc (linkat of /proc/self/fd/N).
+bool CanNameUnnamedFiles() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Locks a new temporary fd. A stale-temporary sweep of another process may have taken the
+// named file between its creation and the lock; then it has no link left and false is
+// returned, so that the caller makes another.
+bool LockNewTemporary(int fd) {
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return true;  // without locks a temporary is merely unprotected
+    struct stat st {};
+    return fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+}  // namespace
+
 std::string TemporaryNameBeside(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return folder + ".zelk-XXXXXX";
+    return FolderPartOf(path) + std::string(kTemporaryPrefix) + "XXXXXX";
+}
+
+int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tmpPath) {
+    tmpPath->clear();
+    if (unnamed && CanNameUnnamedFiles()) {
+        std::string folder = FolderPartOf(path);
+        if (folder.empty()) folder = ".";
+        const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            // Nothing else can reach an unnamed file: the lock is for the time it has a name.
+            flock(fd, LOCK_EX);
+            fchmod(fd, NewFileMode());
+            return fd;
+        }
+        // The file system has no unnamed files (or the folder is missing): mkstemp says why.
+    }
+    for (;;) {
+        std::string name = TemporaryNameBeside(path);
+        const int fd = mkstemp(name.data());
+        if (fd < 0) return -1;
+        if (!LockNewTemporary(fd)) {
+            close(fd);
+            continue;
+        }
+        fchmod(fd, NewFileMode());
+        *tmpPath = std::move(name);
+        return fd;
+    }
+}
+
+int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    std::string name = TemporaryNameBeside(path);
+    const size_t suffix = name.size() - kTemporarySuffixLength;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = suffix; i < name.size(); ++i)
+            name[i] = kTemporaryAlphabet[generator() % kTemporaryAlphabet.size()];
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            *tmpPath = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+size_t RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    const int dirFd = dirfd(dir);
+    size_t removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        const int fd =
+            openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        struct stat named {};
+        // A file whose lock can be taken belongs to no running writer: its writer was killed.
+        // It is removed only while the name still leads to the file that was checked.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+            unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+        close(fd);
+    }
+    closedir(dir);
+    return removed;
 }
 
 namespace {
@@ -94,13 +208,13 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
         if (error) *error = what + ": " + path + ": " + std::strerror(err);
         return false;
     };
-    std::string tmp = TemporaryNameBeside(path);
-    int fd = mkstemp(tmp.data());
+    std::string tmp;
+    int fd = CreateTemporaryBeside(path, false, &tmp);
     if (fd < 0) return fail("cannot open file for writing", errno);
 
     // Keep the old file's permissions; a new file gets the usual ones for the user's umask.
     struct stat st {};
-    fchmod(fd, stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode());
+    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
 
     if (int err = WriteAll(fd, bytes); err != 0) {
         close(fd);
@@ -115,15 +229,13 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
         unlink(tmp.c_str());
         return fail("cannot write file", err);
     }
-    if (close(fd) != 0) {
-        int err = errno;
-        unlink(tmp.c_str());
-        return fail("cannot write file", err);
-    }
+    // The file stays open, and so locked, until it has its final name.
     if (rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
         unlink(tmp.c_str());
+        close(fd);
         return fail("cannot replace file", err);
     }
+    close(fd);  // the data is on disk already
     return true;
 }

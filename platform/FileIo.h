@@ -26,6 +26,23 @@ mode_t NewFileMode();
 /// short, so that a final name close to the file system's length limit still works.
 std::string TemporaryNameBeside(const std::string& path);
 
+/// Creates a temporary file for the new contents of path in path's folder, with the permissions
+/// of NewFileMode, and locks it (flock) for as long as it stays open, so that
+/// RemoveStaleTemporaries leaves it alone. With unnamed set and where the file system allows it,
+/// the file has no name (O_TMPFILE: a crash leaves nothing behind) and *tmpPath is empty until
+/// NameTemporary; otherwise *tmpPath is its name as TemporaryNameBeside makes it. Returns the
+/// descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tmpPath);
+
+/// Gives the unnamed temporary fd, made by CreateTemporaryBeside for path, a name of the same
+/// form and stores it in *tmpPath. Returns 0, or the errno of the failure.
+int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
+
+/// Removes from folder the temporary files that a killed run left there: regular files named as
+/// TemporaryNameBeside names them that no process holds locked. Nothing else is touched; a
+/// folder that cannot be read is left as it is. Returns the number of files removed.
+size_t RemoveStaleTemporaries(const std::string& folder);
+
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
 /// interrupted write leaves the old file whole. A symbolic link is followed: its target is
 /// replaced and the link stays. Returns false and fills error (what failed, the path and the

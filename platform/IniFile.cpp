@@ -38,7 +38,24 @@ std::optional<IniFile> IniFile::Load(const std::string& path, int* errno_out) {
         if (errno_out) *errno_out = err;
         return std::nullopt;
     }
+    // Read as UTF-8, such a file would give no key at all, and a save would add UTF-8 lines
+    // to it.
+    if (IsUnreadableEncoding(bytes)) {
+        if (errno_out) *errno_out = EILSEQ;
+        return std::nullopt;
+    }
     return Parse(bytes);
+}
+
+bool IniFile::IsUnreadableEncoding(std::string_view bytes) {
+    auto startsWith = [bytes](std::string_view mark) {
+        return bytes.substr(0, mark.size()) == mark;
+    };
+    using namespace std::string_view_literals;
+    if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv) || startsWith("\xFE\xFF"sv))
+        return true;
+    if (startsWith("\xFF\xFE"sv) || startsWith("\xEF\xBB\xBF"sv)) return false;
+    return bytes.find('\0') != std::string_view::npos;
 }
 
 IniFile IniFile::Parse(std::string_view bytes) {

@@ -21,8 +21,14 @@ public:
     explicit IniFile(TextEncoding encoding = TextEncoding::Utf8) : encoding_(encoding) {}
 
     /// Reads path. Returns nothing when the file cannot be opened; errno_out (when given) then
-    /// holds the reason (ENOENT for a missing file).
+    /// holds the reason (ENOENT for a missing file; EILSEQ for a file in an encoding that is not
+    /// read, see IsUnreadableEncoding).
     static std::optional<IniFile> Load(const std::string& path, int* errno_out = nullptr);
+
+    /// True when bytes are text in an encoding other than the two that are read: UTF-32 or
+    /// UTF-16BE (by their byte-order marks), or UTF-16 without a mark (it has NUL bytes, which
+    /// a UTF-8 file without a mark never holds).
+    static bool IsUnreadableEncoding(std::string_view bytes);
 
     /// Decodes a whole file's bytes (byte-order mark decides the encoding).
     static IniFile Parse(std::string_view bytes);

@@ -139,6 +139,50 @@ TEST_F(FileRowsTest, ModeOneDisplayNamesWithSeparators) {
     }
 }
 
+// A backslash is an ordinary character of a file or folder name: it is shown as it is and
+// percent-encoded in addresses, while a typed prefix or separator still writes "/" with it.
+TEST_F(FileRowsTest, BackslashesInNamesAreShownAndLinkedAsThemselves) {
+    struct Case {
+        int mode;
+        const char* files;
+        const char* prefix;
+        const char* separator;
+        const char* links;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {0, "Y", "./", "/", "O",
+         "<a href=\"./a%5Cb/unit%5Cx2dname.slice\">unit\\x2dname.slice</a>"},
+        {0, "N", "./", "/", "O", "unit\\x2dname.slice"},
+        {0, "Y", "..\\files\\", "/", "O",
+         "<a href=\"../files/a%5Cb/unit%5Cx2dname.slice\">unit\\x2dname.slice</a>"},
+        {0, "Y", "./", "/", "L",
+         "<a href=\"./a%5cb/unit%5cx2dname.slice\">unit\\x2dname.slice</a>"},
+        {1, "Y", "./", "/", "O",
+         "<a href=\"./a%5Cb/unit%5Cx2dname.slice\">a\\b/unit\\x2dname.slice</a>"},
+        {1, "N", "./", "\\", "O", "/a\\b/unit\\x2dname.slice"},
+        {1, "N", "./", "[SPACE]\\[SPACE]", "O", "/ a\\b / unit\\x2dname.slice"},
+    };
+    IndexBuilder tree(work_);
+    tree.Folder(1, "a\\b");
+    tree.File(2, "unit\\x2dname.slice", 1);
+    tree.Finish();
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strWSize = "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.files) + " " + c.prefix + " " + c.separator + " " + c.links);
+        p.m_nMode = c.mode;
+        p.m_strLinkFiles = c.files;
+        p.m_strLinkPrefix = c.prefix;
+        p.m_strTextFolderSep = c.separator;
+        p.m_strLinkLinks = c.links;
+        EXPECT_EQ(Rows(2, c.mode == 1), "<tr>" + FileCell(c.cell) + "</tr>\n");
+    }
+    p.m_nMode = 0;
+    p.m_strTextFolderSep = "/";
+    EXPECT_TRUE(text::Contains(Page(), "<h2 id=\"F2F\">Index of: a\\b</h2>"));
+}
+
 TEST_F(FileRowsTest, ModeOneListsTheTreeDepthFirstInListOrder) {
     g_appData.m_project.m_nMode = 1;
     g_appData.m_project.m_strLinkFiles = "N";

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 using FolderScanner = ScanFixture;
 
 }  // namespace
@@ -191,22 +190,23 @@ TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootLi
     EXPECT_EQ(job.m_nIndexedFolders, 0u);
 }
 
-TEST_F(FolderScanner, EmptyExcludePatternLeavesTheRootAloneAndEmptyIncludeTakesAll) {
+// An empty pattern comes only from a damaged list; it matches nothing in either list.
+TEST_F(FolderScanner, EmptyPatternsMatchNothing) {
     MakeFile(src + "/a.txt");
     MakeFile(src + "/sub/b.txt");
     project().m_excludes = {""};
     {
         CWork job;
         job.BuildInMemoryIndex();
-        EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-        EXPECT_TRUE(job.FolderById(1)->files.empty());
+        EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
+        EXPECT_EQ(job.m_nIndexedFiles, 2u);
     }
     project().m_excludes = {};
     project().m_includes = {"", ".nothing"};
     CWork job;
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
-    EXPECT_EQ(job.m_nIndexedFiles, 2u);
+    EXPECT_EQ(job.m_nIndexedFiles, 0u);
 }
 
 TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {

@@ -120,3 +120,33 @@ TEST(IniFile, WritingThroughASymbolicLinkReplacesItsTarget) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"), {}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
+
+TEST(IniFile, FileInAnEncodingThatIsNotReadIsLeftAlone) {
+    struct Case {
+        std::string bytes;
+        bool unreadable;
+    } cases[] = {
+        {std::string("[\0S\0]\0", 6), true},                          // UTF-16LE without mark
+        {std::string("\xFE\xFF\0[\0S\0]", 8), true},                  // UTF-16BE
+        {std::string("\0[\0S\0]", 6), true},                          // UTF-16BE without mark
+        {std::string("\xFF\xFE\0\0[\0\0\0", 8), true},                // UTF-32LE
+        {std::string("\0\0\xFE\xFF\0\0\0[", 8), true},                // UTF-32BE
+        {"\xFF\xFE" + text::Utf8ToUtf16Le("[S]\r\nk=1\r\n"), false},  // UTF-16LE
+        {"\xEF\xBB\xBF[S]\r\nk=1\r\n", false},
+        {"[S]\r\nk=\xC3\xA4\r\n", false},
+        {"", false},
+    };
+    TempDir dir;
+    const std::string path = dir / "f.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(IniFile::IsUnreadableEncoding(c.bytes), c.unreadable);
+        WriteFile(path, c.bytes);
+        int err = 0;
+        EXPECT_EQ(IniFile::Load(path, &err).has_value(), !c.unreadable);
+        if (!c.unreadable) continue;
+        EXPECT_EQ(err, EILSEQ);
+        EXPECT_FALSE(WriteProfileString("S", "k", "2", path));
+        EXPECT_EQ(ReadFile(path), c.bytes);
+    }
+}

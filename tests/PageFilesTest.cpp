@@ -108,6 +108,7 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
         EXPECT_EQ(observer.errors[0].message, "Error: Cannot open file for writing ...\n" +
                                                   out_.path() + "/missing/index.html");
         EXPECT_EQ(observer.errors[0].caption, "_wfopen_s");
+        EXPECT_EQ(observer.errors[0].reason, "No such file or directory");
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bFailed);
         EXPECT_EQ(work.m_pOutput, nullptr);
@@ -257,11 +258,15 @@ TEST(OutputPage, LargePageInPiecesOfManySizes) {
     EXPECT_EQ(ReadFile(out / "big.html"), expected);
 }
 
-TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFolders) {
+// Without a shown folder every mode writes the same complete main page: head, body start,
+// footer and end, with no section.
+TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFoldersWritesACompleteMainPageInEveryMode) {
+    std::string modeZeroPage;
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         TempDir out;
         CWork work;
+        work.m_clock = [] { return int64_t{1700000000}; };
         ResetProjectForOutput(out.path(), mode);
         IndexBuilder tree(work);
         tree.Folder(1, "nothing");
@@ -269,12 +274,10 @@ TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFolders) {
         EXPECT_TRUE(WriteIndexForMode(work));
         std::string text = PageText(out / "index.html");
         EXPECT_FALSE(text::Contains(text, "<h1"));
-        if (mode <= 1) {
-            EXPECT_TRUE(text::Contains(text, "<div class=\"zelk\">\n<p>&nbsp;</p><p>Created with"));
-            EXPECT_TRUE(text.ends_with("</p>\n</div>\n</body>\n</html>\n"));
-        } else {
-            EXPECT_TRUE(text.ends_with("</head>\n<body>\n<div class=\"zelk\">\n"));
-        }
+        EXPECT_TRUE(text::Contains(text, "<div class=\"zelk\">\n<p>&nbsp;</p><p>Created with"));
+        EXPECT_TRUE(text.ends_with("</p>\n</div>\n</body>\n</html>\n"));
+        if (mode == 0) modeZeroPage = text;
+        EXPECT_EQ(text, modeZeroPage);
         EXPECT_FALSE(fs::exists(out / "index--"));
         EXPECT_FALSE(fs::exists(out / "index-2.html"));
     }

@@ -10,7 +10,10 @@ TEST(PathFilters, ExcludePatternsMatchFullPathsAsSubstrings) {
         bool passes;
     } cases[] = {
         {{}, "/src/anything", true},
-        {{""}, "/src/anything", false},
+        // An empty pattern (only a damaged list holds one) matches nothing.
+        {{""}, "/src/anything", true},
+        {{"", ".bak", ""}, "/src/report.txt", true},
+        {{"", ".bak", ""}, "/src/report.bak", false},
         {{"/backup/"}, "/src/Backup/", false},
         {{"/backup/"}, "/src/a/b/BACKUP/", false},
         {{"\\backup\\"}, "/src/a/backup/", false},
@@ -22,7 +25,10 @@ TEST(PathFilters, ExcludePatternsMatchFullPathsAsSubstrings) {
         {{"backup"}, "/home/backup/src/file", false},  // the source's own path counts
         {{"x", "y", "tmp"}, "/src/TMP/", false},
         {{"x", "y"}, "/src/abc", true},
-        {{"a\\b"}, "/src/a\\b", false},  // a backslash in a name is taken as "/"
+        // A backslash of a name is an ordinary character, one of a pattern means "/".
+        {{"a\\b"}, "/src/a\\b", true},
+        {{"/a/"}, "/src/a\\b", true},
+        {{"a\\b"}, "/src/a/b", false},
     };
     for (const Case& c : cases) {
         CProjectSettings settings;
@@ -42,6 +48,8 @@ TEST(PathFilters, IncludePatternsMatchNamesOnly) {
     } cases[] = {
         {{}, "anything", true},
         {{""}, "anything", true},
+        {{"", ".htm"}, "a.txt", false},
+        {{"", ".htm"}, "a.htm", true},
         {{".htm"}, "a.htm", true},
         {{".htm"}, "a.HTML", true},
         {{".htm"}, "a.htm.bak", true},
@@ -61,14 +69,14 @@ TEST(PathFilters, IncludePatternsMatchNamesOnly) {
     }
 }
 
-TEST(PathFilters, ExtensionRunsFromTheLastDotUnlessASeparatorOrSpaceFollows) {
+TEST(PathFilters, ExtensionRunsFromTheLastDotUnlessASlashOrSpaceFollows) {
     struct Case {
         const char* path;
         const char* extension;
     } cases[] = {
         {"/src/Report.PDF", ".PDF"},   {"/src/a.tar.gz", ".gz"}, {"/src/README", ""},
         {"/src/x.y/README", ""},       {"/src/a.b c", ""},       {"/src/a.", "."},
-        {"/src/.profile", ".profile"}, {"/src/a.b\\c", ""},
+        {"/src/.profile", ".profile"}, {"/src/a.b\\c", ".b\\c"},
     };
     for (const Case& c : cases) EXPECT_EQ(PathExtension(c.path), c.extension) << c.path;
 }

@@ -147,8 +147,138 @@ TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
     std::filesystem::remove_all(dir / "out");
     RunResult noOutput = RunZelkgen(dir, "/runsilent=" + Quote(project));
     EXPECT_EQ(noOutput.code, kExitBuildFailed);
-    EXPECT_TRUE(text::Contains(noOutput.err,
-                               "Cannot open file for writing ... " + (dir / "out/index.html")))
+    EXPECT_TRUE(text::Contains(noOutput.err, "Cannot open file for writing ... " +
+                                                 (dir / "out/index.html") +
+                                                 ": No such file or directory"))
         << noOutput.err;
     EXPECT_EQ(std::count(noOutput.err.begin(), noOutput.err.end(), '\n'), 1) << noOutput.err;
+}
+
+TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {
+    // An empty source folder, and a tree whose only file is excluded with empty folders left out.
+    const char* excludes[] = {"", "<EXC><NUM>1</NUM><ID0>.txt</ID0></EXC>"};
+    for (const char* exclude : excludes) {
+        for (int mode = 0; mode <= 3; ++mode) {
+            SCOPED_TRACE(std::string(exclude) + " mode " + std::to_string(mode));
+            TempDir dir;
+            std::filesystem::create_directories(dir / "src/sub");
+            std::filesystem::create_directories(dir / "out");
+            if (*exclude) WriteFile(dir / "src/sub/a.txt", "a");
+            std::string project = dir / "p.zelk";
+            WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "out/") +
+                                   "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\nEXCLUDES=" +
+                                   exclude + "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n");
+            RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+            EXPECT_EQ(r.code, kExitBuilt) << r.err;
+            std::string page = ReadFile(dir / "out/index.html");
+            EXPECT_TRUE(text::Contains(page, "<p>Created with")) << page;
+            EXPECT_TRUE(page.ends_with("</div>\r\n</body>\r\n</html>\r\n")) << page;
+        }
+    }
+}
+
+TEST(Startup, OutputModeOutsideZeroToThreeBuildsNothingAndSaysWhy) {
+    for (const char* mode : {"7", "4", "-2", "99999999999"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        std::string project = WriteProject(dir, std::string("[TABLE]\nMODE=") + mode + "\n");
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitNothingToBuild);
+        EXPECT_TRUE(text::Contains(r.err, "TABLE/MODE")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+    }
+    TempDir dir;
+    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(WriteProject(dir, "[TABLE]\nMODE=3\n")));
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/index.html"));
+}
+
+TEST(Startup, OutputFolderWithoutTrailingSlashHoldsThePages) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "src/sub");
+    std::filesystem::create_directories(dir / "src/web");
+    WriteFile(dir / "src/sub/a.txt", "a");
+    std::string project = dir / "p.zelk";
+    // The output lies in the source tree, so its own pages must be known for what they are.
+    WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/web") +
+                           "\n[SOURCE]\nFOLDER=" + (dir / "src/") +
+                           "\n[TABLE]\nMODE=2\n[CSS]\nEXTERN=Y\n");
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "src/webindex.html"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "src/web/index.css"));
+    std::string main = ReadFile(dir / "src/web/index.html");
+    std::string sub = ReadFile(dir / "src/web/index-2.html");
+    EXPECT_TRUE(text::Contains(sub, ">a.txt</a>")) << sub;
+    // The second run left the pages of the first out of the index; the style sheet is a file
+    // like any other.
+    const std::string pages = main + sub + ReadFile(dir / "src/web/index-3.html");
+    EXPECT_FALSE(text::Contains(pages, ">index.html<")) << pages;
+    EXPECT_FALSE(text::Contains(pages, ">index-2.html<")) << pages;
+    EXPECT_TRUE(text::Contains(pages, ">index.css<")) << pages;
+}
+
+TEST(Startup, DamagedPatternListsLeaveTheirEmptyEntriesOut) {
+    // A count beyond the entries present, and an entry without its closing tag: both read as
+    // empty patterns.
+    TempDir dir;
+    std::string project =
+        WriteProject(dir,
+                     "EXCLUDES=<EXC><NUM>3</NUM><ID0>.bak</ID0><ID1>broken</EXC>\n"
+                     "INCLUDES=<INC><NUM>2</NUM><ID0>.txt</ID0></INC>\n");
+    WriteFile(dir / "src/old.bak.txt", "b");
+    WriteFile(dir / "src/c.doc", "c");
+    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    std::string page = ReadFile(dir / "out/index.html");
+    EXPECT_TRUE(text::Contains(page, ">a.txt</a>")) << page;
+    EXPECT_TRUE(text::Contains(page, ">b.txt</a>")) << page;
+    EXPECT_FALSE(text::Contains(page, "old.bak.txt")) << page;
+    EXPECT_FALSE(text::Contains(page, "c.doc")) << page;
+}
+
+// ASCII text in UTF-16 or UTF-32, either byte order, with or without a byte-order mark.
+std::string WideAscii(const std::string& text, size_t width, bool bigEndian, bool mark) {
+    std::string out;
+    auto put = [&](char32_t c) {
+        for (size_t i = 0; i < width; ++i) {
+            const size_t shift = 8 * (bigEndian ? width - 1 - i : i);
+            out += static_cast<char>((c >> shift) & 0xFF);
+        }
+    };
+    if (mark) put(0xFEFF);
+    for (char c : text) put(static_cast<unsigned char>(c));
+    return out;
+}
+
+TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
+    TempDir dir;
+    const std::string project = dir / "p.zelk";
+    const std::string text = ReadFile(WriteProject(dir));
+    struct Case {
+        const char* name;
+        size_t width;
+        bool bigEndian, mark;
+    } cases[] = {
+        {"UTF-16LE without mark", 2, false, false},
+        {"UTF-16BE", 2, true, true},
+        {"UTF-16BE without mark", 2, true, false},
+        {"UTF-32LE", 4, false, true},
+        {"UTF-32BE", 4, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(project, WideAscii(text, c.width, c.bigEndian, c.mark));
+        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        EXPECT_EQ(r.code, kExitNothingToBuild);
+        EXPECT_TRUE(text::Contains(r.err, "encoding")) << r.err;
+        EXPECT_FALSE(text::Contains(r.err, "does not set")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    WriteFile(project, WideAscii(text, 2, false, true));
+    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
 }

@@ -76,9 +76,10 @@ public:
         }
         if (onCounter) onCounter(field, text);
     }
-    void ShowError(const std::string& message, const std::string& caption) override {
+    void ShowError(const std::string& message, const std::string& caption,
+                   const std::string& reason) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        errors.push_back({message, caption});
+        errors.push_back({message, caption, reason});
     }
     void BuildEnded() override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -89,6 +90,7 @@ public:
     struct Error {
         std::string message;
         std::string caption;
+        std::string reason;
     };
     std::vector<Error> errors;
     int ended = 0;

@@ -198,7 +198,7 @@ TEST(NameTransforms, LinkPartEncodingKeepsAddressesIntact) {
         {"/docs/Straße ü/", "/docs/Straße ü/"},
         {"bad\xFF\xC3.txt", "bad%FF%C3.txt"},
         {"\xE2\x82", "%E2%82"},
-        {"a\\b", "a\\b"},
+        {"a\\b", "a%5Cb"},  // an ordinary character of a name; browsers read it as "/"
     };
     for (const Case& c : cases) EXPECT_EQ(EncodeLinkPart(c.input), c.expected) << c.input;
 }

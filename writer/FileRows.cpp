@@ -26,6 +26,21 @@ std::string_view WithoutLeadingSlash(std::string_view display) {
     return display;
 }
 
+// A backslash is an ordinary character of a file or folder name, while the file cell's
+// normalisation turns every backslash into "/" (for the typed link prefix and folder
+// separator). A name's backslashes pass through the display and the normalisation as NUL, a
+// byte that no name holds, and are put back afterwards.
+constexpr char kNameBackslash = '\0';
+
+// True when text holds a backslash; copy then becomes text with kNameBackslash in its place.
+bool ProtectNameBackslashes(std::string_view text, std::string& copy) {
+    if (text.find('\\') == std::string_view::npos) return false;
+    copy.assign(text);
+    for (char& c : copy)
+        if (c == '\\') c = kNameBackslash;
+    return true;
+}
+
 }  // namespace
 
 bool CWork::WriteFileRows(const FolderEntry& folder) {
@@ -43,15 +58,22 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
     if (links) names.AppendAddressPart(relPathPart, folder.relPath);
     // Mode 1 shows the relative path before each name: its display form, not yet trimmed
     // (the trim belongs to the whole of path and name).
-    std::string relPathDisplay;
-    if (wholeTree) names.AppendDisplayUntrimmed(relPathDisplay, folder.relPath);
+    std::string relPathDisplay, relPathCopy;
+    bool relPathBackslash = false;
+    if (wholeTree) {
+        relPathBackslash = ProtectNameBackslashes(folder.relPath, relPathCopy);
+        names.AppendDisplayUntrimmed(relPathDisplay,
+                                     relPathBackslash ? relPathCopy : folder.relPath);
+    }
 
     FileRowBuffers& b = m_rowBuffers;
+    std::string nameCopy;
     for (const FileEntry& file : folder.files) {
         // The display name: TransformDisplayName of the name (mode 1: relative path + name),
         // then without a leading "/".
+        const bool nameBackslash = ProtectNameBackslashes(file.name, nameCopy);
         b.display = relPathDisplay;
-        names.AppendDisplayUntrimmed(b.display, file.name);
+        names.AppendDisplayUntrimmed(b.display, nameBackslash ? nameCopy : file.name);
         text::TrimInPlace(b.display);
         const std::string_view display = WithoutLeadingSlash(b.display);
 
@@ -77,6 +99,9 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
         }
         if (b.customCell == "&nbsp;" && !file.customText.empty()) b.customCell = file.customText;
         NormaliseFileCell(b.fileCell);
+        if (nameBackslash || relPathBackslash)
+            for (char& c : b.fileCell)
+                if (c == kNameBackslash) c = '\\';
 
         b.row.clear();
         AppendTableRow(b.row, layout, b.fileCell, FormatCellSize(file.size),

@@ -118,7 +118,7 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
 void CWork::WriteStyleSheet(const std::string& css) {
     const CProjectSettings& p = g_appData.m_project;
     OutputPage sheet;
-    if (!sheet.Open(p.m_strOutputFolder + p.m_strOutputTitle + ".css", nullptr)) return;
+    if (!sheet.Open(OutputFolderPath(p) + p.m_strOutputTitle + ".css", nullptr)) return;
     sheet.WriteText(ToUsAscii(css));
     sheet.Close();
 }

@@ -34,6 +34,7 @@ bool NeedsPercent(unsigned char c) {
         case '>':
         case '\'':
         case '`':
+        case '\\':  // an ordinary character of a name, which browsers would read as "/"
             return true;
         default:
             return c < 0x20 || c == 0x7F;

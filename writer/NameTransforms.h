@@ -17,9 +17,9 @@ std::string TransformDisplayName(std::string text);
 /// each space as "%20" when LINK/SPACES is "Y". Nothing else is changed.
 std::string TransformLinkPart(std::string text);
 
-/// A name or relative path made safe as part of a link address: % # ? " < > ' ` the control
-/// characters and every byte that is not valid UTF-8 are percent-encoded; spaces, "/", "\" and
-/// valid non-ASCII characters stay (the link-part transform and the normalisation own them).
+/// A name or relative path made safe as part of a link address: % # ? " < > ' ` \ the control
+/// characters and every byte that is not valid UTF-8 are percent-encoded; spaces, "/" and valid
+/// non-ASCII characters stay (the link-part transform and the normalisation own them).
 std::string EncodeLinkPart(std::string_view text);
 
 /// Plain text (a name, a path, a display form) as page text: bytes that are not UTF-8 become

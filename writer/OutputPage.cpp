@@ -19,8 +19,8 @@ constexpr size_t kBufferSize = size_t{1} << 16;
 
 OutputPage::~OutputPage() {
     if (fd_ >= 0) {
+        if (!tmpPath_.empty()) unlink(tmpPath_.c_str());
         close(fd_);
-        unlink(tmpPath_.c_str());
     }
 }
 
@@ -31,13 +31,12 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         if (error) *error = path + ": " + std::strerror(EISDIR);
         return false;
     }
-    tmpPath_ = TemporaryNameBeside(path);
-    int fd = mkstemp(tmpPath_.data());
+    // Unnamed where possible: a page of a killed build then leaves no file behind.
+    int fd = CreateTemporaryBeside(path, true, &tmpPath_);
     if (fd < 0) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
-    fchmod(fd, NewFileMode());
     fd_ = fd;
     buffer_.clear();
     buffer_.reserve(kBufferSize + 1024);
@@ -73,8 +72,8 @@ bool OutputPage::Close(std::string* error, PageCloser* closer) {
     const int fd = fd_;
     fd_ = -1;
     if (writeError_ != 0) {
+        if (!tmpPath_.empty()) unlink(tmpPath_.c_str());
         close(fd);
-        unlink(tmpPath_.c_str());
         if (error) *error = path_ + ": " + std::strerror(writeError_);
         return false;
     }

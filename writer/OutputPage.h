@@ -1,6 +1,6 @@
-// One generated page on disk, written through one buffered stream. The page is written under a
-// temporary name beside its final path and renamed at Close, so an interrupted build never
-// leaves a half page where a good one was.
+// One generated page on disk, written through one buffered stream. The page is written as a
+// temporary file beside its final path (unnamed where the file system allows it) and moved to
+// that path at Close, so an interrupted build never leaves a half page where a good one was.
 #pragma once
 
 #include <string>
@@ -42,6 +42,6 @@ private:
     int fd_ = -1;
     std::string buffer_;  // bytes not yet handed to the file
     std::string path_;
-    std::string tmpPath_;
-    int writeError_ = 0;  // errno of the first failed write
+    std::string tmpPath_;  // empty while the temporary file has no name
+    int writeError_ = 0;   // errno of the first failed write
 };

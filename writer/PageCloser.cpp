@@ -17,16 +17,27 @@ constexpr size_t kMaxQueued = 32;
 
 }  // namespace
 
-std::string FinishPageFile(int fd, std::string_view tail, const std::string& tmpPath,
+std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
                            const std::string& path) {
     int err = WriteAll(fd, tail);
     // Starting the writeback here, rather than leaving it to the file system's own move over an
     // existing file, keeps that work out of the move, which holds the folder locked.
     if (err == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
+    if (tmpPath.empty()) {
+        // An unnamed file gets its temporary name only now, while it is open and locked: it
+        // keeps the lock until it has its final name.
+        if (err == 0) err = NameTemporary(fd, path, &tmpPath);
+        if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
+        if (err != 0 && !tmpPath.empty()) unlink(tmpPath.c_str());
+        if (close(fd) != 0 && err == 0) err = errno;
+    } else {
+        // A named file is closed first: a file system that reports write errors only at the
+        // close must not see the page moved into place.
+        if (close(fd) != 0 && err == 0) err = errno;
+        if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
+        if (err != 0) unlink(tmpPath.c_str());
+    }
     if (err == 0) return {};
-    unlink(tmpPath.c_str());
     return path + ": " + std::strerror(err);
 }
 
@@ -72,7 +83,7 @@ void PageCloser::Run() {
         queue_.pop_front();
         busy_ = true;
         lock.unlock();
-        std::string error = FinishPageFile(job.fd, job.tail, job.tmpPath, job.path);
+        std::string error = FinishPageFile(job.fd, job.tail, std::move(job.tmpPath), job.path);
         lock.lock();
         busy_ = false;
         if (!error.empty() && error_.empty() && !errorTaken_) error_ = std::move(error);

@@ -11,10 +11,11 @@
 #include <thread>
 
 /// Writes the bytes still held for a page, starts its writeback, closes fd, and moves tmpPath
-/// over path. The data is on its way to the disk before the name changes, so a crash right after
-/// the move does not leave an empty page where a good one was. On failure tmpPath is removed
-/// (the previous page stays) and the result is "path: reason"; empty on success.
-std::string FinishPageFile(int fd, std::string_view tail, const std::string& tmpPath,
+/// over path; an empty tmpPath means an unnamed temporary (CreateTemporaryBeside), which is
+/// named first. The data is on its way to the disk before the name changes, so a crash right
+/// after the move does not leave an empty page where a good one was. On failure the temporary
+/// is removed (the previous page stays) and the result is "path: reason"; empty on success.
+std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
                            const std::string& path);
 
 /// The thread that finishes closed pages in the order they were handed over.

@@ -7,6 +7,7 @@
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
 #include "index/Work.h"
+#include "platform/FileIo.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
 #include "writer/PageNames.h"
@@ -16,11 +17,18 @@ namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
+// Removes the temporary files that a killed build left in the folder of the page at path (the
+// pages of this build are locked and stay).
+void RemoveStaleTemporariesBeside(const std::string& path) {
+    RemoveStaleTemporaries(path.substr(0, path.rfind('/') + 1));
+}
+
 }  // namespace
 
 bool CWork::WriteSinglePageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
+    RemoveStaleTemporariesBeside(MainPagePath());
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     WriteFolderSection(1);
     WritePageEnd();
@@ -31,13 +39,19 @@ bool CWork::WriteSinglePageIndex() {
 bool CWork::WriteMultiPageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
+    RemoveStaleTemporariesBeside(MainPagePath());
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
-    if (m_pOutput) ClosePage();
+    // A root that is not shown (nothing in its tree, empty folders left out) or a build
+    // cancelled before its section writes no section: the main page still gets its end.
+    if (m_pOutput) {
+        WritePageEnd();
+        ClosePage();
+    }
     ReportCloseError(true);
     return true;
 }
@@ -47,7 +61,10 @@ bool CWork::OpenOutputFile(const std::string& path) {
     auto page = std::make_unique<OutputPage>();
     std::string reason;
     if (!page->Open(path, &reason)) {
-        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s");
+        // The box names the path alone; the reason, after the path that Open puts first, goes
+        // to the silent build's line.
+        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
         return false;
     }
     page->Write(kByteOrderMark);
@@ -98,8 +115,11 @@ void CWork::CreateLargeVolumeFolders() {
     const std::string pageFolder = LargeVolumeFolder();
     // Failures show up later as pages that cannot be opened.
     mkdir(pageFolder.c_str(), 0777);
-    for (uint64_t k = 0; k <= largest / 1000; ++k)
-        mkdir((pageFolder + "/" + std::to_string(k)).c_str(), 0777);
+    for (uint64_t k = 0; k <= largest / 1000; ++k) {
+        const std::string folder = pageFolder + "/" + std::to_string(k);
+        mkdir(folder.c_str(), 0777);
+        RemoveStaleTemporaries(folder);
+    }
 }
 
 void CWork::WriteFooter() {

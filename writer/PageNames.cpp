@@ -15,11 +15,11 @@ std::string NumberedPageName(uint64_t id, int mode) {
 
 std::string MainPagePath() {
     const CProjectSettings& p = g_appData.m_project;
-    return p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt;
+    return OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt;
 }
 
 std::string FolderPagePath(uint64_t id, int mode) {
-    return g_appData.m_project.m_strOutputFolder + NumberedPageName(id, mode);
+    return OutputFolderPath(g_appData.m_project) + NumberedPageName(id, mode);
 }
 
 std::string FolderPageLink(uint64_t id, int mode) {
@@ -30,5 +30,5 @@ std::string FolderPageLink(uint64_t id, int mode) {
 
 std::string LargeVolumeFolder() {
     const CProjectSettings& p = g_appData.m_project;
-    return p.m_strOutputFolder + p.m_strOutputTitle + "--";
+    return OutputFolderPath(p) + p.m_strOutputTitle + "--";
 }

@@ -1,5 +1,6 @@
 // Where the pages of an index lie and how one page links another. T is OUTPUT/TITLE, X
-// OUTPUT/EXT and F OUTPUT/FOLDER, as stored; folder pages exist for the ids from 2 on.
+// OUTPUT/EXT and F OUTPUT/FOLDER, ending in "/" (OutputFolderPath); folder pages exist for the
+// ids from 2 on.
 #pragma once
 
 #include <cstdint>
