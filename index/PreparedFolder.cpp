@@ -12,11 +12,11 @@ OwnOutput::OwnOutput(const CProjectSettings& p)
     // output to leave out.
     : active_(!p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() &&
               !p.m_strOutputExt.empty()),
-      mainPage_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt)),
-      pagePrefix_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "-")),
+      mainPage_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt)),
+      pagePrefix_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
       pageExt_(text::ToLowerAscii(p.m_strOutputExt)),
-      pageFolder_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle + "--")),
-      stem_(text::ToLowerAscii(p.m_strOutputFolder + p.m_strOutputTitle)) {}
+      pageFolder_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),
+      stem_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle)) {}
 
 bool OwnOutput::HasStem(std::string_view lowerBase) const {
     return text::Contains(lowerBase, stem_);

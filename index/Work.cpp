@@ -11,6 +11,7 @@
 #include "index/ScanPool.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
+#include "writer/ValueFormat.h"
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 

@@ -17,6 +17,7 @@
 #include "index/IndexRecords.h"
 #include "platform/NaturalCompare.h"
 
+class FileDateTexts;
 class OutputPage;
 class PageCloser;
 class ScanPool;
@@ -214,7 +215,8 @@ private:
     IBuildObserver* m_observer;
     // The pieces of one file row, reused from row to row so that rows allocate nothing.
     struct FileRowBuffers {
-        std::string row, fileCell, customCell, display, linkText, namePart;
+        std::string row, fileCell, customCell, display, linkText, namePart, size;
+        std::unique_ptr<FileDateTexts> dates;  // the date texts of this job's rows
     };
     FileRowBuffers m_rowBuffers;
     // Every folder record, owned, at index id - 1.
