@@ -6,7 +6,8 @@ ZELK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
 
 # Packages needed to build and test; each is checked and installed only when missing.
-ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3)
+ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3
+    fd-find)
 
 zelk_install_packages() {
     local missing=()
