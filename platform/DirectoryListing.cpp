@@ -75,6 +75,8 @@ DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop)
     // on the file system's own order. Offsets, because the block moves while it grows.
     std::vector<std::pair<uint32_t, uint32_t>> spans;  // offset and length of each name
     while (const dirent* d = readdir(dir.get())) {
+        // A folder of millions of names on a slow disk takes a while even to read.
+        if (stop && spans.size() % 4096 == 4095 && stop->load(std::memory_order_relaxed)) break;
         const char* n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         const size_t length = std::strlen(n);

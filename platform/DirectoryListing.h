@@ -43,8 +43,8 @@ struct DirListing {
 };
 
 /// Reads the whole folder at path (with or without a trailing "/"). Entries that vanish while
-/// they are examined are left out. When stop becomes set while entries are examined, the
-/// listing ends early with the entries examined so far.
+/// they are examined are left out. When stop becomes set while names are read or entries are
+/// examined, the listing ends early with the entries examined so far.
 DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace dirlist
