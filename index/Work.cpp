@@ -9,13 +9,17 @@
 #include "data/AppData.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
+#include "writer/FileRows.h"
+#include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
-#include "writer/ValueFormat.h"
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 
-CWork::~CWork() { JoinBuildThread(); }
+CWork::~CWork() {
+    JoinBuildThread();
+    StopRowsAhead();
+}
 
 void CWork::StopScanThreads() {
     m_pScanPool.reset();
@@ -106,6 +110,7 @@ void CWork::BuildIndex() {
         ReportError(std::string("the build stopped: ") + e.what(), kBuildErrorCaption);
     }
     // A writer run that stopped early still finishes (or reports) the pages it closed.
+    StopRowsAhead();
     ReportCloseError(true);
     FreeIndex();
     if (!g_appData.m_bSilent && m_observer) m_observer->BuildEnded();

@@ -17,8 +17,9 @@
 #include "index/IndexRecords.h"
 #include "platform/NaturalCompare.h"
 
-class FileDateTexts;
+class FileRowsAhead;
 class OutputPage;
+struct FileRowScratch;
 class PageCloser;
 class ScanPool;
 struct PreparedFolder;
@@ -193,6 +194,10 @@ public:
 
 private:
     // Page writer helpers (writer/).
+    // Starts the threads that make file rows ahead of the writer, when the build has more
+    // than one thread; StopRowsAhead ends them.
+    void StartRowsAhead();
+    void StopRowsAhead();
     void ClosePage();
     // Reports the first page that the closer failed to finish, after waiting for every queued
     // page when wait is set; with wait, the closer of the writer run ends.
@@ -213,12 +218,11 @@ private:
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
     IBuildObserver* m_observer;
-    // The pieces of one file row, reused from row to row so that rows allocate nothing.
-    struct FileRowBuffers {
-        std::string row, fileCell, customCell, display, linkText, namePart, size;
-        std::unique_ptr<FileDateTexts> dates;  // the date texts of this job's rows
-    };
-    FileRowBuffers m_rowBuffers;
+    // The buffers of the file rows this thread makes, reused so that rows allocate nothing;
+    // the threads that make the rows of later folders meanwhile; one folder's rows as bytes.
+    std::unique_ptr<FileRowScratch> m_pRowScratch;
+    std::unique_ptr<FileRowsAhead> m_pRowsAhead;
+    std::string m_rowText;
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
     // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).

@@ -1,8 +1,11 @@
 // The file rows of a folder's table, and the one table of mode 1 that lists the whole tree.
+#include "writer/FileRows.h"
+
 #include "data/AppData.h"
 #include "data/TextFormat.h"
 #include "index/Work.h"
 #include "platform/Text.h"
+#include "writer/FileRowsAhead.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
 #include "writer/TableRow.h"
@@ -41,6 +44,9 @@ bool ProtectNameBackslashes(std::string_view text, std::string& copy) {
     return true;
 }
 
+// Rows handed to a sink in pieces of this size at least.
+constexpr size_t kSinkBytes = size_t{1} << 16;
+
 // Column numbers of RowLayout.
 constexpr int kSizeColumn = 0;
 constexpr int kDateColumn = 2;
@@ -61,10 +67,21 @@ bool DisplayIsFinal(std::string_view display) {
            (display.empty() || (!text::IsSpace(display.front()) && !text::IsSpace(display.back())));
 }
 
+// Text with every line feed as CR LF, appended to page.
+void AppendWithCrLf(std::string& page, std::string_view text) {
+    size_t start = 0;
+    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+        page.append(text, start, lf - start);
+        page += "\r\n";
+        start = lf + 1;
+    }
+    page.append(text, start, text.size() - start);
+}
+
 }  // namespace
 
-bool CWork::WriteFileRows(const FolderEntry& folder) {
-    if (m_bCancel) return false;
+void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& page,
+                    OutputPage* sink) {
     const CProjectSettings& project = g_appData.m_project;
     const bool links = project.m_strLinkFiles != "N";
     const bool newWindow = project.m_strLinkFiles == "YO";
@@ -97,10 +114,7 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
         names.AppendDisplayUntrimmed(relPathDisplay,
                                      relPathBackslash ? relPathCopy : folder.relPath);
     }
-    if (showDate && !m_rowBuffers.dates) m_rowBuffers.dates = std::make_unique<FileDateTexts>();
-
-    FileRowBuffers& b = m_rowBuffers;
-    std::string nameCopy;
+    std::string& nameCopy = b.nameCopy;
     for (const FileEntry& file : folder.files) {
         // The display name: TransformDisplayName of the name (mode 1: relative path + name),
         // then without a leading "/".
@@ -151,12 +165,27 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
         }
         b.size.clear();
         if (showSize) b.size = FormatCellSize(file.size);
-        const std::string_view date = showDate ? b.dates->Text(file.time) : std::string_view();
+        const std::string_view date = showDate ? b.dates.Text(file.time) : std::string_view();
 
         b.row.clear();
         AppendTableRow(b.row, layout, b.fileCell, b.size, date, custom, false, false);
-        if (m_pOutput) m_pOutput->WriteText(b.row);
+        AppendWithCrLf(page, b.row);
+        if (sink && page.size() >= kSinkBytes) {
+            sink->Write(page);
+            page.clear();
+        }
     }
+}
+
+bool CWork::WriteFileRows(const FolderEntry& folder) {
+    if (m_bCancel) return false;
+    if (!m_pOutput) return true;
+    m_rowText.clear();
+    if (!m_pRowsAhead || !m_pRowsAhead->Take(folder, m_rowText)) {
+        if (!m_pRowScratch) m_pRowScratch = std::make_unique<FileRowScratch>();
+        AppendFileRows(folder, *m_pRowScratch, m_rowText, m_pOutput.get());
+    }
+    m_pOutput->Write(m_rowText);
     return true;
 }
 
