@@ -17,9 +17,9 @@
 
 #include "index/PreparedFolder.h"
 
-/// The number of scan threads of a build: the environment variable ZELK_SCAN_THREADS when it
-/// holds a whole number from 1 to 64, else the number of CPUs, at most 16. One means that the
-/// scanner lists every folder itself.
+/// The number of threads of a build that list folders (and later make file rows): the
+/// environment variable ZELK_SCAN_THREADS when it holds a whole number from 1 to 64, else the
+/// number of CPUs, at most 16. One means that the building thread does all of it itself.
 unsigned ScanThreadCount();
 
 /// A pool of workers that prepare submitted folders (PrepareFolder) in the order in which the
