@@ -119,8 +119,9 @@ void CWork::TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reac
             if (prepared.fileAt[k] < reached) files[kept++] = std::move(files[k]);
         files.resize(kept);
     }
-    // The names of the records refer to the name block, which moves along unchanged.
-    folder.nameBlocks.push_back(std::move(prepared.listing.names));
+    // The names of the records refer to the name block, which moves along unchanged; a listing
+    // without files taken in leaves its names behind.
+    if (!files.empty()) folder.nameBlocks.push_back(std::move(prepared.listing.names));
     if (folder.files.empty()) {
         folder.files = std::move(files);
     } else {
