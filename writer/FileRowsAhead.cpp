@@ -38,16 +38,23 @@ FileRowsAhead::~FileRowsAhead() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+bool FileRowsAhead::HasWork() const {
+    return next_ < order_.size() && next_ < taken_ + kMaxFoldersAhead &&
+           readyBytes_ < kMaxReadyBytes;
+}
+
 void FileRowsAhead::WorkerLoop() {
     FileRowScratch scratch;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        room_.wait(lock, [this] {
-            return stop_ || (next_ < order_.size() && next_ < taken_ + kMaxFoldersAhead &&
-                             readyBytes_ < kMaxReadyBytes);
-        });
+        ++idle_;
+        room_.wait(lock, [this] { return stop_ || HasWork(); });
+        --idle_;
         if (stop_ || cancel_.load(std::memory_order_relaxed)) return;
         const size_t at = next_++;
+        // Waking one thread at a time, each waking the next while work is left, spares the
+        // writer from waking them all for every folder it takes.
+        if (idle_ > 0 && HasWork()) room_.notify_one();
         Slot& slot = slots_[at];
         const FolderEntry& folder = *order_[at];
         if (slot.state != State::Open || folder.files.size() > kMaxFilesAhead) continue;
@@ -68,7 +75,7 @@ void FileRowsAhead::WorkerLoop() {
         } else {
             slot.state = State::Gone;
         }
-        made_.notify_all();
+        if (awaited_ == at) made_.notify_one();
     }
 }
 
@@ -92,7 +99,9 @@ bool FileRowsAhead::Take(const FolderEntry& folder, std::string& page) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         Slot& slot = slots_[at];
+        awaited_ = at;
         made_.wait(lock, [&] { return slot.state != State::Making; });
+        awaited_ = SIZE_MAX;
         if (slot.state == State::Made) {
             readyBytes_ -= slot.rows.size();
             page += slot.rows;
@@ -105,7 +114,7 @@ bool FileRowsAhead::Take(const FolderEntry& folder, std::string& page) {
             DropBefore(at);
             taken_ = at + 1;
         }
+        if (idle_ > 0 && HasWork()) room_.notify_one();
     }
-    room_.notify_all();
     return took;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,6 +38,8 @@ private:
     };
 
     void WorkerLoop();
+    // True when a thread may take up the next folder (mutex_ held).
+    bool HasWork() const;
     // Drops the rows made for the folders before position end that were never taken.
     void DropBefore(size_t end);
 
@@ -50,6 +53,8 @@ private:
     size_t next_ = 0;               // the next position a thread takes up
     size_t taken_ = 0;              // positions before this are behind the writer
     size_t readyBytes_ = 0;         // bytes of rows made and not yet taken
+    size_t idle_ = 0;               // threads waiting for work
+    size_t awaited_ = SIZE_MAX;     // the position the writer waits for, if any
     bool stop_ = false;
     std::vector<std::thread> workers_;
 };
