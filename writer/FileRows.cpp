@@ -114,6 +114,7 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
         names.AppendDisplayUntrimmed(relPathDisplay,
                                      relPathBackslash ? relPathCopy : folder.relPath);
     }
+    if (showDate) b.dates.Refresh();
     std::string& nameCopy = b.nameCopy;
     for (const FileEntry& file : folder.files) {
         // The display name: TransformDisplayName of the name (mode 1: relative path + name),

@@ -134,9 +134,20 @@ std::string FormatFileDate(int64_t time) {
     return text;
 }
 
+void FileDateTexts::Refresh() {
+    const char* zone = std::getenv("TZ");
+    if (ready_ && code_ == g_appData.m_project.m_strDateFormat && zone_ == (zone ? zone : ""))
+        return;
+    ready_ = false;
+    texts_.clear();
+}
+
 std::string_view FileDateTexts::Text(int64_t time) {
     if (!ready_) {
         ready_ = true;
+        code_ = g_appData.m_project.m_strDateFormat;
+        const char* zone = std::getenv("TZ");
+        zone_ = zone ? zone : "";
         const DateFormat* entry = FindDateFormat(g_appData.m_project.m_strDateFormat);
         utc_ = entry && entry->utc;
         format_ = PatternWithOffset(entry ? entry->format : kDefaultDateFormat, utc_, pattern_);

@@ -23,11 +23,16 @@ std::string FormatFileDate(int64_t time);
 /// are read at the first call, and each distinct time is formatted once.
 class FileDateTexts {
 public:
+    /// Forgets the texts made so far when MISC/DATEFORMAT or the TZ variable has changed since.
+    void Refresh();
+
     /// FormatFileDate(time); valid until the next call.
     std::string_view Text(int64_t time);
 
 private:
     bool ready_ = false;
+    std::string code_;  // MISC/DATEFORMAT and TZ of the texts
+    std::string zone_;
     const char* format_ = nullptr;  // strftime pattern, the offset of a UTC format filled in
     bool utc_ = false;
     std::string pattern_;
