@@ -76,7 +76,7 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
 std::unique_ptr<PreparedFolder> PrepareFolder(const std::string& base, const ScanRules& rules,
                                               const std::atomic<bool>* stop) {
     auto prepared = std::make_unique<PreparedFolder>();
-    prepared->listing = dirlist::ListDirectory(base, stop);
+    prepared->listing = dirlist::ListDirectory(base, stop, rules.threads);
     std::vector<dirlist::DirEntry>& entries = prepared->listing.entries;
 
     const std::string lowerBase = text::ToLowerAscii(base);

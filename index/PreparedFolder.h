@@ -43,11 +43,12 @@ struct ScanRules {
 
     OwnOutput ownOutput;
     PathFilters filters;
-    bool takeHidden;      // SOURCE/SYSTEM is not "N"
-    bool takeSubfolders;  // SOURCE/SUBFOLDER is "Y"
-    bool wantCustom;      // the custom column is shown
-    bool customTitle;     // CCUSTOM/TITLE is "Y"
-    bool customType;      // CCUSTOM/TYPE is "Y"
+    bool takeHidden;       // SOURCE/SYSTEM is not "N"
+    bool takeSubfolders;   // SOURCE/SUBFOLDER is "Y"
+    bool wantCustom;       // the custom column is shown
+    bool customTitle;      // CCUSTOM/TITLE is "Y"
+    bool customType;       // CCUSTOM/TYPE is "Y"
+    unsigned threads = 1;  // threads that examine the entries of a very large folder
 };
 
 /// What the scanner does with one entry of a listing.

@@ -69,6 +69,7 @@ void CWork::BuildInMemoryIndex() {
     // folder in, one at a time and in the same order as on one thread.
     m_pScanRules = std::make_unique<ScanRules>(g_appData.m_project);
     const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+    m_pScanRules->threads = threads;
     if (threads > 1) m_pScanPool = std::make_unique<ScanPool>(threads, *m_pScanRules, m_bCancel);
 
     // A scanned folder's subfolders sort behind it (its relative path is their prefix), and

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace dirlist {
@@ -55,9 +58,22 @@ bool Examine(int dirFd, DirEntry& entry) {
     return true;
 }
 
+// Examines the entries from first to end (exclusive), marking those that vanished; ends early
+// when stop becomes set, marking the rest as not examined.
+void ExamineRange(int dirFd, std::vector<DirEntry>& entries, std::vector<uint8_t>& keep,
+                  size_t first, size_t end, const std::atomic<bool>* stop) {
+    for (size_t i = first; i < end; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
+        keep[i] = Examine(dirFd, entries[i]) ? 1 : 0;
+    }
+}
+
+// A folder with at least this many entries is examined on several threads.
+constexpr size_t kEntriesPerThread = 8192;
+
 }  // namespace
 
-DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop) {
+DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop, unsigned threads) {
     DirListing listing;
     DirHandle dir(opendir(path.c_str()));
     if (!dir.get()) {
@@ -93,11 +109,33 @@ DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop)
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name.view() < b.name.view(); });
 
+    // keep: 1 examined, 0 vanished, 2 not examined (a stop came first).
+    std::vector<uint8_t> keep(listing.entries.size(), 2);
+    const size_t n = listing.entries.size();
+    const size_t parts = std::min<size_t>(std::max(threads, 1u), n / kEntriesPerThread + 1);
+    if (parts <= 1) {
+        ExamineRange(fd, listing.entries, keep, 0, n, stop);
+    } else {
+        std::vector<std::thread> helpers;
+        const size_t step = (n + parts - 1) / parts;
+        try {
+            for (size_t first = step; first < n; first += step)
+                helpers.emplace_back(ExamineRange, fd, std::ref(listing.entries), std::ref(keep),
+                                     first, std::min(n, first + step), stop);
+        } catch (const std::system_error&) {
+            // No thread to be had: the ranges not handed out are examined here.
+            const size_t handedOut = step * (helpers.size() + 1);
+            ExamineRange(fd, listing.entries, keep, handedOut, n, stop);
+        }
+        ExamineRange(fd, listing.entries, keep, 0, std::min(n, step), stop);
+        for (std::thread& helper : helpers) helper.join();
+    }
+
+    // The entries up to the first one not examined, without those that vanished.
     size_t kept = 0;
-    for (DirEntry& entry : listing.entries) {
-        if (stop && stop->load(std::memory_order_relaxed)) break;
-        if (!Examine(fd, entry)) continue;
-        if (&listing.entries[kept] != &entry) listing.entries[kept] = std::move(entry);
+    for (size_t i = 0; i < n && keep[i] != 2; ++i) {
+        if (keep[i] == 0) continue;
+        if (kept != i) listing.entries[kept] = std::move(listing.entries[i]);
         ++kept;
     }
     listing.entries.resize(kept);

@@ -44,7 +44,9 @@ struct DirListing {
 
 /// Reads the whole folder at path (with or without a trailing "/"). Entries that vanish while
 /// they are examined are left out. When stop becomes set while names are read or entries are
-/// examined, the listing ends early with the entries examined so far.
-DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop = nullptr);
+/// examined, the listing ends early with the entries examined so far. The entries of a very
+/// large folder are examined on up to threads threads at once.
+DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop = nullptr,
+                         unsigned threads = 1);
 
 }  // namespace dirlist
