@@ -48,7 +48,8 @@ def machine_line():
                     break
     except OSError:
         pass
-    return "%d CPUs (nproc), %s%s" % (len(os.sched_getaffinity(0)), model, memory)
+    return "%d CPUs (nproc), %s%s, Linux %s" % (len(os.sched_getaffinity(0)), model, memory,
+                                                 os.uname().release)
 
 
 def load(path):
