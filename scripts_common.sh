@@ -9,10 +9,11 @@ ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
 # window needs wxWidgets with its web view; its tests run on a virtual display (xvfb, with
 # xauth for xvfb-run), some under a window manager (openbox), and take screenshots with
 # ImageMagick. The update check's tests make their certificates with openssl. The fuzz targets
-# need clang with the libFuzzer of the same version (14 on Debian 12).
+# need clang with the libFuzzer of the same version (14 on Debian 12). The benchmark compares
+# with fd-find.
 ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3
     openssl libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth openbox imagemagick clang
-    libfuzzer-14-dev)
+    libfuzzer-14-dev fd-find)
 
 zelk_install_packages() {
     local missing=()

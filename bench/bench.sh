@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Benchmark of the silent build (zelkgen /runsilent=PROJECT) against the cost of walking the
-# same tree with find (the floor) and with tree -H (a peer that also writes an HTML listing).
+# same tree with find (the floor), with fdfind (a parallel walker that stats every entry) and
+# with tree -H (a peer that also writes an HTML listing).
 #
-#   bench/bench.sh [SIZE...] [--repeat N] [--zelkgen PATH] [--work DIR] [--keep]
-#                  [--no-flat] [--no-chain]
+#   bench/bench.sh [SIZE...] [--repeat N] [--threads N] [--cold] [--zelkgen PATH]
+#                  [--work DIR] [--keep] [--no-flat] [--no-chain]
 #
 # SIZE: file counts of the balanced trees to run (default 10000 100000). Each command runs once
-# unmeasured to warm the cache, then --repeat times (default 5); the tables show medians of the
-# wall time and of the peak resident set size. Exits non-zero when any command fails.
+# unmeasured to warm the cache, then --repeat times (default 5); with --cold (root only) the
+# page cache is dropped before every run instead. --threads N sets zelkgen's scan threads
+# (ZELK_SCAN_THREADS; default: the program's own choice). The tables show medians of the wall
+# time and of the peak resident set size. Exits non-zero when any command fails.
 set -euo pipefail
 
 BENCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,7 +18,7 @@ CHAIN_DEPTH=200
 FLAT_FILES=200000
 
 usage() {
-    sed -n '5,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '6,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -31,9 +34,13 @@ work=""
 keep=0
 with_flat=1
 with_chain=1
+threads=""
+cold=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --repeat) [ $# -ge 2 ] || usage; repeat="$2"; shift 2 ;;
+        --threads) [ $# -ge 2 ] || usage; threads="$2"; shift 2 ;;
+        --cold) cold=1; shift ;;
         --zelkgen) [ $# -ge 2 ] || usage; zelkgen="$2"; shift 2 ;;
         --work) [ $# -ge 2 ] || usage; work="$2"; shift 2 ;;
         --keep) keep=1; shift ;;
@@ -45,9 +52,15 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
-for n in "${sizes[@]}" "$repeat"; do
+for n in "${sizes[@]}" "$repeat" ${threads:+"$threads"}; do
     [[ "$n" =~ ^[1-9][0-9]*$ ]] || die "not a positive whole number: $n"
 done
+if [ "$cold" -eq 1 ]; then
+    # Only root may drop the page cache, and only where /proc/sys is writable.
+    [ "$(id -u)" -eq 0 ] || die "--cold needs root: only root may drop the page cache"
+    { sync && echo 3 > /proc/sys/vm/drop_caches; } 2>/dev/null ||
+        die "--cold: the page cache cannot be dropped here (/proc/sys/vm/drop_caches)"
+fi
 
 [ -x "$zelkgen" ] || die "zelkgen not found or not executable: $zelkgen (build it first)"
 zelkgen="$(cd "$(dirname "$zelkgen")" && pwd)/$(basename "$zelkgen")"
@@ -71,6 +84,11 @@ if ! ensure_command tree tree; then
     echo "bench.sh: tree is missing (Debian package tree): the peer column is skipped" >&2
     with_tree=0
 fi
+with_fd=1
+if ! ensure_command fdfind fd-find; then
+    echo "bench.sh: fdfind is missing (Debian package fd-find): its column is skipped" >&2
+    with_fd=0
+fi
 
 created_work=0
 if [ -z "$work" ]; then
@@ -93,8 +111,9 @@ trap cleanup EXIT
 # configuration or meets the user's instance lock.
 mkdir -p "$work"/{trees,out,projects,logs,home/Documents,home/.config,run}
 chmod 700 "$work/run"
-zelk_env=(env "HOME=$work/home" "XDG_CONFIG_HOME=$work/home/.config"
+zelk_env=(env -u ZELK_SCAN_THREADS "HOME=$work/home" "XDG_CONFIG_HOME=$work/home/.config"
           "XDG_DOCUMENTS_DIR=$work/home/Documents" "XDG_RUNTIME_DIR=$work/run")
+if [ -n "$threads" ]; then zelk_env+=("ZELK_SCAN_THREADS=$threads"); fi
 results="$work/results.tsv"
 : > "$results"
 
@@ -131,8 +150,9 @@ write_project() {
 }
 
 # Runs the command after "--" once to warm the cache, then $repeat times measured; appends one
-# line per measured run to the results. A failing run prints its standard error and ends the
-# benchmark. Wall time is taken around /usr/bin/time in microseconds (its own %e has only
+# line per measured run to the results. With --cold the page cache is dropped before every run
+# (and the unmeasured first run is left out). A failing run prints its standard error and ends
+# the benchmark. Wall time is taken around /usr/bin/time in microseconds (its own %e has only
 # hundredths); the peak resident set size comes from /usr/bin/time.
 measure() {
     local tree_name="$1" files="$2" label="$3"
@@ -140,7 +160,11 @@ measure() {
     local log="$work/logs/$tree_name.$(echo "$label" | tr -c 'A-Za-z0-9\n' '_')"
     local run start end rc
     echo "   $label" >&2
-    for run in $(seq 0 "$repeat"); do
+    for run in $(seq "$cold" "$repeat"); do
+        if [ "$cold" -eq 1 ]; then
+            sync
+            echo 3 > /proc/sys/vm/drop_caches
+        fi
         start=${EPOCHREALTIME/./}
         rc=0
         /usr/bin/time -f '%e %M' -o "$log.time" "$@" > "$log.out" 2> "$log.err" || rc=$?
@@ -175,8 +199,17 @@ bench_tree() {
     write_project "$proj/mime.zelk" "$dir" "$out/mime" 0 mime
     measure "$name" "$files" "zelkgen mode 0 + MIME column" -- \
         "${zelk_env[@]}" "$zelkgen" "/runsilent=$proj/mime.zelk"
+    # The one-thread figure of the scan, unless the whole run has one thread anyway.
+    if [ "$threads" != 1 ]; then
+        measure "$name" "$files" "zelkgen mode 0, 1 scan thread" -- \
+            "${zelk_env[@]}" ZELK_SCAN_THREADS=1 "$zelkgen" "/runsilent=$proj/mode0.zelk"
+    fi
     measure "$name" "$files" "find -printf (floor)" -- \
         find "$dir" -printf '%s %T@ %p\n'
+    if [ "$with_fd" -eq 1 ]; then
+        measure "$name" "$files" "fdfind -u -S -1g" -- \
+            fdfind -u -S -1g . "$dir"
+    fi
     if [ "$with_tree" -eq 1 ]; then
         measure "$name" "$files" "tree -H (peer)" -- \
             tree -H . -s -D --du -o "$out/tree.html" "$dir"
@@ -197,4 +230,6 @@ if [ "$with_chain" -eq 1 ]; then
 fi
 
 echo
-python3 "$BENCH_DIR/report.py" "$results" "$repeat"
+report_args=("$results" "$repeat" --threads "${threads:-default}")
+if [ "$cold" -eq 1 ]; then report_args+=(--cold); fi
+python3 "$BENCH_DIR/report.py" "${report_args[@]}"

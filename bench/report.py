@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Prints the tables of a benchmark run.
 
-    report.py RESULTS.tsv REPEAT
+    report.py RESULTS.tsv REPEAT [--threads N] [--cold]
 
 RESULTS.tsv holds one line per measured run: tree name, file count, command label, wall time
-in microseconds, peak resident set size in KiB. Each table shows medians per command.
+in microseconds, peak resident set size in KiB. Each table shows medians per command. --threads
+names the scan threads of the run (for the heading); --cold marks a run with the page cache
+dropped before every command, which checks the cold-cache target instead of the warm ones.
 """
 
 import os
@@ -14,13 +16,16 @@ import sys
 
 MODE0 = "zelkgen mode 0"
 FLOOR = "find -printf (floor)"
+FD = "fdfind -u -S -1g"
 PEER = "tree -H (peer)"
 
-# Targets, set for the balanced tree of 1,000,000 files, mode 0, default settings, warm cache.
-TARGET_FLOOR_RATIO = 1.5
-TARGET_BYTES_PER_FILE = 250
-TARGET_GROWTH = 11.0
-TARGET_PAGED_FLOOR_RATIO = 2.0
+# Targets, set for the balanced tree of 1,000,000 files, default settings.
+TARGET_FLOOR_RATIO = 0.7        # mode 0, warm cache, against find
+TARGET_FD_RATIO = 1.2           # mode 0, warm cache, against fdfind
+TARGET_COLD_FLOOR_RATIO = 0.4   # mode 0, cold cache, against find
+TARGET_PAGED_FLOOR_RATIO = 1.2  # modes 2 and 3, warm cache, against find
+TARGET_BYTES_PER_FILE = 100     # peak resident set size of mode 0
+TARGET_GROWTH = 11.0            # mode 0 time from 100,000 to 1,000,000 files
 
 
 def machine_line():
@@ -43,7 +48,8 @@ def machine_line():
                     break
     except OSError:
         pass
-    return "%d CPUs (nproc), %s%s" % (len(os.sched_getaffinity(0)), model, memory)
+    return "%d CPUs (nproc), %s%s, Linux %s" % (len(os.sched_getaffinity(0)), model, memory,
+                                                 os.uname().release)
 
 
 def load(path):
@@ -73,16 +79,17 @@ def ratio(value, base):
 
 def print_table(tree, files, medians):
     print("%s: %s files" % (tree, format(files, ",")))
-    header = "%-30s %10s %8s %8s %9s %8s" % ("command", "median s", "x find", "x tree",
-                                             "RSS MiB", "B/file")
+    header = "%-30s %10s %8s %8s %8s %9s %8s" % ("command", "median s", "x find", "x fd",
+                                                  "x tree", "RSS MiB", "B/file")
     print(header)
     print("-" * len(header))
     floor = medians.get(FLOOR, (0, 0))[0]
+    fd = medians.get(FD, (0, 0))[0]
     peer = medians.get(PEER, (0, 0))[0]
     for label, (wall, rss_kb) in medians.items():
-        print("%-30s %10.3f %8s %8s %9.1f %8.0f" % (
-            label, wall, ratio(wall, floor), ratio(wall, peer), rss_kb / 1024,
-            rss_kb * 1024 / files))
+        print("%-30s %10.3f %8s %8s %8s %9.1f %8.0f" % (
+            label, wall, ratio(wall, floor), ratio(wall, fd), ratio(wall, peer),
+            rss_kb / 1024, rss_kb * 1024 / files))
     print()
 
 
@@ -141,7 +148,7 @@ def print_shapes(data):
         print()
 
 
-def print_targets(data):
+def print_targets(data, cold):
     """Target check on the largest balanced tree; the targets are set at 1,000,000 files."""
     balanced = balanced_sizes(data)
     if not balanced:
@@ -151,26 +158,31 @@ def print_targets(data):
     if MODE0 not in medians or FLOOR not in medians:
         return
     note = "" if size == 1_000_000 else " (the targets are set at 1,000,000 files)"
-    print("Targets on balanced-%d%s:" % (size, note))
+    print("Targets on balanced-%d, %s cache%s:" % (size, "cold" if cold else "warm", note))
     wall, rss_kb = medians[MODE0]
     floor = medians[FLOOR][0]
 
     def check(ok, text):
         print("  [%s] %s" % ("met" if ok else "MISSED", text))
 
-    check(wall <= TARGET_FLOOR_RATIO * floor,
-          "mode 0 at most %.1f x find: x%.2f" % (TARGET_FLOOR_RATIO, wall / floor))
-    if PEER in medians:
-        check(wall < medians[PEER][0], "mode 0 below tree -H: x%.2f" % (wall / medians[PEER][0]))
+    if cold:
+        check(wall <= TARGET_COLD_FLOOR_RATIO * floor, "mode 0 at most %.1f x find: x%.2f" % (
+            TARGET_COLD_FLOOR_RATIO, wall / floor))
+    else:
+        check(wall <= TARGET_FLOOR_RATIO * floor,
+              "mode 0 at most %.1f x find: x%.2f" % (TARGET_FLOOR_RATIO, wall / floor))
+        if FD in medians:
+            check(wall <= TARGET_FD_RATIO * medians[FD][0], "mode 0 at most %.1f x fdfind: x%.2f" % (
+                TARGET_FD_RATIO, wall / medians[FD][0]))
+        for mode in (2, 3):
+            label = "zelkgen mode %d" % mode
+            if label in medians:
+                r = medians[label][0] / floor
+                check(r <= TARGET_PAGED_FLOOR_RATIO,
+                      "mode %d at most %.1f x find: x%.2f" % (mode, TARGET_PAGED_FLOOR_RATIO, r))
     per_file = rss_kb * 1024 / files
     check(per_file < TARGET_BYTES_PER_FILE,
           "mode 0 peak RSS under %d B per file: %.0f" % (TARGET_BYTES_PER_FILE, per_file))
-    for mode in (2, 3):
-        label = "zelkgen mode %d" % mode
-        if label in medians:
-            r = medians[label][0] / floor
-            check(r <= TARGET_PAGED_FLOOR_RATIO,
-                  "mode %d at most %.1f x find: x%.2f" % (mode, TARGET_PAGED_FLOOR_RATIO, r))
     if 100_000 in balanced and size == 1_000_000:
         growth = wall / data[balanced[100_000]][1][MODE0][0]
         check(growth <= TARGET_GROWTH, "growth 100k -> 1M at most x%.0f: x%.2f" % (
@@ -179,21 +191,35 @@ def print_targets(data):
 
 
 def main(argv):
-    if len(argv) != 3:
+    args = argv[1:]
+    cold = "--cold" in args
+    if cold:
+        args.remove("--cold")
+    threads = "default"
+    if "--threads" in args:
+        at = args.index("--threads")
+        if at + 1 >= len(args):
+            sys.stderr.write(__doc__)
+            return 2
+        threads = args[at + 1]
+        del args[at:at + 2]
+    if len(args) != 2:
         sys.stderr.write(__doc__)
         return 2
-    data = load(argv[1])
+    data = load(args[0])
     if not data:
-        sys.stderr.write("report.py: no measured runs in %s\n" % argv[1])
+        sys.stderr.write("report.py: no measured runs in %s\n" % args[0])
         return 1
     print("Machine: %s" % machine_line())
-    print("Medians of %s runs after one warm-up run; RSS = peak resident set size" % argv[2])
+    print("Medians of %s runs %s; RSS = peak resident set size; zelkgen scan threads: %s" % (
+        args[1], "each after dropping the page cache (cold)" if cold
+        else "after one warm-up run (warm)", threads))
     print()
     for tree, (files, medians) in data.items():
         print_table(tree, files, medians)
     print_growth(data)
     print_shapes(data)
-    print_targets(data)
+    print_targets(data, cold)
     return 0
 
 

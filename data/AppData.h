@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -144,6 +145,10 @@ public:
     /// The MIME type of an extension (with or without its dot, any A-Z case); "" for an empty
     /// extension, "application/octet-stream" for one that is not in the table.
     std::string GetMimeType(std::string extension) const;
+
+    /// GetMimeType as a view of the table (or of a constant text), so that a large index can
+    /// refer to the type instead of copying it. Valid while the table is not filled again.
+    std::string_view MimeTypeView(std::string_view extension) const;
 
 private:
     /// The interactive start's steps after the configuration: update check, update prompt,

@@ -1,6 +1,8 @@
 // The folder list of the index, the file lists of its folders, and the subtree totals.
 #include <algorithm>
 
+#include "index/PreparedFolder.h"
+#include "index/ScanPool.h"
 #include "index/StableOrder.h"
 #include "index/Work.h"
 
@@ -32,6 +34,7 @@ const std::vector<FolderEntry*>& CWork::Children(uint64_t id) const {
 }
 
 void CWork::FreeIndex() {
+    StopScanThreads();
     m_folderOrder.clear();
     m_folderList.clear();
     m_children.clear();

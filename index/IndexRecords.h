@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
-/// One file of the index. Its full path is derived (folder path + name) and not stored.
+#include "platform/TextRef.h"
+
+/// One file of the index. Its full path is derived (folder path + name) and not stored. The
+/// scanner's names are views of their folder's name block and MIME types views of the MIME
+/// table; a title, or a text assigned by hand, is owned by the record.
 struct FileEntry {
-    std::string name;        // as the directory listing gives it
-    int64_t time = 0;        // last-write time, seconds since 1970 (UTC)
-    uint64_t size = 0;       // bytes
-    std::string customText;  // HTML title or MIME type, or empty
+    TextRef name;       // as the directory listing gives it
+    int64_t time = 0;   // last-write time, seconds since 1970 (UTC)
+    uint64_t size = 0;  // bytes
+    // HTML title or MIME type, or empty. The flag after it may sit in its tail padding, which
+    // keeps the record at 48 bytes (a million of them are in memory at once).
+    [[no_unique_address]] TextRef customText;
     bool customIsTitle = false;
 };
 
@@ -28,6 +34,8 @@ struct FolderEntry {
     uint64_t totalCount = 0;       // as totalSize, counting files
     uint64_t ownSize = 0;          // sum of the sizes of `files`
     uint64_t ownCount = 0;         // number of `files`
+    // The name blocks of the folder's listings, which the names of `files` refer to.
+    std::vector<std::vector<char>> nameBlocks;
 };
 
 /// The full path of a file of folder f.

@@ -13,11 +13,15 @@ void CAppData::FillMimeTable() {
 }
 
 std::string CAppData::GetMimeType(std::string extension) const {
+    return std::string(MimeTypeView(extension));
+}
+
+std::string_view CAppData::MimeTypeView(std::string_view extension) const {
     if (extension.empty()) return {};
-    if (extension[0] == '.') extension.erase(0, 1);
-    extension = text::Trim(text::ToLowerAscii(extension));
-    if (extension.empty()) return {};
-    auto hit = m_mimeIndex.find(extension);
+    if (extension[0] == '.') extension.remove_prefix(1);
+    const std::string key = text::Trim(text::ToLowerAscii(extension));
+    if (key.empty()) return {};
+    auto hit = m_mimeIndex.find(key);
     if (hit != m_mimeIndex.end()) return m_mimeTypes[hit->second];
     return "application/octet-stream";
 }

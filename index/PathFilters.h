@@ -18,6 +18,9 @@ public:
     /// a backslash of a pattern counts as "/", one of the path is an ordinary character.
     bool PassesExcludes(std::string_view path) const;
 
+    /// True when there is at least one exclude pattern (else every path passes).
+    bool HasExcludes() const { return !excludes_.empty(); }
+
     /// True when the include list is empty or a pattern occurs in the file name (taken as it
     /// is: no separator conversion). Never applied to folders.
     bool PassesIncludes(std::string_view name) const;

@@ -2,6 +2,7 @@
 // ordered by name ascending. The index is built in natural ascending order, which "NA" keeps.
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "data/AppData.h"
 #include "index/StableOrder.h"
@@ -23,7 +24,7 @@ auto ByKeyThenName(Key key, KeyBefore keyBefore, Tie tie) {
 const std::string& RelPath(const FolderEntry* f) { return f->relPath; }
 int64_t FolderTime(const FolderEntry* f) { return f->time; }
 uint64_t FolderSize(const FolderEntry* f) { return f->totalSize; }
-const std::string& FileName(const FileEntry& f) { return f.name; }
+std::string_view FileName(const FileEntry& f) { return f.name.view(); }
 int64_t FileTime(const FileEntry& f) { return f.time; }
 uint64_t FileSize(const FileEntry& f) { return f.size; }
 

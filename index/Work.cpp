@@ -7,12 +7,38 @@
 #include <iostream>
 
 #include "data/AppData.h"
+#include "index/PreparedFolder.h"
+#include "index/ScanPool.h"
+#include "writer/FileRows.h"
+#include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 
-CWork::~CWork() { JoinBuildThread(); }
+CWork::~CWork() {
+    JoinBuildThread();
+    StopRowsAhead();
+}
+
+void CWork::StopScanThreads() {
+    m_pScanPool.reset();
+    m_pScanRules.reset();
+}
+
+void CWork::SubmitNewFolders(uint64_t firstNew) {
+    const uint64_t end = NextFolderId();
+    if (firstNew >= end) return;
+    // The first of them in scan order is, as a rule, the very next folder the loop scans: the
+    // loop lists that one itself rather than wait for a worker that has only just begun it.
+    uint64_t next = firstNew;
+    for (uint64_t id = firstNew + 1; id < end; ++id)
+        if (NaturalCompare(FolderById(id)->relPath, FolderById(next)->relPath) < 0) next = id;
+    // They go to the workers only now, after the parent's counter texts: what happens to a
+    // folder before its parent's scan has ended is seen as on one thread.
+    for (uint64_t id = firstNew; id < end; ++id)
+        if (id != next) m_pScanPool->Submit(*FolderById(id));
+}
 
 void CWork::JoinBuildThread() {
     if (m_pThread && m_pThread->joinable()) m_pThread->join();
@@ -39,6 +65,13 @@ void CWork::BuildInMemoryIndex() {
     FolderEntry* const rootEntry = root.get();
     InsertFolder(std::move(root));
 
+    // Workers list and judge the folders ahead of this loop; the loop itself takes every
+    // folder in, one at a time and in the same order as on one thread.
+    m_pScanRules = std::make_unique<ScanRules>(g_appData.m_project);
+    const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+    m_pScanRules->threads = threads;
+    if (threads > 1) m_pScanPool = std::make_unique<ScanPool>(threads, *m_pScanRules, m_bCancel);
+
     // A scanned folder's subfolders sort behind it (its relative path is their prefix), and
     // every folder before the first unscanned one is scanned: walking the ordered list once,
     // while the scanner inserts behind the current position, scans the folders in the same
@@ -46,13 +79,16 @@ void CWork::BuildInMemoryIndex() {
     for (auto next = m_folderOrder.begin(); next != m_folderOrder.end() && !m_bCancel; ++next) {
         FolderEntry& folder = **next;
         if (folder.scanned) continue;
+        const uint64_t firstNew = NextFolderId();
         ScanFolder(folder);
         // An unreadable source folder would give an empty index that replaces a good one.
         if (&folder == rootEntry && LastListError() != 0)
             ReportError(
                 "cannot list the source folder: " + source + ": " + std::strerror(LastListError()),
                 kBuildErrorCaption);
+        if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
     }
+    StopScanThreads();
     FinishFolderList();
 
     if (!m_bCancel) AddSubtreeTotals(1, rootEntry->totalSize, rootEntry->totalCount);
@@ -75,6 +111,7 @@ void CWork::BuildIndex() {
         ReportError(std::string("the build stopped: ") + e.what(), kBuildErrorCaption);
     }
     // A writer run that stopped early still finishes (or reports) the pages it closed.
+    StopRowsAhead();
     ReportCloseError(true);
     FreeIndex();
     if (!g_appData.m_bSilent && m_observer) m_observer->BuildEnded();

@@ -17,8 +17,13 @@
 #include "index/IndexRecords.h"
 #include "platform/NaturalCompare.h"
 
+class FileRowsAhead;
 class OutputPage;
+struct FileRowScratch;
 class PageCloser;
+class ScanPool;
+struct PreparedFolder;
+struct ScanRules;
 
 /// Control ids of the four counter fields of the progress dialog.
 enum CounterField : int {
@@ -67,6 +72,7 @@ public:
     uint64_t m_nIndexedFolders = 0;         // folders taken into the index
     uint64_t m_nIndexedFiles = 0;           // files taken into the index
     bool m_bFailed = false;                 // an error was reported: the index is incomplete
+    unsigned m_nScanThreads = 0;            // threads that list folders; 0: ScanThreadCount()
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
     std::unique_ptr<PageCloser> m_pCloser;  // finishes the closed pages of a writer run
     bool m_bCssWritten = false;             // the external style sheet was written in this build
@@ -188,6 +194,10 @@ public:
 
 private:
     // Page writer helpers (writer/).
+    // Starts the threads that make file rows ahead of the writer, when the build has more
+    // than one thread; StopRowsAhead ends them.
+    void StartRowsAhead();
+    void StopRowsAhead();
     void ClosePage();
     // Reports the first page that the closer failed to finish, after waiting for every queued
     // page when wait is set; with wait, the closer of the writer run ends.
@@ -196,16 +206,23 @@ private:
     void CreateLargeVolumeFolders();
     // Writes the external style sheet beside the main page, in US-ASCII; failures are ignored.
     void WriteStyleSheet(const std::string& css);
+    // Moves the prepared file records of folder (those before listing position reached, where
+    // a cancel stopped the walk) and their name block into the folder.
+    void TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached);
+    // Hands the folders from id firstNew on, just made by a scan, to the scan threads.
+    void SubmitNewFolders(uint64_t firstNew);
+    // Ends the scan threads of the build, if any run.
+    void StopScanThreads();
     // True when a folder with that device and inode is folder or one of its ancestors, so
     // entering it again would walk in a circle.
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
     IBuildObserver* m_observer;
-    // The pieces of one file row, reused from row to row so that rows allocate nothing.
-    struct FileRowBuffers {
-        std::string row, fileCell, customCell, display, linkText, namePart;
-    };
-    FileRowBuffers m_rowBuffers;
+    // The buffers of the file rows this thread makes, reused so that rows allocate nothing;
+    // the threads that make the rows of later folders meanwhile; one folder's rows as bytes.
+    std::unique_ptr<FileRowScratch> m_pRowScratch;
+    std::unique_ptr<FileRowsAhead> m_pRowsAhead;
+    std::string m_rowText;
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
     // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).
@@ -220,6 +237,10 @@ private:
     std::vector<FolderEntry*> m_folderList;
     std::vector<std::vector<FolderEntry*>> m_children;  // at index id - 1
     int m_nLastListError = 0;
+    // The project's rules for entries and the workers that list folders ahead of the scan
+    // loop; both live only while BuildInMemoryIndex runs.
+    std::unique_ptr<ScanRules> m_pScanRules;
+    std::unique_ptr<ScanPool> m_pScanPool;
 };
 
 /// The worker-thread procedure of an interactive build: runs the job's BuildIndex, then

@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace dirlist {
 
@@ -29,8 +34,10 @@ private:
 
 // Fills type, size, time and identity of one entry; false when the entry no longer exists.
 bool Examine(int dirFd, DirEntry& entry) {
+    // The name block keeps a NUL behind every name.
+    const char* name = entry.name.data();
     struct stat st;
-    if (fstatat(dirFd, entry.name.c_str(), &st, 0) == 0) {
+    if (fstatat(dirFd, name, &st, 0) == 0) {
         if (S_ISREG(st.st_mode)) {
             entry.kind = EntryKind::File;
             entry.size = static_cast<uint64_t>(st.st_size);
@@ -39,7 +46,7 @@ bool Examine(int dirFd, DirEntry& entry) {
         } else {
             entry.kind = EntryKind::System;
         }
-    } else if (fstatat(dirFd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    } else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // A link that leads nowhere (missing target, a loop of links): a system entry.
         entry.kind = EntryKind::System;
     } else {
@@ -51,9 +58,22 @@ bool Examine(int dirFd, DirEntry& entry) {
     return true;
 }
 
+// Examines the entries from first to end (exclusive), marking those that vanished; ends early
+// when stop becomes set, marking the rest as not examined.
+void ExamineRange(int dirFd, std::vector<DirEntry>& entries, std::vector<uint8_t>& keep,
+                  size_t first, size_t end, const std::atomic<bool>* stop) {
+    for (size_t i = first; i < end; ++i) {
+        if (stop && stop->load(std::memory_order_relaxed)) return;
+        keep[i] = Examine(dirFd, entries[i]) ? 1 : 0;
+    }
+}
+
+// A folder with at least this many entries is examined on several threads.
+constexpr size_t kEntriesPerThread = 8192;
+
 }  // namespace
 
-DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop) {
+DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop, unsigned threads) {
     DirListing listing;
     DirHandle dir(opendir(path.c_str()));
     if (!dir.get()) {
@@ -67,19 +87,55 @@ DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop)
         listing.ino = static_cast<uint64_t>(self.st_ino);
     }
 
-    // Names first, so that the order does not depend on the file system's own order.
+    // Names first, into one block (no heap block per name), so that the order does not depend
+    // on the file system's own order. Offsets, because the block moves while it grows.
+    std::vector<std::pair<uint32_t, uint32_t>> spans;  // offset and length of each name
     while (const dirent* d = readdir(dir.get())) {
-        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-        listing.entries.emplace_back().name = d->d_name;
+        // A folder of millions of names on a slow disk takes a while even to read.
+        if (stop && spans.size() % 4096 == 4095 && stop->load(std::memory_order_relaxed)) break;
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const size_t length = std::strlen(n);
+        spans.emplace_back(static_cast<uint32_t>(listing.names.size()),
+                           static_cast<uint32_t>(length));
+        listing.names.insert(listing.names.end(), n, n + length + 1);
     }
+    listing.names.shrink_to_fit();
+    listing.entries.resize(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i)
+        listing.entries[i].name =
+            TextRef::View(std::string_view(listing.names.data() + spans[i].first, spans[i].second));
+    std::vector<std::pair<uint32_t, uint32_t>>().swap(spans);
     std::sort(listing.entries.begin(), listing.entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+              [](const DirEntry& a, const DirEntry& b) { return a.name.view() < b.name.view(); });
 
+    // keep: 1 examined, 0 vanished, 2 not examined (a stop came first).
+    std::vector<uint8_t> keep(listing.entries.size(), 2);
+    const size_t n = listing.entries.size();
+    const size_t parts = std::min<size_t>(std::max(threads, 1u), n / kEntriesPerThread + 1);
+    if (parts <= 1) {
+        ExamineRange(fd, listing.entries, keep, 0, n, stop);
+    } else {
+        std::vector<std::thread> helpers;
+        const size_t step = (n + parts - 1) / parts;
+        try {
+            for (size_t first = step; first < n; first += step)
+                helpers.emplace_back(ExamineRange, fd, std::ref(listing.entries), std::ref(keep),
+                                     first, std::min(n, first + step), stop);
+        } catch (const std::system_error&) {
+            // No thread to be had: the ranges not handed out are examined here.
+            const size_t handedOut = step * (helpers.size() + 1);
+            ExamineRange(fd, listing.entries, keep, handedOut, n, stop);
+        }
+        ExamineRange(fd, listing.entries, keep, 0, std::min(n, step), stop);
+        for (std::thread& helper : helpers) helper.join();
+    }
+
+    // The entries up to the first one not examined, without those that vanished.
     size_t kept = 0;
-    for (DirEntry& entry : listing.entries) {
-        if (stop && stop->load()) break;
-        if (!Examine(fd, entry)) continue;
-        if (&listing.entries[kept] != &entry) listing.entries[kept] = std::move(entry);
+    for (size_t i = 0; i < n && keep[i] != 2; ++i) {
+        if (keep[i] == 0) continue;
+        if (kept != i) listing.entries[kept] = std::move(listing.entries[i]);
         ++kept;
     }
     listing.entries.resize(kept);

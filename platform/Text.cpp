@@ -176,6 +176,10 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
 
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         char32_t cp;
         size_t len = Utf8SequenceLength(s, i, &cp);
         if (len == 0) return false;

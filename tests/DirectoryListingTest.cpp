@@ -94,3 +94,26 @@ TEST(DirectoryListing, SetStopFlagEndsTheListingEarly) {
     stop = false;
     EXPECT_EQ(ListDirectory(dir.path(), &stop).entries.size(), 2u);
 }
+
+TEST(DirectoryListing, LargeFolderExaminedOnSeveralThreadsGivesTheSameListing) {
+    TempDir dir;
+    // Enough entries for three threads, with sizes, a subfolder and a broken link among them.
+    for (int i = 0; i < 17000; ++i) MakeFile(dir / ("f" + std::to_string(i)), i % 7);
+    MakeFolder(dir / "f8500-folder");
+    ASSERT_EQ(symlink("missing", (dir / "f12000-link").c_str()), 0);
+    const auto one = ListDirectory(dir.path(), nullptr, 1);
+    const auto many = ListDirectory(dir.path(), nullptr, 3);
+    ASSERT_EQ(one.entries.size(), 17002u);
+    ASSERT_EQ(many.entries.size(), one.entries.size());
+    for (size_t i = 0; i < one.entries.size(); ++i) {
+        const auto& a = one.entries[i];
+        const auto& b = many.entries[i];
+        ASSERT_EQ(a.name, b.name.view()) << i;
+        EXPECT_EQ(a.kind, b.kind) << a.name;
+        EXPECT_EQ(a.size, b.size) << a.name;
+        EXPECT_EQ(a.ino, b.ino) << a.name;
+    }
+    // A stop that is set before the examination leaves no entry, on any number of threads.
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(ListDirectory(dir.path(), &stop, 3).entries.empty());
+}

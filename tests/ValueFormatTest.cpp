@@ -129,6 +129,24 @@ TEST_F(DateFormatTest, UtcOffsetSignFollowsTheZone) {
     UseCentralEuropeanTime();
 }
 
+TEST_F(DateFormatTest, DateTextsOfManyRowsAreThoseOfFormatFileDate) {
+    // One object serves all the rows of a writer run; a changed format or zone between folders
+    // (Refresh) must not leave texts of the old one behind.
+    FileDateTexts texts;
+    const int64_t times[] = {kSummerTime, kWinterTime, kSummerTime, 0, -3600, kSummerTime + 60};
+    for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0"}) {
+        setenv("TZ", zone, 1);
+        tzset();
+        for (const char* code : {"1", "5", "7", "10", "", "x"}) {
+            g_appData.m_project.m_strDateFormat = code;
+            texts.Refresh();
+            for (int64_t time : times)
+                EXPECT_EQ(texts.Text(time), FormatFileDate(time)) << zone << " " << code;
+        }
+    }
+    UseCentralEuropeanTime();
+}
+
 TEST_F(DateFormatTest, TimeZeroAndNegativeTimes) {
     g_appData.m_project.m_strDateFormat = "6";
     EXPECT_EQ(FormatFileDate(0), "01.01.1970 01:00:00");

@@ -1,8 +1,11 @@
 // The file rows of a folder's table, and the one table of mode 1 that lists the whole tree.
+#include "writer/FileRows.h"
+
 #include "data/AppData.h"
 #include "data/TextFormat.h"
 #include "index/Work.h"
 #include "platform/Text.h"
+#include "writer/FileRowsAhead.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
 #include "writer/TableRow.h"
@@ -41,10 +44,44 @@ bool ProtectNameBackslashes(std::string_view text, std::string& copy) {
     return true;
 }
 
+// Rows handed to a sink in pieces of this size at least.
+constexpr size_t kSinkBytes = size_t{1} << 16;
+
+// Column numbers of RowLayout.
+constexpr int kSizeColumn = 0;
+constexpr int kDateColumn = 2;
+constexpr int kCustomColumn = 3;
+
+// True when text holds a "/" or a "\\", which the file cell's normalisation changes.
+bool HasSlash(std::string_view text) {
+    for (char c : text)
+        if (c == '/' || c == '\\') return true;
+    return false;
+}
+
+// True when the display transform of display (a name already shown in the display case, as
+// the file cell's link text is made from it) gives display itself: no "/" to replace and no
+// white space to trim.
+bool DisplayIsFinal(std::string_view display) {
+    return display.find('/') == std::string_view::npos &&
+           (display.empty() || (!text::IsSpace(display.front()) && !text::IsSpace(display.back())));
+}
+
+// Text with every line feed as CR LF, appended to page.
+void AppendWithCrLf(std::string& page, std::string_view text) {
+    size_t start = 0;
+    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+        page.append(text, start, lf - start);
+        page += "\r\n";
+        start = lf + 1;
+    }
+    page.append(text, start, text.size() - start);
+}
+
 }  // namespace
 
-bool CWork::WriteFileRows(const FolderEntry& folder) {
-    if (m_bCancel) return false;
+void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& page,
+                    OutputPage* sink) {
     const CProjectSettings& project = g_appData.m_project;
     const bool links = project.m_strLinkFiles != "N";
     const bool newWindow = project.m_strLinkFiles == "YO";
@@ -53,9 +90,21 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
     // same for all its files: read and built once here, not once per row.
     const NameTransformer names;
     const RowLayout layout = CurrentRowLayout();
+    const bool showSize = layout.Shows(kSizeColumn);
+    const bool showDate = layout.Shows(kDateColumn);
+    const bool showCustom = layout.Shows(kCustomColumn);
     const std::string prefixPart = TransformLinkPart(project.m_strLinkPrefix);
     std::string relPathPart;
     if (links) names.AppendAddressPart(relPathPart, folder.relPath);
+    // The start of every file link of the folder, normalised as the start of a file cell. The
+    // rest of a cell begins with the address form of a name, which holds neither "/" nor "\",
+    // so the normalised cell is this start followed by the rest with its slashes collapsed.
+    std::string linkHead;
+    if (links) {
+        linkHead.append("<a href=\"").append(prefixPart).append(relPathPart);
+        NormaliseFileCell(linkHead);
+    }
+    std::string_view linkEnd = newWindow ? "\" target=\"_blank\">" : "\">";
     // Mode 1 shows the relative path before each name: its display form, not yet trimmed
     // (the trim belongs to the whole of path and name).
     std::string relPathDisplay, relPathCopy;
@@ -65,49 +114,79 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
         names.AppendDisplayUntrimmed(relPathDisplay,
                                      relPathBackslash ? relPathCopy : folder.relPath);
     }
-
-    FileRowBuffers& b = m_rowBuffers;
-    std::string nameCopy;
+    if (showDate) b.dates.Refresh();
+    std::string& nameCopy = b.nameCopy;
     for (const FileEntry& file : folder.files) {
         // The display name: TransformDisplayName of the name (mode 1: relative path + name),
         // then without a leading "/".
         const bool nameBackslash = ProtectNameBackslashes(file.name, nameCopy);
         b.display = relPathDisplay;
-        names.AppendDisplayUntrimmed(b.display, nameBackslash ? nameCopy : file.name);
+        names.AppendDisplayUntrimmed(b.display,
+                                     nameBackslash ? std::string_view(nameCopy) : file.name.view());
         text::TrimInPlace(b.display);
         const std::string_view display = WithoutLeadingSlash(b.display);
 
-        b.customCell = "&nbsp;";
         const bool hasTitle = !file.customText.empty() && file.customIsTitle;
-        b.fileCell.clear();
         if (links) {
             b.namePart.clear();
             names.AppendAddressPart(b.namePart, file.name);
-            AppendLinkStart(b.fileCell, prefixPart, relPathPart, b.namePart, newWindow);
-            names.Display(display, b.linkText);
-            AppendNameAsHtml(b.fileCell, b.linkText);
-            b.fileCell += "</a>";
-            if (hasTitle) {
-                b.customCell.clear();
-                AppendLinkStart(b.customCell, prefixPart, relPathPart, b.namePart, newWindow);
-                b.customCell += file.customText;
-                b.customCell += "</a>";
+            b.fileCell.assign(linkHead).append(b.namePart).append(linkEnd);
+            const size_t textAt = b.fileCell.size();
+            std::string_view linkText = display;
+            if (!DisplayIsFinal(display)) {
+                names.Display(display, b.linkText);
+                linkText = b.linkText;
             }
+            AppendNameAsHtml(b.fileCell, linkText);
+            if (HasSlash(std::string_view(b.fileCell).substr(textAt)))
+                CollapseCellSlashes(b.fileCell, textAt);
+            b.fileCell += "</a>";
         } else {
+            b.fileCell.clear();
             AppendNameAsHtml(b.fileCell, display);
-            if (hasTitle) b.customCell = file.customText;
+            NormaliseFileCell(b.fileCell);
         }
-        if (b.customCell == "&nbsp;" && !file.customText.empty()) b.customCell = file.customText;
-        NormaliseFileCell(b.fileCell);
         if (nameBackslash || relPathBackslash)
             for (char& c : b.fileCell)
                 if (c == kNameBackslash) c = '\\';
 
+        std::string_view custom;
+        if (showCustom) {
+            if (hasTitle && links) {
+                b.customCell.clear();
+                AppendLinkStart(b.customCell, prefixPart, relPathPart, b.namePart, newWindow);
+                b.customCell += file.customText;
+                b.customCell += "</a>";
+                custom = b.customCell;
+            } else if (!file.customText.empty()) {
+                custom = file.customText;
+            } else {
+                custom = "&nbsp;";
+            }
+        }
+        b.size.clear();
+        if (showSize) b.size = FormatCellSize(file.size);
+        const std::string_view date = showDate ? b.dates.Text(file.time) : std::string_view();
+
         b.row.clear();
-        AppendTableRow(b.row, layout, b.fileCell, FormatCellSize(file.size),
-                       FormatFileDate(file.time), b.customCell, false, false);
-        if (m_pOutput) m_pOutput->WriteText(b.row);
+        AppendTableRow(b.row, layout, b.fileCell, b.size, date, custom, false, false);
+        AppendWithCrLf(page, b.row);
+        if (sink && page.size() >= kSinkBytes) {
+            sink->Write(page);
+            page.clear();
+        }
     }
+}
+
+bool CWork::WriteFileRows(const FolderEntry& folder) {
+    if (m_bCancel) return false;
+    if (!m_pOutput) return true;
+    m_rowText.clear();
+    if (!m_pRowsAhead || !m_pRowsAhead->Take(folder, m_rowText)) {
+        if (!m_pRowScratch) m_pRowScratch = std::make_unique<FileRowScratch>();
+        AppendFileRows(folder, *m_pRowScratch, m_rowText, m_pOutput.get());
+    }
+    m_pOutput->Write(m_rowText);
     return true;
 }
 

@@ -41,6 +41,12 @@ bool NeedsPercent(unsigned char c) {
     }
 }
 
+// True for an ASCII byte that an address part keeps as it is (but for the link case): neither
+// percent-encoded nor escaped, and a space only while spaces are not encoded.
+bool StaysInAddress(unsigned char c, bool encodeSpaces) {
+    return c < 0x80 && !NeedsPercent(c) && c != '&' && (c != ' ' || !encodeSpaces);
+}
+
 // "%" and two hex digits, upper case as encoded; the link case applies to them as well.
 void AppendPercent(std::string& out, unsigned char c, char linkCase = 0) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -79,6 +85,18 @@ void NameTransformer::Display(std::string_view text, std::string& out) const {
 
 void NameTransformer::AppendAddressPart(std::string& out, std::string_view part) const {
     for (size_t i = 0; i < part.size();) {
+        // Runs of ASCII bytes that stay as they are (but for the link case) go in whole.
+        size_t end = i;
+        while (end < part.size() && StaysInAddress(static_cast<unsigned char>(part[end]), spaces_))
+            ++end;
+        if (end > i) {
+            const size_t from = out.size();
+            out.append(part, i, end - i);
+            if (linkCase_)
+                for (size_t k = from; k < out.size(); ++k) out[k] = ApplyCase(out[k], linkCase_);
+            i = end;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(part[i]);
         if (c >= 0x80) {
             const size_t length = text::Utf8SequenceAt(part, i);

@@ -6,14 +6,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/FileIo.h"
 
 namespace {
 
-// Pages queued at most; the build waits for the thread beyond this.
+// Pages queued at most; the build waits for the threads beyond this.
 constexpr size_t kMaxQueued = 32;
+// Threads that finish pages.
+constexpr size_t kThreads = 4;
 
 }  // namespace
 
@@ -41,29 +44,40 @@ std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
     return path + ": " + std::strerror(err);
 }
 
-PageCloser::PageCloser() : thread_([this] { Run(); }) {}
+PageCloser::PageCloser() {
+    for (size_t i = 0; i < kThreads; ++i) lanes_.push_back(std::make_unique<Lane>());
+    for (auto& lane : lanes_) threads_.emplace_back([this, &lane = *lane] { Run(lane); });
+}
 
 PageCloser::~PageCloser() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    queued_.notify_one();
-    thread_.join();
+    for (auto& lane : lanes_) lane->queued.notify_one();
+    for (std::thread& thread : threads_) thread.join();
 }
 
 void PageCloser::Close(int fd, std::string tail, std::string tmpPath, std::string path) {
+    Lane& lane = *lanes_[std::hash<std::string>()(path) % lanes_.size()];
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        taken_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
-        queue_.push_back({fd, std::move(tail), std::move(tmpPath), std::move(path)});
+        taken_.wait(lock, [this] { return queued_ < kMaxQueued; });
+        lane.queue.push_back(
+            {handedOver_++, fd, std::move(tail), std::move(tmpPath), std::move(path)});
+        ++queued_;
     }
-    queued_.notify_one();
+    lane.queued.notify_one();
 }
 
 void PageCloser::Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    taken_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    taken_.wait(lock, [this] {
+        if (queued_ != 0) return false;
+        for (const auto& lane : lanes_)
+            if (lane->busy) return false;
+        return true;
+    });
 }
 
 std::string PageCloser::TakeError() {
@@ -73,20 +87,24 @@ std::string PageCloser::TakeError() {
     return std::exchange(error_, std::string());
 }
 
-void PageCloser::Run() {
+void PageCloser::Run(Lane& lane) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        queued_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        lane.queued.wait(lock, [&] { return stop_ || !lane.queue.empty(); });
         // Queued pages are finished also when stopping: they are complete.
-        if (queue_.empty()) return;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        busy_ = true;
+        if (lane.queue.empty()) return;
+        Job job = std::move(lane.queue.front());
+        lane.queue.pop_front();
+        --queued_;
+        lane.busy = true;
         lock.unlock();
         std::string error = FinishPageFile(job.fd, job.tail, std::move(job.tmpPath), job.path);
         lock.lock();
-        busy_ = false;
-        if (!error.empty() && error_.empty() && !errorTaken_) error_ = std::move(error);
+        lane.busy = false;
+        if (!error.empty() && !errorTaken_ && (error_.empty() || job.order < errorOrder_)) {
+            error_ = std::move(error);
+            errorOrder_ = job.order;
+        }
         taken_.notify_all();
     }
 }

@@ -1,14 +1,17 @@
-// Finishes closed pages on a thread of its own: writes their last bytes, starts sending them to
+// Finishes closed pages on threads of its own: writes their last bytes, starts sending them to
 // the disk, and moves each over its previous version. Replacing a page can take far longer than
 // writing it, so the build goes on writing the next pages meanwhile.
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 /// Writes the bytes still held for a page, starts its writeback, closes fd, and moves tmpPath
 /// over path; an empty tmpPath means an unnamed temporary (CreateTemporaryBeside), which is
@@ -18,41 +21,51 @@
 std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
                            const std::string& path);
 
-/// The thread that finishes closed pages in the order they were handed over.
+/// The threads that finish closed pages. The pages of one path finish in the order they were
+/// handed over (each path always goes to the same thread); pages of different paths finish on
+/// several threads at once, since moving a page over its previous version is mostly waiting.
 class PageCloser {
 public:
-    /// Starts the thread.
+    /// Starts the threads.
     PageCloser();
     ~PageCloser();  // finishes every queued page
     PageCloser(const PageCloser&) = delete;
     PageCloser& operator=(const PageCloser&) = delete;
 
-    /// Queues FinishPageFile for a page, taking fd; pages finish in queue order. Waits while
-    /// many pages are queued, so that their bytes do not pile up in memory.
+    /// Queues FinishPageFile for a page, taking fd. Waits while many pages are queued, so that
+    /// their bytes do not pile up in memory.
     void Close(int fd, std::string tail, std::string tmpPath, std::string path);
 
     /// Waits until every queued page is finished.
     void Wait();
 
-    /// "path: reason" of the first page that failed since the last call, or empty; the errors
-    /// of later failed pages are dropped (the build has failed already).
+    /// "path: reason" of the first page (in the order handed over) that failed since the last
+    /// call, or empty; the errors of later failed pages are dropped (the build has failed
+    /// already).
     std::string TakeError();
 
 private:
     struct Job {
+        uint64_t order;  // position in the order handed over
         int fd;
         std::string tail, tmpPath, path;
     };
-    // The thread: finishes queued pages until told to stop.
-    void Run();
+    struct Lane {
+        std::deque<Job> queue;
+        bool busy = false;               // its thread is finishing a page it took
+        std::condition_variable queued;  // a page was queued, or stop_ was set
+    };
+    // A thread: finishes the pages queued in its lane until told to stop.
+    void Run(Lane& lane);
 
     std::mutex mutex_;
-    std::condition_variable queued_;  // a page was queued, or stop_ was set
-    std::condition_variable taken_;   // a page was finished
-    std::deque<Job> queue_;
-    bool busy_ = false;  // the thread is finishing a page it took
+    std::condition_variable taken_;  // a page was finished
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    size_t queued_ = 0;  // pages queued in all lanes
+    uint64_t handedOver_ = 0;
     bool stop_ = false;
     std::string error_;
-    bool errorTaken_ = false;  // an error was handed out: later ones are dropped
-    std::thread thread_;       // last member: started once the others exist
+    uint64_t errorOrder_ = 0;           // the order of the page of error_
+    bool errorTaken_ = false;           // an error was handed out: later ones are dropped
+    std::vector<std::thread> threads_;  // last member: started once the others exist
 };

@@ -6,8 +6,10 @@
 
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
+#include "index/ScanPool.h"
 #include "index/Work.h"
 #include "platform/FileIo.h"
+#include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
 #include "writer/PageNames.h"
@@ -29,8 +31,10 @@ bool CWork::WriteSinglePageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
     RemoveStaleTemporariesBeside(MainPagePath());
+    StartRowsAhead();
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     WriteFolderSection(1);
+    StopRowsAhead();
     WritePageEnd();
     ClosePage();
     return true;
@@ -43,9 +47,11 @@ bool CWork::WriteMultiPageIndex() {
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
+    StartRowsAhead();
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
+    StopRowsAhead();
     // A root that is not shown (nothing in its tree, empty folders left out) or a build
     // cancelled before its section writes no section: the main page still gets its end.
     if (m_pOutput) {
@@ -55,6 +61,25 @@ bool CWork::WriteMultiPageIndex() {
     ReportCloseError(true);
     return true;
 }
+
+void CWork::StartRowsAhead() {
+    const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+    if (threads <= 1 || m_bCancel) return;
+    // The writer's order: the sections depth-first from the root, children in list order.
+    std::vector<const FolderEntry*> order;
+    std::vector<const FolderEntry*> stack;
+    if (const FolderEntry* root = FolderById(1)) stack.push_back(root);
+    while (!stack.empty()) {
+        const FolderEntry* folder = stack.back();
+        stack.pop_back();
+        order.push_back(folder);
+        const std::vector<FolderEntry*>& children = Children(folder->id);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    m_pRowsAhead = std::make_unique<FileRowsAhead>(std::move(order), threads, m_bCancel);
+}
+
+void CWork::StopRowsAhead() { m_pRowsAhead.reset(); }
 
 bool CWork::OpenOutputFile(const std::string& path) {
     if (m_pOutput) return false;

@@ -88,17 +88,21 @@ std::string BuildTableRow(std::string file, std::string size, std::string date, 
     return row;
 }
 
-void NormaliseFileCell(std::string& cell) {
+void CollapseCellSlashes(std::string& cell, size_t from) {
     // Both replacements in one pass over the cell, in place: every "\\" read as "/", and a
     // "/" that follows a "/" just taken over as the first of a pair is dropped, so "///"
     // becomes "//" as the left-to-right replacement of non-overlapping pairs has it.
-    size_t out = 0;
-    for (size_t in = 0; in < cell.size(); ++in) {
+    size_t out = from;
+    for (size_t in = from; in < cell.size(); ++in) {
         const char c = cell[in] == '\\' ? '/' : cell[in];
         cell[out++] = c;
         if (c == '/' && in + 1 < cell.size() && (cell[in + 1] == '/' || cell[in + 1] == '\\')) ++in;
     }
     cell.resize(out);
+}
+
+void NormaliseFileCell(std::string& cell) {
+    CollapseCellSlashes(cell);
     // Every scheme beginning is "<a href=\"" and then h, H, f or F: most cells stop here.
     constexpr size_t kSchemeAt = 9;
     if (cell.size() <= kSchemeAt || cell.compare(0, kSchemeAt, "<a href=\"") != 0) return;

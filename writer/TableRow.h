@@ -17,6 +17,13 @@ std::string BuildTableRow(std::string file, std::string size, std::string date, 
 struct RowLayout {
     std::array<int, 4> columns{};
     int count = 0;
+
+    /// True when the column (0 size, 1 file, 2 date, 3 custom) is visible.
+    bool Shows(int column) const {
+        for (int i = 0; i < count; ++i)
+            if (columns[i] == column) return true;
+        return false;
+    }
 };
 
 /// The layout that TABLE/COLORDER, TABLE/WSIZE, TABLE/WDATE and TABLE/WCUSTOM give now.
@@ -31,3 +38,8 @@ void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view 
 /// The normalisation of a file cell: "\" becomes "/", "//" becomes "/" (one pass, left to
 /// right), and a leading http, https, ftp or ftps link gets its "//" back (cased by LINK/LINKS).
 void NormaliseFileCell(std::string& cell);
+
+/// The first step of NormaliseFileCell on cell from position from on: "\" becomes "/" and
+/// "//" becomes "/". Of a cell whose rest does not begin with "/" or "\", the normalised
+/// start followed by the rest with this step is the normalised cell.
+void CollapseCellSlashes(std::string& cell, size_t from = 0);

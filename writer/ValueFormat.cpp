@@ -79,23 +79,37 @@ void StandardTimeOffset(char (&buffer)[16]) {
                   magnitude / 3600 % 100, magnitude % 3600 / 60);
 }
 
-std::string FormatTime(int64_t time, const char* format, bool utc) {
+// The UTC formats end in "%z", which becomes the standard-time offset itself: format with
+// the offset filled in (in pattern), or format itself.
+const char* PatternWithOffset(const char* format, bool utc, std::string& pattern) {
+    const size_t at = utc ? std::string_view(format).find("%z") : std::string_view::npos;
+    if (at == std::string_view::npos) return format;
+    char offset[16];
+    StandardTimeOffset(offset);
+    pattern.assign(format, at).append(offset).append(format + at + 2);
+    return pattern.c_str();
+}
+
+// A time by a strftime pattern whose offset is filled in already.
+std::string FormatTimeWith(int64_t time, const char* pattern, bool utc) {
     std::time_t value = static_cast<std::time_t>(time);
     std::tm parts{};
     if (!(utc ? gmtime_r(&value, &parts) : localtime_r(&value, &parts))) return {};
-    // The UTC formats end in "%z", which becomes the standard-time offset itself.
-    char pattern[64];
-    const size_t at = utc ? std::string_view(format).find("%z") : std::string_view::npos;
-    if (at != std::string_view::npos) {
-        char offset[16];
-        StandardTimeOffset(offset);
-        std::snprintf(pattern, sizeof pattern, "%.*s%s%s", static_cast<int>(at), format, offset,
-                      format + at + 2);
-        format = pattern;
-    }
     char buffer[128];
-    size_t length = std::strftime(buffer, sizeof buffer, format, &parts);
+    size_t length = std::strftime(buffer, sizeof buffer, pattern, &parts);
     return std::string(buffer, length);
+}
+
+std::string FormatTime(int64_t time, const char* format, bool utc) {
+    std::string pattern;
+    return FormatTimeWith(time, PatternWithOffset(format, utc, pattern), utc);
+}
+
+// The date format of MISC/DATEFORMAT; unknown codes give the default (local) format.
+const DateFormat* FindDateFormat(const std::string& code) {
+    for (const DateFormat& entry : kDateFormats)
+        if (entry.code == code) return &entry;
+    return nullptr;
 }
 
 }  // namespace
@@ -113,14 +127,37 @@ std::string FormatSummarySize(uint64_t size) {
 }
 
 std::string FormatFileDate(int64_t time) {
-    const std::string& code = g_appData.m_project.m_strDateFormat;
     std::string text;
-    for (const DateFormat& entry : kDateFormats) {
-        if (entry.code == code) {
-            text = FormatTime(time, entry.format, entry.utc);
-            break;
-        }
-    }
+    if (const DateFormat* entry = FindDateFormat(g_appData.m_project.m_strDateFormat))
+        text = FormatTime(time, entry->format, entry->utc);
     if (text.empty()) text = FormatTime(time, kDefaultDateFormat, false);
     return text;
+}
+
+void FileDateTexts::Refresh() {
+    const char* zone = std::getenv("TZ");
+    if (ready_ && code_ == g_appData.m_project.m_strDateFormat && zone_ == (zone ? zone : ""))
+        return;
+    ready_ = false;
+    texts_.clear();
+}
+
+std::string_view FileDateTexts::Text(int64_t time) {
+    if (!ready_) {
+        ready_ = true;
+        code_ = g_appData.m_project.m_strDateFormat;
+        const char* zone = std::getenv("TZ");
+        zone_ = zone ? zone : "";
+        const DateFormat* entry = FindDateFormat(g_appData.m_project.m_strDateFormat);
+        utc_ = entry && entry->utc;
+        format_ = PatternWithOffset(entry ? entry->format : kDefaultDateFormat, utc_, pattern_);
+    }
+    auto hit = texts_.find(time);
+    if (hit != texts_.end()) return hit->second;
+    // A tree of distinct times would otherwise keep one text per file.
+    constexpr size_t kMaxTexts = 4096;
+    if (texts_.size() >= kMaxTexts) texts_.clear();
+    std::string text = FormatTimeWith(time, format_, utc_);
+    if (text.empty()) text = FormatTime(time, kDefaultDateFormat, false);
+    return texts_.emplace(time, std::move(text)).first->second;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 /// A size for a table cell by MISC/SIZEUNIT: "B" bytes, "A" automatic units of 1024 with two
 /// cut-off decimals, anything else whole kilobytes (remainder dropped).
@@ -16,3 +18,23 @@ std::string FormatSummarySize(uint64_t size);
 /// A time (seconds since 1970, UTC) in the date format MISC/DATEFORMAT ("1" to "10"): local
 /// time, or UTC followed by the zone's standard-time offset. Unknown codes give format "1".
 std::string FormatFileDate(int64_t time);
+
+/// FormatFileDate for the many rows of one writer run: the date format and the zone's offset
+/// are read at the first call, and each distinct time is formatted once.
+class FileDateTexts {
+public:
+    /// Forgets the texts made so far when MISC/DATEFORMAT or the TZ variable has changed since.
+    void Refresh();
+
+    /// FormatFileDate(time); valid until the next call.
+    std::string_view Text(int64_t time);
+
+private:
+    bool ready_ = false;
+    std::string code_;  // MISC/DATEFORMAT and TZ of the texts
+    std::string zone_;
+    const char* format_ = nullptr;  // strftime pattern, the offset of a UTC format filled in
+    bool utc_ = false;
+    std::string pattern_;
+    std::unordered_map<int64_t, std::string> texts_;
+};

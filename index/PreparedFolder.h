@@ -1,0 +1,81 @@
+// The part of a folder's scan that needs nothing but the folder's path and the project's rules:
+// the listing, the verdict on every entry and the folder's sorted file records. It can run on
+// any thread, ahead of the scanner, which then only counts and takes the folder in.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/IndexRecords.h"
+#include "index/PathFilters.h"
+#include "platform/DirectoryListing.h"
+
+struct CProjectSettings;
+
+/// The program's own output inside the source tree: the main page, the per-folder pages beside
+/// it and the folder of numbered page folders. Compared in lower case, by substring.
+class OwnOutput {
+public:
+    explicit OwnOutput(const CProjectSettings& p);
+
+    /// True when an entry is part of the output. lowerPath: the entry's full path in lower
+    /// case without a trailing "/"; its first baseSize bytes are the folder's path, which holds
+    /// the stem (output folder and title) when baseHasStem is set.
+    bool Contains(std::string_view lowerPath, size_t baseSize, bool baseHasStem) const;
+
+    /// True when a folder path in lower case holds the stem (see Contains).
+    bool HasStem(std::string_view lowerBase) const;
+
+private:
+    bool active_;
+    std::string mainPage_, pagePrefix_, pageExt_, pageFolder_;
+    std::string stem_;  // output folder and title: the start of every pattern
+};
+
+/// The project's rules for the entries of the source tree, read once per build. Read-only
+/// afterwards, so that any number of threads may use it at once.
+struct ScanRules {
+    explicit ScanRules(const CProjectSettings& p);
+
+    OwnOutput ownOutput;
+    PathFilters filters;
+    bool takeHidden;       // SOURCE/SYSTEM is not "N"
+    bool takeSubfolders;   // SOURCE/SUBFOLDER is "Y"
+    bool wantCustom;       // the custom column is shown
+    bool customTitle;      // CCUSTOM/TITLE is "Y"
+    bool customType;       // CCUSTOM/TYPE is "Y"
+    unsigned threads = 1;  // threads that examine the entries of a very large folder
+};
+
+/// What the scanner does with one entry of a listing.
+enum class EntryVerdict : uint8_t {
+    Skip,            // own output, or hidden/system or a folder that does not take part: uncounted
+    Folder,          // a folder that passes the excludes (it may still lead back up the chain)
+    ExcludedFolder,  // a folder that is counted but not entered
+    File,            // a file taken into the index
+    ExcludedFile,    // a file that is counted but not indexed
+};
+
+/// A folder listed and judged, ready to be taken into the index.
+struct PreparedFolder {
+    dirlist::DirListing listing;
+    std::vector<EntryVerdict> verdicts;  // one per entry of the listing
+    // The records of the files taken in, in natural order of names (equal names in listing
+    // order); their names refer to listing.names.
+    std::vector<FileEntry> files;
+    std::vector<uint32_t> fileAt;  // listing position of each record of files
+};
+
+/// Lists the folder whose path (ending in "/", or empty) is base and judges its entries by rules,
+/// making the file records with their custom texts. The listing stops early when stop becomes
+/// set. Throws only what memory exhaustion throws.
+std::unique_ptr<PreparedFolder> PrepareFolder(const std::string& base, const ScanRules& rules,
+                                              const std::atomic<bool>* stop);
+
+/// A folder path as the scanner lists it: with a trailing "/" added when it lacks one. An empty
+/// path stays empty (and cannot be listed) rather than becoming the file-system root.
+std::string ListingBase(const std::string& path);

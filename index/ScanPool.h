@@ -1,0 +1,72 @@
+// Worker threads that list and judge folders ahead of the scanner. The scanner still takes
+// every folder into the index itself, one at a time and in its own order, so ids, counters and
+// every later result are those of a scan on one thread; only the waiting for the file system
+// is spread over the workers.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "index/PreparedFolder.h"
+
+/// The number of threads of a build that list folders (and later make file rows): the
+/// environment variable ZELK_SCAN_THREADS when it holds a whole number from 1 to 64, else the
+/// number of CPUs, at most 16. One means that the building thread does all of it itself.
+unsigned ScanThreadCount();
+
+/// A pool of workers that prepare submitted folders (PrepareFolder) in the order in which the
+/// scanner will ask for them: natural order of relative paths, equal paths by id. Workers run
+/// ahead of the scanner only by a bounded number of listed entries.
+class ScanPool {
+public:
+    /// Starts workers threads that judge entries by rules (which must outlive the pool) and
+    /// stop listing once cancel becomes set.
+    ScanPool(unsigned workers, const ScanRules& rules, const std::atomic<bool>& cancel);
+    /// Stops the workers and waits for them; work not taken is dropped.
+    ~ScanPool();
+    ScanPool(const ScanPool&) = delete;
+    ScanPool& operator=(const ScanPool&) = delete;
+
+    /// Queues folder for preparation; the folder must stay in place until it is taken.
+    void Submit(const FolderEntry& folder);
+
+    /// The prepared folder with that id, taken out of the pool: waits while a worker prepares
+    /// it, and prepares it on the calling thread when no worker has begun. Null when the id was
+    /// never submitted (or was taken before), or when the build is cancelled meanwhile.
+    std::unique_ptr<PreparedFolder> Take(uint64_t id);
+
+private:
+    enum class State { Queued, Running, Done };
+    struct Job {
+        uint64_t id;
+        std::string relPath;  // the order key, with the id
+        std::string base;     // the path to list
+        State state = State::Queued;
+        std::unique_ptr<PreparedFolder> result;
+    };
+    struct ScanOrder {
+        bool operator()(const Job* a, const Job* b) const;
+    };
+
+    void WorkerLoop();
+
+    const ScanRules& rules_;
+    const std::atomic<bool>& cancel_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;  // a job was queued, room came free, or stop
+    std::condition_variable jobDone_;        // the awaited job is done
+    bool stop_ = false;
+    std::unordered_map<uint64_t, std::unique_ptr<Job>> jobs_;  // submitted and not taken
+    std::set<Job*, ScanOrder> queue_;                          // jobs no worker has begun
+    size_t readyEntries_ = 0;  // listed entries of jobs done and not yet taken
+    uint64_t awaited_ = 0;     // the job the scanner waits for, 0 when it waits for none
+    std::vector<std::thread> workers_;
+};
