@@ -276,19 +276,28 @@ TEST_F(Window, FirstStartOpensAtTheDefaultRectangle) {
     EXPECT_EQ(m_frame->GetScreenRect(), wxRect(100, 25, right - 100, screen.height - 50 - 25));
 }
 
+// Holds the single-instance lock as the running program does and brings m_frame to the front
+// when a second start knocks; true when listening works.
+bool ListenAsTheRunningWindow(SingleInstance& instance, zwx::MainFrame* frame) {
+    return instance.Acquire() &&
+           instance.Listen([frame] { wxTheApp->CallAfter([frame] { frame->ShowInFront(); }); });
+}
+
+// Starts the program a second time, as a user would; its exit status.
+int StartSecondInstance() {
+    const std::string cmd = std::string("'") + ZELKGEN_PATH + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str());
+}
+
 TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     OpenWindow();
     SingleInstance instance;
-    ASSERT_TRUE(instance.Acquire());
-    zwx::MainFrame* frame = m_frame;
-    ASSERT_TRUE(
-        instance.Listen([frame] { wxTheApp->CallAfter([frame] { frame->ShowInFront(); }); }));
+    ASSERT_TRUE(ListenAsTheRunningWindow(instance, m_frame));
     m_frame->Hide();
     Pump(50);
     ASSERT_FALSE(m_frame->IsShown());
 
-    std::string cmd = std::string("'") + ZELKGEN_PATH + "' >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
+    int status = StartSecondInstance();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsShown() && !m_frame->IsIconized(); }));
@@ -308,20 +317,16 @@ protected:
 TEST_F(ManagedWindow, SecondStartRestoresAMinimizedOrMaximizedWindow) {
     OpenWindow();
     SingleInstance instance;
-    ASSERT_TRUE(instance.Acquire());
-    zwx::MainFrame* frame = m_frame;
-    ASSERT_TRUE(
-        instance.Listen([frame] { wxTheApp->CallAfter([frame] { frame->ShowInFront(); }); }));
-    const std::string cmd = std::string("'") + ZELKGEN_PATH + "' >/dev/null 2>&1";
+    ASSERT_TRUE(ListenAsTheRunningWindow(instance, m_frame));
 
     m_frame->Maximize(true);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(StartSecondInstance(), 0);
     EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized() && m_frame->IsShown(); }, 3000));
 
     m_frame->Iconize(true);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(StartSecondInstance(), 0);
     EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }, 3000));
 }
 
