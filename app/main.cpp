@@ -1,17 +1,36 @@
+#include <dlfcn.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/Startup.h"
-#include "wx/WindowApp.h"
+#include "platform/Folders.h"
+#include "wx/WindowModule.h"
 
 namespace {
 
 int g_argc = 0;
 char** g_argv = nullptr;
 
+// Loads the window module beside the program and runs the main window. The module is loaded
+// here, not linked, so that a silent build starts without the toolkit's libraries.
 int RunWindow(SingleInstance& instance, std::ostream& err) {
-    return zwx::RunMainWindow(g_argc, g_argv, instance, err);
+    const std::string path =
+        folders::ProgramFolderOf(folders::ExecutablePath()) + kWindowModuleName;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        const char* why = dlerror();
+        err << "zelkgen: cannot load the window: " << (why ? why : path) << "\n";
+        return kExitNothingToBuild;
+    }
+    auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName));
+    if (!entry) {
+        err << "zelkgen: cannot load the window: " << path << " has no entry point\n";
+        return kExitNothingToBuild;
+    }
+    // The module stays loaded until the process ends: the toolkit's objects live that long.
+    return entry(g_argc, g_argv, &instance, &err);
 }
 
 }  // namespace
