@@ -114,12 +114,18 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
     std::string commandLine = JoinCommandLine(args);
     bool silent = IsSilentCommandLine(commandLine);
 
-    // A lock that cannot be taken counts like one held by another instance.
+    // A lock that cannot be taken counts like one held by another instance. An interactive
+    // start then asks the running window to come to the front and ends; when the lock file
+    // could not even be made, no window will show, so it says why.
     SingleInstance instance;
     std::string whyNot;
     if (!instance.Acquire(&whyNot)) {
         instance.SignalRunningInstance();
-        if (!silent) return 0;
+        if (!silent) {
+            if (instance.HeldByAnother()) return 0;
+            err << "zelkgen: " << whyNot << "\n";
+            return kExitNothingToBuild;
+        }
         err << "zelkgen: " << whyNot << "\n";
         return kExitOtherInstance;
     }

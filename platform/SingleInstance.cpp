@@ -64,6 +64,7 @@ bool SingleInstance::Acquire(std::string* whyNot) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         close(fd);
+        heldByAnother_ = err == EWOULDBLOCK;
         if (whyNot) {
             *whyNot = err == EWOULDBLOCK
                           ? "another instance is running (" + lockPath_ + ")"

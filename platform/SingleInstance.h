@@ -23,6 +23,9 @@ public:
     /// made; whyNot (when given) then says which, with the lock file's path.
     bool Acquire(std::string* whyNot = nullptr);
 
+    /// True when the last Acquire failed because another process holds the lock.
+    bool HeldByAnother() const { return heldByAnother_; }
+
     /// Sends kShowUiMessage to the running instance's socket; false when nobody listens.
     bool SignalRunningInstance() const;
 
@@ -34,6 +37,7 @@ private:
     std::string lockPath_;
     std::string socketPath_;
     int lockFd_ = -1;
+    bool heldByAnother_ = false;
     int listenFd_ = -1;
     struct Listener;
     std::unique_ptr<Listener> listener_;  // joined in the destructor

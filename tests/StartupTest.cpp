@@ -112,16 +112,24 @@ TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
     TempDir dir;
     std::string project = WriteProject(dir);
     std::string errFile = dir / "stderr.txt";
-    std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                      " XDG_RUNTIME_DIR=" + Quote(dir / "no/such/folder") + " " +
-                      Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(project) + " 2>" +
-                      Quote(errFile) + " </dev/null";
-    int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kExitOtherInstance);
-    std::string err = ReadFile(errFile);
-    EXPECT_TRUE(text::Contains(err, "cannot open the lock file: " + (dir / "no/such/folder/")))
-        << err;
+    // A silent build and an interactive start (which would otherwise end without a window and
+    // without a word) both say why.
+    struct Case {
+        std::string args;
+        int code;
+    } cases[] = {{"/runsilent=" + Quote(project), kExitOtherInstance}, {"", kExitNothingToBuild}};
+    for (const Case& c : cases) {
+        std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
+                          " XDG_RUNTIME_DIR=" + Quote(dir / "no/such/folder") + " " +
+                          Quote(ZELKGEN_PATH) + " " + c.args + " 2>" + Quote(errFile) +
+                          " </dev/null";
+        int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+        std::string err = ReadFile(errFile);
+        EXPECT_TRUE(text::Contains(err, "cannot open the lock file: " + (dir / "no/such/folder/")))
+            << c.args << ": " << err;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
 }
 
