@@ -8,12 +8,20 @@ namespace zwx {
 
 namespace {
 
-// Draws text centred into the band from 65 % of the height to the bottom, one line, clipped.
+// Draws text centred into the band from 65 % of the height to the bottom, one line. A caption
+// wider than the button (such as a long translation) is drawn smaller until it fits, rather
+// than cut at both ends.
 void DrawCaption(wxBitmap& bitmap, const wxString& text, const wxColour& color,
                  const wxFont& font) {
     if (!bitmap.IsOk() || text.empty()) return;
     wxMemoryDC dc(bitmap);
-    dc.SetFont(font);
+    wxFont fitted = font;
+    dc.SetFont(fitted);
+    while (dc.GetTextExtent(text).x > bitmap.GetWidth() - 2 &&
+           fitted.GetFractionalPointSize() > 6) {
+        fitted.SetFractionalPointSize(fitted.GetFractionalPointSize() - 0.5);
+        dc.SetFont(fitted);
+    }
     dc.SetTextForeground(color);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int w = bitmap.GetWidth();
