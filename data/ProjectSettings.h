@@ -93,6 +93,11 @@ inline std::string OutputFolderPath(const CProjectSettings& p) {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
+/// True when OUTPUT/FOLDER, OUTPUT/TITLE and OUTPUT/EXT are all set: a build knows its main page.
+inline bool HasOutputSettings(const CProjectSettings& p) {
+    return !p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() && !p.m_strOutputExt.empty();
+}
+
 /// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an
 /// empty width or "0".
 inline bool IsHiddenWidth(const std::string& width) { return width.empty() || width == "0"; }

@@ -71,3 +71,9 @@ std::string GetFolderOfPath(const std::string& path) {
     if (!p.empty() && p.back() != '/') p += '/';
     return p;
 }
+
+std::string GetFileNameOfPath(const std::string& path) {
+    if (path.size() < 2) return path;
+    const size_t slash = path.find_last_of('/', path.size() - 2);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

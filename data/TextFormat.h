@@ -22,3 +22,7 @@ std::string FormatGroupedNumber(uint64_t number);
 /// The folder part of a path with a trailing "/", or "" for a bare name. A path that ends in "/"
 /// loses only that "/" before its last element is taken off; the root keeps its "/".
 std::string GetFolderOfPath(const std::string& path);
+
+/// What follows the last "/" of a path (the whole path when it has none); a path that ends in
+/// "/" keeps its last element with that "/".
+std::string GetFileNameOfPath(const std::string& path);

@@ -10,8 +10,7 @@
 OwnOutput::OwnOutput(const CProjectSettings& p)
     // A build cannot start without all three output settings, so without them there is no
     // output to leave out.
-    : active_(!p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() &&
-              !p.m_strOutputExt.empty()),
+    : active_(HasOutputSettings(p)),
       mainPage_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt)),
       pagePrefix_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
       pageExt_(text::ToLowerAscii(p.m_strOutputExt)),

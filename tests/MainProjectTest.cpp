@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "ui/Main.h"
 #include "ui/Pages.h"
+#include "ui/WindowLayout.h"
 
 namespace {
 
@@ -349,11 +350,14 @@ TEST(WindowPlacement, StoredRectangleOrTheDefault) {
 TEST(WindowPlacement, StoredRectangleIsReadFromTheConfiguration) {
     TempDir dir;
     WriteFile(dir / "config.ini", "[window]\nleft=12\nTOP=-3\nRIGHT=x\n");
-    Rect r = ui::ReadStoredWindowRect(dir / "config.ini");
+    CAppData app;
+    app.m_strConfigFile = dir / "config.ini";
+    Rect r = ui::ReadStoredWindowRect(app);
     EXPECT_EQ(r.left, 12);
     EXPECT_EQ(r.top, -3);
     EXPECT_EQ(r.right, 0);
     EXPECT_EQ(r.bottom, 0);
-    Rect none = ui::ReadStoredWindowRect(dir / "missing.ini");
+    app.m_strConfigFile = dir / "missing.ini";
+    Rect none = ui::ReadStoredWindowRect(app);
     EXPECT_EQ(none.left + none.top + none.right + none.bottom, 0);
 }

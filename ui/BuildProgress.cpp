@@ -181,13 +181,9 @@ void BuildProgress::OnSelectOutput() {
 void BuildProgress::OnStart() {
     if (m_running || m_ended) return;  // one build per dialog
     const CProjectSettings& p = m_app.m_project;
-    auto outputMissing = [&] {
-        return p.m_strOutputFolder.empty() || p.m_strOutputTitle.empty() ||
-               p.m_strOutputExt.empty();
-    };
-    if (outputMissing()) {
+    if (!HasOutputSettings(p)) {
         OnSelectOutput();
-        if (outputMissing()) return;
+        if (!HasOutputSettings(p)) return;
     }
     m_view.EnableControl(kProgressStart, false);
     m_view.EnableControl(kProgressSelectOutput, false);

@@ -31,15 +31,6 @@ WindowPlacement ComputeWindowPlacement(const Rect& stored, int screenWidth, int 
     return {stored, false};
 }
 
-Rect ReadStoredWindowRect(const std::string& configFile) {
-    std::optional<IniFile> config = IniFile::Load(configFile);
-    auto read = [&](const char* key) {
-        std::optional<std::string> v = config ? config->Get(kWindowSection, key) : std::nullopt;
-        return v ? text::ParseLeadingInt(*v) : 0;
-    };
-    return Rect{read("LEFT"), read("TOP"), read("RIGHT"), read("BOTTOM")};
-}
-
 std::string CommandAddress(const std::string& name) { return kCommandAddressPrefix + name; }
 
 // --- the command table -----------------------------------------------------------------------
@@ -232,12 +223,6 @@ constexpr const char* kLoaderPage = "zelkload.html";
 // The number of recent-project links the pages can address.
 constexpr int kRecentLinks = 20;
 
-// The display name of a project file: what follows the last "/".
-std::string FileNameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string TreatedText(std::string value, unsigned treatment) {
     if (treatment & kQuotes) value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
     if (treatment & kTrim) value = text::Trim(value);
@@ -349,14 +334,7 @@ void CMain::RunCommand(const UiCommand& command, const std::string& address) {
             OpenRecentProject(address);
             break;
         case Kind::SelectFolder: {
-            std::string start = project.m_strSourceFolder.empty() ? m_app.m_strLastSourceFolder
-                                                                  : project.m_strSourceFolder;
-            std::string folder = m_host.BrowseForFolder(LanguageTexts[60], start);
-            if (folder.empty()) break;
-            if (folder.back() != '/') folder += '/';
-            project.m_strSourceFolder = folder;
-            m_app.m_strLastSourceFolder = folder;
-            ChangeSteps();
+            if (ChooseSourceFolder()) ChangeSteps();
             break;
         }
         case Kind::Includes:
@@ -430,7 +408,7 @@ void CMain::OpenRecentProject(const std::string& address) {
     if (access(path.c_str(), F_OK) == 0) {
         // The recent list opens without the save prompt, as the template links do.
         m_app.AddRecentProject(path);
-        m_app.LoadProject(path, FileNameOf(path));
+        m_app.LoadProject(path, GetFileNameOfPath(path));
         RefreshPageValues();
         m_app.UpdateWindowTitle();
         BuildMainPage();
@@ -562,17 +540,22 @@ void CMain::OnWebsite() { m_host.OpenWithDesktop(LanguageTexts[30]); }
 
 void CMain::OnUserManual() { m_host.OpenWithDesktop(LanguageTexts[34]); }
 
-void CMain::OnIndexFolder() {
-    LeaveStartPage();
+bool CMain::ChooseSourceFolder() {
     CProjectSettings& project = m_app.m_project;
     std::string start =
         project.m_strSourceFolder.empty() ? m_app.m_strLastSourceFolder : project.m_strSourceFolder;
     std::string folder = m_host.BrowseForFolder(LanguageTexts[60], start);
-    if (folder.empty()) return;
+    if (folder.empty()) return false;
     if (folder.back() != '/') folder += '/';
     project.m_strSourceFolder = folder;
     m_app.m_strLastSourceFolder = folder;
-    project.m_bSaved = false;
+    return true;
+}
+
+void CMain::OnIndexFolder() {
+    LeaveStartPage();
+    if (!ChooseSourceFolder()) return;
+    m_app.m_project.m_bSaved = false;
     m_app.UpdateWindowTitle();
     BuildMainPage();
 }

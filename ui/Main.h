@@ -35,9 +35,6 @@ WindowPlacement ComputeWindowPlacement(const Rect& stored, int screenWidth, int 
 /// The config.ini section of the window placement.
 inline constexpr const char* kWindowSection = "WINDOW";
 
-/// Reads LEFT, TOP, RIGHT and BOTTOM of the window section of configFile (missing values 0).
-Rect ReadStoredWindowRect(const std::string& configFile);
-
 /// The start of every command address of the UI pages; the host never resolves.
 inline constexpr const char* kCommandAddressPrefix = "http://zelkgen.invalid/";
 
@@ -97,6 +94,9 @@ private:
     void RunCommand(const UiCommand& command, const std::string& address);
     void EditText(const UiCommand& command);
     void OpenRecentProject(const std::string& address);
+    // The folder picker for the source folder, opening at the project's or the last one; on a
+    // choice sets both (with a trailing "/") and returns true.
+    bool ChooseSourceFolder();
     // Save: Save As for a project without a path, else the file written.
     SaveOutcome SaveCurrentProject();
     // Save As without leaving the start page: the file dialog, then the file written.

@@ -9,6 +9,7 @@
 
 #include "data/LanguageTexts.h"
 #include "data/TextFormat.h"
+#include "ui/Main.h"
 
 namespace ui {
 
@@ -20,9 +21,6 @@ constexpr int kStartPageResource = 230;
 constexpr int kGermanAgreementResource = 231;
 constexpr int kEnglishAgreementResource = 232;
 constexpr int kInfoPageResource = 233;
-
-// Links of the pages address commands on this host; it never resolves.
-constexpr const char* kCommandAddress = "http://zelkgen.invalid/";
 
 // The version the information page names in full.
 constexpr int kVersionMajor = 4;
@@ -156,13 +154,11 @@ std::string CodeText(const std::string& value,
 // The output folder, main page name and extension as one path; the folder gets its "/" when
 // it lacks one, like the source folder. Text 52 when all three are empty.
 std::string OutputPathText(const CProjectSettings& project) {
-    const std::string& folder = project.m_strOutputFolder;
-    if (folder.empty() && project.m_strOutputTitle.empty() && project.m_strOutputExt.empty()) {
+    if (project.m_strOutputFolder.empty() && project.m_strOutputTitle.empty() &&
+        project.m_strOutputExt.empty()) {
         return Text(52);
     }
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path + project.m_strOutputTitle + project.m_strOutputExt;
+    return OutputFolderPath(project) + project.m_strOutputTitle + project.m_strOutputExt;
 }
 
 // True when a POSIX shell would split or interpret text: anything but letters, digits, bytes
@@ -207,20 +203,10 @@ std::string SilentCommandLine(const CAppData& app) {
 // named before a missing source folder, and that before a missing project file.
 std::string SilentCommandText(const CAppData& app) {
     const CProjectSettings& project = app.m_project;
-    if (project.m_strOutputFolder.empty() || project.m_strOutputTitle.empty() ||
-        project.m_strOutputExt.empty()) {
-        return Text(403);
-    }
+    if (!HasOutputSettings(project)) return Text(403);
     if (project.m_strSourceFolder.empty()) return Text(402);
     if (project.m_strPath.empty()) return Text(401);
     return SilentCommandLine(app);
-}
-
-// What follows the last "/" of a path; a path that ends in "/" keeps its last element with it.
-std::string FileNamePart(const std::string& path) {
-    if (path.size() < 2) return path;
-    const size_t slash = path.find_last_of('/', path.size() - 2);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -400,11 +386,11 @@ std::string BuildStartPageText(const CAppData& app) {
     for (size_t i = 0; i < app.m_recentProjects.size(); ++i) {
         const std::string& path = app.m_recentProjects[i];
         // A path is a file name, not markup: it is escaped like every name in a page.
-        const std::string url = std::string(kCommandAddress) + "mru" + std::to_string(i) + "x";
+        const std::string url = CommandAddress("mru" + std::to_string(i) + "x");
         recent += "<div class=\"it-o\"><div class=\"it-l\"><a href=\"" + url + "\"><img src=\"" +
                   appDir + "res/open.png\"></a></div><div class=\"it-r\"><h4><a href=\"" + url +
-                  "\">" + HtmlEscape(FileNamePart(path)) + "</a></h4><h5><a href=\"" + url + "\">" +
-                  Text(450) + " " + HtmlEscape(path) + "</a></h5></div></div>";
+                  "\">" + HtmlEscape(GetFileNameOfPath(path)) + "</a></h4><h5><a href=\"" + url +
+                  "\">" + Text(450) + " " + HtmlEscape(path) + "</a></h5></div></div>";
     }
     replacements["MRU"] = std::move(recent);
     replacements["APPDIR"] = appDir;
