@@ -19,6 +19,8 @@ constexpr uint64_t kRefreshPace = 33;
 
 bool CWork::ScanFolder(FolderEntry& folder) {
     IBuildObserver* const report = g_appData.m_bSilent ? nullptr : m_observer;
+    // The folder's path as the start of its entries' paths.
+    const std::string base = ListingBase(folder.path);
     std::unique_ptr<PreparedFolder> prepared;
     try {
         if (m_pScanPool) prepared = m_pScanPool->Take(folder.id);
@@ -26,7 +28,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
             std::unique_ptr<ScanRules> ownRules;
             if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(g_appData.m_project);
             const ScanRules& rules = m_pScanRules ? *m_pScanRules : *ownRules;
-            prepared = PrepareFolder(ListingBase(folder.path), rules, &m_bCancel);
+            prepared = PrepareFolder(base, rules, &m_bCancel);
         }
     } catch (const std::exception&) {
         // Out of memory before the listing was judged: the folder stays empty.
@@ -63,8 +65,9 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                     sub->relPath.reserve(folder.relPath.size() + name.size() + 1);
                     sub->relPath.append(folder.relPath).append(name) += '/';
                     sub->name = std::string(name);
-                    std::string path = ListingBase(folder.path);
-                    path.append(name) += '/';
+                    std::string path;
+                    path.reserve(base.size() + name.size() + 1);
+                    path.append(base).append(name) += '/';
                     sub->path = std::move(path);
                     sub->id = NextFolderId();
                     sub->parentId = folder.id;

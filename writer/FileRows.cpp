@@ -67,17 +67,6 @@ bool DisplayIsFinal(std::string_view display) {
            (display.empty() || (!text::IsSpace(display.front()) && !text::IsSpace(display.back())));
 }
 
-// Text with every line feed as CR LF, appended to page.
-void AppendWithCrLf(std::string& page, std::string_view text) {
-    size_t start = 0;
-    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
-        page.append(text, start, lf - start);
-        page += "\r\n";
-        start = lf + 1;
-    }
-    page.append(text, start, text.size() - start);
-}
-
 }  // namespace
 
 void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& page,
@@ -170,7 +159,7 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
 
         b.row.clear();
         AppendTableRow(b.row, layout, b.fileCell, b.size, date, custom, false, false);
-        AppendWithCrLf(page, b.row);
+        AppendCrLf(page, b.row);
         if (sink && page.size() >= kSinkBytes) {
             sink->Write(page);
             page.clear();

@@ -57,13 +57,7 @@ void OutputPage::Write(std::string_view bytes) {
 
 void OutputPage::WriteText(std::string_view text) {
     if (fd_ < 0) return;
-    size_t start = 0;
-    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
-        buffer_.append(text, start, lf - start);
-        buffer_ += "\r\n";
-        start = lf + 1;
-    }
-    buffer_.append(text, start, text.size() - start);
+    AppendCrLf(buffer_, text);
     if (buffer_.size() >= kBufferSize) Flush();
 }
 
@@ -87,4 +81,14 @@ bool OutputPage::Close(std::string* error, PageCloser* closer) {
     if (failure.empty()) return true;
     if (error) *error = std::move(failure);
     return false;
+}
+
+void AppendCrLf(std::string& out, std::string_view text) {
+    size_t start = 0;
+    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', start)) {
+        out.append(text, start, lf - start);
+        out += "\r\n";
+        start = lf + 1;
+    }
+    out.append(text, start, text.size() - start);
 }

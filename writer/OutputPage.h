@@ -45,3 +45,6 @@ private:
     std::string tmpPath_;  // empty while the temporary file has no name
     int writeError_ = 0;   // errno of the first failed write
 };
+
+/// Appends text to out with every line feed written as CR LF, the line end of the pages.
+void AppendCrLf(std::string& out, std::string_view text);

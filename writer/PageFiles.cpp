@@ -6,6 +6,7 @@
 
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
+#include "data/TextFormat.h"
 #include "index/ScanPool.h"
 #include "index/Work.h"
 #include "platform/FileIo.h"
@@ -19,18 +20,12 @@ namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-// Removes the temporary files that a killed build left in the folder of the page at path (the
-// pages of this build are locked and stay).
-void RemoveStaleTemporariesBeside(const std::string& path) {
-    RemoveStaleTemporaries(path.substr(0, path.rfind('/') + 1));
-}
-
 }  // namespace
 
 bool CWork::WriteSinglePageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporariesBeside(MainPagePath());
+    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
     StartRowsAhead();
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     WriteFolderSection(1);
@@ -43,7 +38,7 @@ bool CWork::WriteSinglePageIndex() {
 bool CWork::WriteMultiPageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporariesBeside(MainPagePath());
+    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();

@@ -33,7 +33,6 @@ public:
 
     ui::CMain& Logic() { return *m_main; }
     WebViewControl& Browser() { return *m_browser; }
-    WindowHost& Host() { return *m_host; }
     /// The tile the button strip is painted with (empty: a white band).
     const wxBitmap& HeaderTile() const { return m_header; }
     /// The strip button of a layout entry (0 to 7).

@@ -20,7 +20,6 @@ public:
 
     ui::PatternListModel& Model() { return m_model; }
     wxTextCtrl* EditField() const { return m_edit; }
-    wxListBox* List() const { return m_list; }
 
     /// The buttons as the user presses them (also used by tests that answer the dialog).
     void PressAdd();

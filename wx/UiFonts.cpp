@@ -23,7 +23,8 @@ const UiFonts& GetUiFonts() {
     static const UiFonts fonts = [] {
         UiFonts f;
         f.font20 = PointFont(20, IsFontInstalled(kLightFace) ? kLightFace : kFallbackFace);
-        const wxString face = IsFontInstalled(kRegularFace) ? kRegularFace : kFallbackFace;
+        f.regularFace = IsFontInstalled(kRegularFace);
+        const wxString face = f.regularFace ? kRegularFace : kFallbackFace;
         f.font16 = PointFont(16, face);
         f.font11 = PointFont(11, face);
         f.font9 = PointFont(9, face);
@@ -33,7 +34,7 @@ const UiFonts& GetUiFonts() {
 }
 
 wxFont StripCaptionFont(int buttonHeight) {
-    const bool regular = IsFontInstalled(kRegularFace);
+    const bool regular = GetUiFonts().regularFace;
     const int pixels = buttonHeight * (regular ? 20 : 15) / 100;
     return wxFont(
         wxFontInfo(wxSize(0, pixels)).FaceName(regular ? kRegularFace : kCaptionFallbackFace));

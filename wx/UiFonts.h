@@ -16,6 +16,7 @@ struct UiFonts {
     wxFont font16;
     wxFont font11;
     wxFont font9;
+    bool regularFace = false;  // the regular face is installed
 };
 
 /// Creates the fonts once; later calls return the same ones.

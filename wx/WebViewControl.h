@@ -44,10 +44,6 @@ public:
     /// The addresses of the navigations cancelled so far, oldest first.
     const std::vector<std::string>& CancelledAddresses() const { return m_cancelled; }
 
-    /// The base address of the last written document: the file address of the loader page's
-    /// folder (with its trailing slash) and a query that counts the documents.
-    const std::string& BaseUrl() const { return m_baseUrl; }
-
     wxWebView* View() const { return m_view; }
 
     /// Runs task from the event loop once no script waits for its answer, after the tasks
