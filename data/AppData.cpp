@@ -85,7 +85,7 @@ void CAppData::RunInteractiveStartSteps(bool firstRun) {
     std::unique_ptr<CurlHttpClient> ownClient;
     IHttpClient* http = m_pHttpClient;
     if (!http) {
-        ownClient = std::make_unique<CurlHttpClient>(kUpdateUserAgent);
+        ownClient = std::make_unique<CurlHttpClient>(UpdateUserAgent());
         http = ownClient.get();
     }
     // The check runs whatever the update switch says; only the question depends on it.
@@ -126,5 +126,5 @@ std::string CAppData::UpdateWindowTitle() {
 
 void CAppData::WriteUiPage(const std::string& page) {
     if (!m_pBrowser) return;
-    m_pBrowser->WriteDocument(page, m_strProgramFolder + "res/zelkload.html");
+    m_pBrowser->WriteDocument(page, m_strProgramFolder + "res/" + kLoaderPageName);
 }

@@ -11,9 +11,11 @@
 #include "data/ProjectSettings.h"
 #include "data/UpdateCheck.h"
 
-/// The product name and version as the window title and the pages show them.
+/// The product name as the window title and the pages show it.
 inline constexpr const char* kProductName = "Ovantu Tesvora";
-inline constexpr const char* kProductVersionShort = " 4.1";
+
+/// The loader page of the web view, in res/ beside the program.
+inline constexpr const char* kLoaderPageName = "zelkload.html";
 
 /// The main window as the core sees it; the GUI implements it, tests record the calls.
 class IMainWindow {

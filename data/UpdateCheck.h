@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "data/Version.h"
+
 class IHttpClient;
 
-/// The program's own version as the update check compares it: major*10000 + minor*100 + build.
-inline constexpr int64_t kProgramVersionNumber = 40100;
-
 /// The user agent of the update check and the first-run notice: the program and its version.
-inline constexpr const char* kUpdateUserAgent = "zelkgen/4.1.0";
+inline std::string UpdateUserAgent() { return "zelkgen/" + ProgramVersionText(); }
 
 /// Product prefix in the addresses of the version file and of the first-run notice.
 inline constexpr const char* kUpdateProductPrefix = "ZELK";

@@ -51,7 +51,7 @@ protected:
     TempDir dir;
     ScopedEnv env;
     std::unique_ptr<HttpsTestServer> server;
-    CurlHttpClient http{kUpdateUserAgent};
+    CurlHttpClient http{UpdateUserAgent()};
 };
 
 }  // namespace

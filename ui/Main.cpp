@@ -217,9 +217,6 @@ const UiCommand kCommands[] = {
     Edit("hline3", &P::m_strHL3, 486, kTrim),
 };
 
-// The loader page of the web view: its navigation goes ahead.
-constexpr const char* kLoaderPage = "zelkload.html";
-
 // The number of recent-project links the pages can address.
 constexpr int kRecentLinks = 20;
 
@@ -279,7 +276,7 @@ void CMain::ChangeSteps() {
 }
 
 bool CMain::OnBeforeNavigate2(const std::string& address) {
-    if (text::Contains(address, kLoaderPage)) return false;
+    if (text::Contains(address, kLoaderPageName)) return false;
     for (const UiCommand& command : kCommands) {
         if (text::Contains(address, CommandAddress(command.name))) {
             RunCommand(command, address);

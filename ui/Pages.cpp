@@ -22,11 +22,6 @@ constexpr int kGermanAgreementResource = 231;
 constexpr int kEnglishAgreementResource = 232;
 constexpr int kInfoPageResource = 233;
 
-// The version the information page names in full.
-constexpr int kVersionMajor = 4;
-constexpr int kVersionMinor = 1;
-constexpr int kVersionBuild = 0;
-
 // Shown for a thousands-separator code the program does not know, in every UI language.
 constexpr const char* kUndefinedSeparator = "undefined";
 
@@ -407,8 +402,7 @@ std::string BuildInfoPageText(const CAppData& app) {
     replacements["LIC2"] = Text(551);
     replacements["LIC3"] = Text(552);
     replacements["VERSION1"] = Text(553);
-    replacements["VERSION2"] = "Ovantu\u00AE Tesvora " + std::to_string(kVersionMajor) + "." +
-                               std::to_string(kVersionMinor) + "." + std::to_string(kVersionBuild);
+    replacements["VERSION2"] = "Ovantu\u00AE Tesvora " + ProgramVersionText();
     replacements["VERSION3"] = EscapedText(559);
     replacements["UPD1"] = Text(564);
     replacements["UPD2"] = Text(app.m_bAutoUpdate ? 565 : 566);

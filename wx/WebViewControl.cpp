@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "data/AppData.h"
 #include "wx/WxText.h"
 
 namespace zwx {
@@ -131,7 +132,7 @@ void WebViewControl::OnNavigating(wxWebViewEvent& event) {
     // everything else is a command or a link. An address on the network that merely contains
     // the loader's name is cancelled too, so that no page ever leaves the machine.
     const bool loader =
-        url.rfind("file://", 0) == 0 && url.find("zelkload.html") != std::string::npos;
+        url.rfind("file://", 0) == 0 && url.find(kLoaderPageName) != std::string::npos;
     if (document || loader || url == "about:blank") {
         event.Skip();
         return;
