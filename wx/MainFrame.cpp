@@ -47,7 +47,7 @@ wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.right - r.left, r.bo
 
 MainFrame::MainFrame(CAppData& app, const wxBitmap& header)
     : wxFrame(nullptr, wxID_ANY, kProductName), m_app(app), m_header(header) {
-    m_host = std::make_unique<WindowHost>(this);
+    m_host = std::make_unique<WindowHost>(this, m_app);
 
     m_app.ResetProject();
     wxBitmap icon = LoadPicture(m_app, "zelkgen");

@@ -133,13 +133,13 @@ bool WindowHost::RunTextEdit(const std::string& label, std::string& text) {
 }
 
 bool WindowHost::RunPatternList(bool includes) {
-    PatternListDialog dialog(Owner(), g_appData.m_project, *this, includes);
+    PatternListDialog dialog(Owner(), m_app.m_project, *this, includes);
     OwnerScope scope(*this, &dialog);
     return dialog.ShowModal() == wxID_OK;
 }
 
 void WindowHost::RunBuildDialog() {
-    BuildDialog dialog(Owner(), g_appData);
+    BuildDialog dialog(Owner(), m_app);
     OwnerScope scope(*this, &dialog);
     dialog.ShowModal();
 }

@@ -14,8 +14,9 @@ namespace zwx {
 
 class WindowHost : public ui::IUiHost {
 public:
-    /// frame is the main window: its title and the owner of dialogs when no dialog is open.
-    explicit WindowHost(wxTopLevelWindow* frame) : m_frame(frame) {}
+    /// frame is the main window: its title and the owner of dialogs when no dialog is open;
+    /// app holds the project the dialogs work on.
+    WindowHost(wxTopLevelWindow* frame, CAppData& app) : m_frame(frame), m_app(app) {}
 
     void SetTitle(const std::string& title) override;
     ui::MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
@@ -45,6 +46,7 @@ public:
 
 private:
     wxTopLevelWindow* m_frame;
+    CAppData& m_app;
     std::vector<wxWindow*> m_owners;
 };
 
