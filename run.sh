@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and builds the index of the demo tree shipped in examples/.
+# Installs what building and running need, builds the program, and builds the index of the demo
+# tree shipped in examples/ (the tests and their packages are test.sh's).
 source "$(dirname "${BASH_SOURCE[0]}")/scripts_common.sh"
-zelk_install_packages
-zelk_build
+zelk_install_packages "${ZELK_RUN_PACKAGES[@]}"
+zelk_build -DZELK_BUILD_TESTS=OFF
 
 demo="$ZELK_BUILD/demo"
-mkdir -p "$demo/out"
-sed -e "s|@SOURCE@|$ZELK_ROOT/examples/demo-tree/|" -e "s|@OUTPUT@|$demo/out/|" \
-    "$ZELK_ROOT/examples/demo.zelk.in" > "$demo/demo.zelk"
-"$ZELK_BUILD/zelkgen" "/runsilent=$demo/demo.zelk"
+"$ZELK_ROOT/examples/build_demo.sh" "$ZELK_BUILD/zelkgen" "$demo"
 echo "Demo index: $demo/out/index.html"
 
 # With a screen (and not in CI) the window opens; the demo project can be opened from it.

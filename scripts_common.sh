@@ -1,44 +1,90 @@
-# Shared by run.sh and test.sh: installs the Debian packages the build needs and configures
-# and builds the project into build/.
+# Shared by run.sh, test.sh and the fuzz scripts: installs the Debian packages that are missing
+# and configures and builds the project into build/.
 set -euo pipefail
 
 ZELK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
 
-# Packages needed to build and test; each is checked and installed only when missing. The
-# window needs wxWidgets with its web view; its tests run on a virtual display (xvfb, with
-# xauth for xvfb-run), some under a window manager (openbox), and take screenshots with
-# ImageMagick. The update check's tests make their certificates with openssl. The fuzz targets
-# need clang with the libFuzzer of the same version (14 on Debian 12). The benchmark compares
-# with fd-find.
-ZELK_PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libcurl4-openssl-dev tree time python3
-    openssl libwxgtk3.2-dev libwxgtk-webview3.2-dev xvfb xauth openbox imagemagick clang
-    libfuzzer-14-dev fd-find)
+# The libFuzzer package that belongs to the clang that is (or will be) installed: its name
+# carries clang's major version (libfuzzer-14-dev on Debian 12).
+zelk_libfuzzer_package() {
+    local major=""
+    if command -v clang >/dev/null 2>&1; then
+        major="$(clang -dumpversion 2>/dev/null | cut -d. -f1)"
+    elif command -v apt-cache >/dev/null 2>&1; then
+        major="$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9]*\)$/\1/p' |
+            head -n 1)"
+    fi
+    [ -n "$major" ] || return 1
+    echo "libfuzzer-$major-dev"
+}
 
+# What building and running need: the compiler and build tools, libcurl (update check),
+# wxWidgets with its web view (the window), and the faces that the window's pages name
+# (Carlito and Liberation Sans, which fontconfig gives in place of Calibri and Arial).
+ZELK_RUN_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libwxgtk3.2-dev
+    libwxgtk-webview3.2-dev fonts-crosextra-carlito fonts-liberation2)
+
+# What the tests add: GoogleTest and python3 (unit tests, test servers, demo check), openssl
+# (the update check's test certificates), a virtual display with xauth for xvfb-run, openbox
+# (the window-manager tests), ImageMagick (screenshots), clang with the libFuzzer of its own
+# version (fuzzing), and time, tree and fd-find (the benchmark and its yardsticks).
+ZELK_TEST_PACKAGES=(libgtest-dev python3 openssl xvfb xauth openbox imagemagick clang
+    "$(zelk_libfuzzer_package 2>/dev/null || echo libfuzzer-14-dev)" time tree fd-find)
+
+# zelk_install_packages PACKAGE...: installs those of the packages that are missing, as root or
+# through sudo. Never stops the script: a package that cannot be installed (no apt-get, no
+# root and no sudo, or a name this distribution lacks) is named with what to do, and the build
+# or test that needs it says so in its turn.
 zelk_install_packages() {
-    local missing=()
-    for pkg in "${ZELK_PACKAGES[@]}"; do
+    local missing=() pkg
+    if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+        echo "note: no apt-get here; install the counterparts of these Debian packages by hand:" \
+            "$*" >&2
+        return 0
+    fi
+    for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
+    # sudo resets the environment, so the variable is handed over on sudo's own command line.
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
     if [ "$(id -u)" -ne 0 ]; then
-        if command -v sudo >/dev/null 2>&1; then
-            sudo="sudo"
-        else
-            echo "Missing packages: ${missing[*]} (run as root or install them)" >&2
-            return 1
+        if ! command -v sudo >/dev/null 2>&1; then
+            echo "note: missing packages: ${missing[*]}" >&2
+            echo "      install them as root: apt-get install ${missing[*]}" >&2
+            return 0
         fi
+        apt=(sudo DEBIAN_FRONTEND=noninteractive apt-get)
     fi
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    "${apt[@]}" update -qq || echo "note: apt-get update failed; trying the known lists" >&2
+    local available=() unknown=()
+    for pkg in "${missing[@]}"; do
+        if apt-cache policy "$pkg" 2>/dev/null | grep -q "Candidate: [^(]"; then
+            available+=("$pkg")
+        else
+            unknown+=("$pkg")
+        fi
+    done
+    if [ ${#available[@]} -gt 0 ]; then
+        "${apt[@]}" install -y -qq "${available[@]}" ||
+            echo "note: apt-get could not install: ${available[*]}" >&2
+    fi
+    for pkg in "${unknown[@]}"; do
+        echo "note: this distribution has no package '$pkg': install its counterpart by hand" \
+            "(apt-cache search ${pkg%%-[0-9]*})" >&2
+    done
+    return 0
 }
 
+# zelk_build [CMake options...]: configures build/ (warnings as errors when CI is true) and
+# builds it.
 zelk_build() {
     local werror=OFF
     [ "${CI:-}" = "true" ] && werror=ON
-    cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$werror"
-    cmake --build "$ZELK_BUILD" -j "$(nproc)"
+    cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$werror" "$@" >/dev/null
+    # Ninja's progress lines are left out; what the compiler says is shown.
+    cmake --build "$ZELK_BUILD" -j "$(nproc)" -- --quiet
 }

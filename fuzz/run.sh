@@ -20,7 +20,7 @@ if [ ! -d "$ZELK_FUZZ_DIR/corpus/$target" ]; then
     exit 2
 fi
 
-zelk_install_packages
+zelk_install_packages "${ZELK_RUN_PACKAGES[@]}" "${ZELK_TEST_PACKAGES[@]}"
 zelk_fuzz_build "$target"
 zelk_fuzz_check_leak_detection
 work="$ZELK_FUZZ_BUILD/work/$target"

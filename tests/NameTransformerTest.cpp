@@ -2,6 +2,8 @@
 // transforms that read the settings at every call give, for every combination of settings.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "WriterTestUtil.h"
 #include "data/TextFormat.h"
 #include "writer/NameTransforms.h"
@@ -40,6 +42,12 @@ const Settings kSettings[] = {
     {"", "L", "U", "Y"},   {"[SPACE]>[SPACE]", "u", "l", "y"},
     {"\\", "O", "L", "Y"}, {" ", "U", "U", "N"},
 };
+
+// Shown in the test's name, so that a failure says which settings it ran with.
+void PrintTo(const Settings& s, std::ostream* os) {
+    *os << "separator \"" << s.separator << "\", names " << s.displayCase << ", links "
+        << s.linkCase << ", spaces " << s.spaces;
+}
 
 class NameTransformerTest : public ::testing::TestWithParam<Settings> {
 protected:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "WriterTestUtil.h"
 
@@ -34,6 +35,12 @@ struct GoldenCase {
     // page on disk (relative to the output folder) and its golden file
     std::vector<std::pair<std::string, std::string>> pages;
 };
+
+// Shown in the test's name: the mode, where the style sheet goes, how many pages are compared.
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << (c.externalCss ? ", external CSS, " : ", CSS in the page, ")
+        << c.pages.size() << (c.pages.size() == 1 ? " page" : " pages");
+}
 
 class PageWriterGolden : public ::testing::TestWithParam<GoldenCase> {};
 
