@@ -4,6 +4,8 @@ set -euo pipefail
 
 ZELK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ZELK_BUILD="${ZELK_BUILD:-$ZELK_ROOT/build}"
+# test.sh's Release build, kept apart from the build-release/ that the README installs from.
+ZELK_RELEASE_BUILD="${ZELK_RELEASE_BUILD:-$ZELK_ROOT/build-release-check}"
 
 # The libFuzzer package that belongs to the clang that is (or will be) installed: its name
 # carries clang's major version (libfuzzer-14-dev on Debian 12).
@@ -79,12 +81,13 @@ zelk_install_packages() {
     return 0
 }
 
+# ON when warnings are errors: in CI (CI=true).
+zelk_werror() { if [ "${CI:-}" = "true" ]; then echo ON; else echo OFF; fi; }
+
 # zelk_build [CMake options...]: configures build/ (warnings as errors when CI is true) and
 # builds it.
 zelk_build() {
-    local werror=OFF
-    [ "${CI:-}" = "true" ] && werror=ON
-    cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$werror" "$@" >/dev/null
+    cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$(zelk_werror)" "$@" >/dev/null
     # Ninja's progress lines are left out; what the compiler says is shown.
     cmake --build "$ZELK_BUILD" -j "$(nproc)" -- --quiet
 }

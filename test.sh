@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, fuzzes every reader of outside input for a bounded time in a
-# clang build of its own (fuzz/run_all.sh), then runs every test through CTest. Both always run;
-# the script fails when either does. CTest's summary closes the output.
+# Installs what is missing (what run.sh installs and what the tests add), builds, fuzzes every
+# reader of outside input for a bounded time in a clang build of its own (fuzz/run_all.sh), then
+# runs every test through CTest. Before them a Release build is made (as the README installs it)
+# and its install is checked. All stages always run; the script fails when any does.
+# A passing run prints its stages, one line per fuzz target and CTest's summary; a failing test
+# is printed in full. CTest's summary line closes the output.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts_common.sh"
-zelk_install_packages
-zelk_build
+zelk_install_packages "${ZELK_RUN_PACKAGES[@]}" "${ZELK_TEST_PACKAGES[@]}"
+
+echo "== Building into $ZELK_BUILD"
+zelk_build -DZELK_BUILD_TESTS=ON
+
+# The build that the README installs: Release (-O3), with warnings as errors in CI as well, then
+# installed stripped into a scratch prefix, started, and uninstalled (tests/install_test.sh).
+echo "== Release build into $ZELK_RELEASE_BUILD, installed and uninstalled"
+release_status=0
+{
+    cmake -S "$ZELK_ROOT" -B "$ZELK_RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DZELK_BUILD_TESTS=OFF -DZELK_WERROR="$(zelk_werror)" >/dev/null &&
+        cmake --build "$ZELK_RELEASE_BUILD" -j "$(nproc)" -- --quiet &&
+        "$ZELK_ROOT/tests/install_test.sh" "$ZELK_RELEASE_BUILD" "$ZELK_ROOT"
+} || release_status=$?
+[ "$release_status" -eq 0 ] || echo "the release build or its install failed; see the lines above" >&2
+
+echo "== Fuzzing (fuzz/run_all.sh)"
 fuzz_status=0
 "$ZELK_ROOT/fuzz/run_all.sh" || fuzz_status=$?
 [ "$fuzz_status" -eq 0 ] || echo "fuzzing failed (status $fuzz_status); see the lines above" >&2
+
+echo "== Running the tests (CTest)"
 cd "$ZELK_BUILD"
-ctest --output-on-failure -j "$(nproc)"
+# The lines of tests that start and pass are left out; everything else (a failing test with its
+# output, the summary, the list of failures) is shown as CTest prints it.
+set +e
+ctest --output-on-failure -j "$(nproc)" 2>&1 |
+    grep --line-buffered -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
+test_status=${PIPESTATUS[0]}
+set -e
+[ "$test_status" -eq 0 ] || exit "$test_status"
+[ "$release_status" -eq 0 ] || exit "$release_status"
 exit "$fuzz_status"

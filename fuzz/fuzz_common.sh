@@ -22,7 +22,7 @@ zelk_fuzz_build() {
     local t
     for t in "$@"; do targets+=("fuzz_$t"); done
     [ ${#targets[@]} -eq 0 ] && for t in $(zelk_fuzz_targets); do targets+=("fuzz_$t"); done
-    cmake --build "$ZELK_FUZZ_BUILD" -j "$(nproc)" --target "${targets[@]}"
+    cmake --build "$ZELK_FUZZ_BUILD" -j "$(nproc)" --target "${targets[@]}" -- --quiet
 }
 
 # Turns leak detection off, with a note, where LeakSanitizer cannot run at all (some containers
