@@ -50,7 +50,7 @@ zelk_install_packages() {
             missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    # sudo resets the environment, so the variable is handed over on sudo's own command line.
+    # sudo resets the environment (env_reset), so the variable is set by env behind sudo.
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
@@ -58,7 +58,7 @@ zelk_install_packages() {
             echo "      install them as root: apt-get install ${missing[*]}" >&2
             return 0
         fi
-        apt=(sudo DEBIAN_FRONTEND=noninteractive apt-get)
+        apt=(sudo env DEBIAN_FRONTEND=noninteractive apt-get)
     fi
     echo "Installing: ${missing[*]}"
     "${apt[@]}" update -qq || echo "note: apt-get update failed; trying the known lists" >&2

@@ -45,8 +45,8 @@ const Settings kSettings[] = {
 
 // Shown in the test's name, so that a failure says which settings it ran with.
 void PrintTo(const Settings& s, std::ostream* os) {
-    *os << "separator \"" << s.separator << "\", names " << s.displayCase << ", links "
-        << s.linkCase << ", spaces " << s.spaces;
+    *os << "sep \"" << s.separator << "\" names " << s.displayCase << " links " << s.linkCase
+        << " spaces " << s.spaces;
 }
 
 class NameTransformerTest : public ::testing::TestWithParam<Settings> {
