@@ -14,8 +14,8 @@ zelk_libfuzzer_package() {
     if command -v clang >/dev/null 2>&1; then
         major="$(clang -dumpversion 2>/dev/null | cut -d. -f1)"
     elif command -v apt-cache >/dev/null 2>&1; then
-        major="$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9]*\)$/\1/p' |
-            head -n 1)"
+        major="$(apt-cache depends clang 2>/dev/null |
+            sed -n 's/^ *Depends: clang-\([0-9]*\)$/\1/p' | head -n 1)"
     fi
     [ -n "$major" ] || return 1
     echo "libfuzzer-$major-dev"

@@ -12,16 +12,18 @@ echo "== Building into $ZELK_BUILD"
 zelk_build -DZELK_BUILD_TESTS=ON
 
 # The build that the README installs: Release (-O3), with warnings as errors in CI as well, then
-# installed stripped into a scratch prefix, started, and uninstalled (tests/install_test.sh).
+# installed stripped into a scratch prefix, started, and uninstalled
+# (tests/scripts/install_test.sh).
 echo "== Release build into $ZELK_RELEASE_BUILD, installed and uninstalled"
 release_status=0
 {
     cmake -S "$ZELK_ROOT" -B "$ZELK_RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DZELK_BUILD_TESTS=OFF -DZELK_WERROR="$(zelk_werror)" >/dev/null &&
         cmake --build "$ZELK_RELEASE_BUILD" -j "$(nproc)" -- --quiet &&
-        "$ZELK_ROOT/tests/install_test.sh" "$ZELK_RELEASE_BUILD" "$ZELK_ROOT"
+        "$ZELK_ROOT/tests/scripts/install_test.sh" "$ZELK_RELEASE_BUILD" "$ZELK_ROOT"
 } || release_status=$?
-[ "$release_status" -eq 0 ] || echo "the release build or its install failed; see the lines above" >&2
+[ "$release_status" -eq 0 ] ||
+    echo "the release build or its install failed; see the lines above" >&2
 
 echo "== Fuzzing (fuzz/run_all.sh)"
 fuzz_status=0
@@ -32,9 +34,10 @@ echo "== Running the tests (CTest)"
 cd "$ZELK_BUILD"
 # The lines of tests that start and pass are left out; everything else (a failing test with its
 # output, the summary, the list of failures) is shown as CTest prints it.
+started='^ *Start +[0-9]+: '
+passed='^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
 set +e
-ctest --output-on-failure -j "$(nproc)" 2>&1 |
-    grep --line-buffered -v -E '^ *Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
+ctest --output-on-failure -j "$(nproc)" 2>&1 | grep --line-buffered -v -E "$started|$passed"
 test_status=${PIPESTATUS[0]}
 set -e
 [ "$test_status" -eq 0 ] || exit "$test_status"

@@ -43,7 +43,9 @@ STUB
 chmod +x "$bin"/*
 
 # The lists, as run.sh and test.sh see them.
-lists="$(bash -c 'source "$1/scripts_common.sh"; echo "${ZELK_RUN_PACKAGES[*]}"; echo "${ZELK_TEST_PACKAGES[*]}"' _ "$root")"
+lists="$(bash -c 'source "$1/scripts_common.sh"
+    echo "${ZELK_RUN_PACKAGES[*]}"
+    echo "${ZELK_TEST_PACKAGES[*]}"' _ "$root")"
 run_list="$(sed -n 1p <<<"$lists")"
 test_list="$(sed -n 2p <<<"$lists")"
 for pkg in clang openbox imagemagick xvfb xauth fd-find tree time libgtest-dev; do
@@ -65,7 +67,8 @@ grep -q "no-such-package-7" <<<"$out" || fail "the missing package is not named:
 grep -q "by hand" <<<"$out" || fail "no advice for the missing package: $out"
 install_line="$(grep ' install ' "$scratch/apt.log" || true)"
 [ -n "$install_line" ] || fail "apt-get install was not run"
-grep -q "pkg-a pkg-b" <<<"$install_line" || fail "the available packages were not installed: $install_line"
+grep -q "pkg-a pkg-b" <<<"$install_line" ||
+    fail "the available packages were not installed: $install_line"
 grep -q "no-such-package-7" <<<"$install_line" && fail "the missing package went to apt-get"
 while IFS= read -r line; do
     grep -q "DEBIAN_FRONTEND=noninteractive$" <<<"$line" ||

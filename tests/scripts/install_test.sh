@@ -12,7 +12,11 @@ manifest="$build/install_manifest.txt"
 # The manifest of an earlier install from this folder (the user's own) is put back at the end.
 [ -f "$manifest" ] && cp "$manifest" "$scratch/manifest.before"
 cleanup() {
-    if [ -f "$scratch/manifest.before" ]; then cp "$scratch/manifest.before" "$manifest"; else rm -f "$manifest"; fi
+    if [ -f "$scratch/manifest.before" ]; then
+        cp "$scratch/manifest.before" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
