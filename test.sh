@@ -33,11 +33,13 @@ fuzz_status=0
 echo "== Running the tests (CTest)"
 cd "$ZELK_BUILD"
 # The lines of tests that start and pass are left out; everything else (a failing test with its
-# output, the summary, the list of failures) is shown as CTest prints it.
+# output, the summary, the list of failures) is shown as CTest prints it, except that in CTest's
+# result lines the dots that pad a test's name to the longest name are cut short.
 started='^ *Start +[0-9]+: '
 passed='^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
 set +e
-ctest --output-on-failure -j "$(nproc)" 2>&1 | grep --line-buffered -v -E "$started|$passed"
+ctest --output-on-failure -j "$(nproc)" 2>&1 | grep --line-buffered -v -E "$started|$passed" |
+    sed -u -E '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /s/ \.{4,}/ .../'
 test_status=${PIPESTATUS[0]}
 set -e
 [ "$test_status" -eq 0 ] || exit "$test_status"
