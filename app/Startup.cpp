@@ -23,7 +23,7 @@ constexpr const char* kSilentSwitchWithPath = "/runsilent=";
 class SilentObserver : public IBuildObserver {
 public:
     explicit SilentObserver(std::ostream& err) : err_(err) {}
-    void SetCounterText(CounterField, const std::string&) override {}
+    void SetCounter(CounterField, uint64_t) override {}
     void ShowError(const std::string& message, const std::string&,
                    const std::string& reason) override {
         err_ << "zelkgen: " << text::Trim(text::ReplaceAll(message, "\n", " "))

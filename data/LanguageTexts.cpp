@@ -33,8 +33,6 @@ void InitLanguageTexts() {
     for (std::string& entry : LanguageTexts) entry.clear();
 }
 
-namespace {
-
 bool NamesWebAddress(const std::string& line) {
     return text::Contains(line, "www.") || text::Contains(line, "http://") ||
            text::Contains(line, "https://");
@@ -45,6 +43,8 @@ bool NamesAllowedAddress(const std::string& line) {
         if (text::Contains(line, allowed)) return true;
     return false;
 }
+
+namespace {
 
 void HandleLine(std::string line) {
     line = text::ReplaceAll(line, "\\n", "\n");

@@ -39,3 +39,9 @@ void LoadLanguageTable(int language);
 /// The web addresses a language text may name; one of them must stand in any line that holds
 /// "www.", "http://" or "https://".
 extern const char* const kAllowedWebAddresses[9];
+
+/// True when line holds "www.", "http://" or "https://": it names a web address.
+bool NamesWebAddress(const std::string& line);
+
+/// True when line holds one of kAllowedWebAddresses.
+bool NamesAllowedAddress(const std::string& line);

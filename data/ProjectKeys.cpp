@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "data/ProjectSettings.h"
 
 namespace {
@@ -7,10 +9,8 @@ constexpr ProjectKeyKind kStr = ProjectKeyKind::String;
 constexpr EmptyValueRule kKeeps = EmptyValueRule::Keeps;
 constexpr EmptyValueRule kTaken = EmptyValueRule::Taken;
 
-}  // namespace
-
 // The writer's order: sections and keys appear in a new file exactly like this.
-const ProjectKey kProjectKeys[72] = {
+constexpr ProjectKey kKeys[] = {
     {"OUTPUT", "TITLE", kStr, &S::m_strOutputTitle, "", -1, kKeeps},
     {"OUTPUT", "EXT", kStr, &S::m_strOutputExt, "", -1, kKeeps},
     {"OUTPUT", "FOLDER", kStr, &S::m_strOutputFolder, "", -1, kKeeps},
@@ -84,3 +84,8 @@ const ProjectKey kProjectKeys[72] = {
     {"MISC", "HL2", kStr, &S::m_strHL2, "", -1, kKeeps},
     {"MISC", "HL3", kStr, &S::m_strHL3, "", -1, kKeeps},
 };
+static_assert(std::size(kKeys) == kProjectKeyCount, "one row per key of a project file");
+
+}  // namespace
+
+constinit const std::span<const ProjectKey> kProjectKeys = kKeys;

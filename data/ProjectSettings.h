@@ -1,7 +1,9 @@
 // The settings of one index project: one field per key of the project file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,8 +122,11 @@ struct ProjectKey {
     EmptyValueRule emptyRule;
 };
 
-/// The 72 keys of a project file, in the order in which a save writes them.
-extern const ProjectKey kProjectKeys[72];
+/// The number of keys of a project file.
+inline constexpr size_t kProjectKeyCount = 72;
+
+/// The kProjectKeyCount keys of a project file, in the order in which a save writes them.
+extern const std::span<const ProjectKey> kProjectKeys;
 
 /// Default address of the home link of a new project: a placeholder the user replaces.
 inline constexpr const char* kDefaultHomeUrl = "http://www.example.com/";

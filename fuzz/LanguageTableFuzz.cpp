@@ -16,17 +16,6 @@
 
 namespace {
 
-bool NamesWebAddress(const std::string& s) {
-    return text::Contains(s, "www.") || text::Contains(s, "http://") ||
-           text::Contains(s, "https://");
-}
-
-bool NamesAllowedAddress(const std::string& s) {
-    for (const char* allowed : kAllowedWebAddresses)
-        if (text::Contains(s, allowed)) return true;
-    return false;
-}
-
 // The entries after ParseLanguageText(table).
 std::array<std::string, kLanguageTextCount> Parsed(const std::string& table) {
     ParseLanguageText(table);

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "data/AppData.h"
-#include "data/TextFormat.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
 #include "index/Work.h"
@@ -75,10 +74,8 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                     if (InsertFolder(std::move(sub))) ++m_nIndexedFolders;
                 }
                 if (report && foldersMet % kRefreshPace == 0) {
-                    report->SetCounterText(kTotalFoldersField,
-                                           FormatGroupedNumber(m_nTotalFolders));
-                    report->SetCounterText(kIndexedFoldersField,
-                                           FormatGroupedNumber(m_nIndexedFolders));
+                    report->SetCounter(kTotalFoldersField, m_nTotalFolders);
+                    report->SetCounter(kIndexedFoldersField, m_nIndexedFolders);
                 }
                 continue;
             }
@@ -93,8 +90,8 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                 ++folder.totalCount;
             }
             if (report && filesMet % kRefreshPace == 0) {
-                report->SetCounterText(kTotalFilesField, FormatGroupedNumber(m_nTotalFiles));
-                report->SetCounterText(kIndexedFilesField, FormatGroupedNumber(m_nIndexedFiles));
+                report->SetCounter(kTotalFilesField, m_nTotalFiles);
+                report->SetCounter(kIndexedFilesField, m_nIndexedFiles);
             }
         }
         if (prepared) TakeFiles(folder, *prepared, reached);
@@ -105,10 +102,10 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     folder.scanned = true;
 
     if (report) {
-        report->SetCounterText(kTotalFoldersField, FormatGroupedNumber(m_nTotalFolders));
-        report->SetCounterText(kTotalFilesField, FormatGroupedNumber(m_nTotalFiles));
-        report->SetCounterText(kIndexedFoldersField, FormatGroupedNumber(m_nIndexedFolders));
-        report->SetCounterText(kIndexedFilesField, FormatGroupedNumber(m_nIndexedFiles));
+        report->SetCounter(kTotalFoldersField, m_nTotalFolders);
+        report->SetCounter(kTotalFilesField, m_nTotalFiles);
+        report->SetCounter(kIndexedFoldersField, m_nIndexedFolders);
+        report->SetCounter(kIndexedFilesField, m_nIndexedFiles);
     }
     return true;
 }

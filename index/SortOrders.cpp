@@ -2,9 +2,11 @@
 // ordered by name ascending. The index is built in natural ascending order, which "NA" keeps.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 #include "data/AppData.h"
+#include "data/SettingCodes.h"
 #include "index/StableOrder.h"
 #include "index/Work.h"
 
@@ -92,25 +94,27 @@ void CWork::SortFilesBySizeDesc() {
 namespace {
 
 struct SortOrder {
-    const char* code;
     void (CWork::*folders)();
     void (CWork::*files)();
 };
 
+// The sorts of each code of kSortOrderCodes, in its order; "NA" keeps the order of the scan.
 const SortOrder kSortOrders[] = {
-    {"ND", &CWork::SortFoldersByNameDesc, &CWork::SortFilesByNameDesc},
-    {"DA", &CWork::SortFoldersByDateAsc, &CWork::SortFilesByDateAsc},
-    {"DD", &CWork::SortFoldersByDateDesc, &CWork::SortFilesByDateDesc},
-    {"SA", &CWork::SortFoldersBySizeAsc, &CWork::SortFilesBySizeAsc},
-    {"SD", &CWork::SortFoldersBySizeDesc, &CWork::SortFilesBySizeDesc},
+    {nullptr, nullptr},                                            // NA
+    {&CWork::SortFoldersByNameDesc, &CWork::SortFilesByNameDesc},  // ND
+    {&CWork::SortFoldersByDateAsc, &CWork::SortFilesByDateAsc},    // DA
+    {&CWork::SortFoldersByDateDesc, &CWork::SortFilesByDateDesc},  // DD
+    {&CWork::SortFoldersBySizeAsc, &CWork::SortFilesBySizeAsc},    // SA
+    {&CWork::SortFoldersBySizeDesc, &CWork::SortFilesBySizeDesc},  // SD
 };
+static_assert(std::size(kSortOrders) == std::size(kSortOrderCodes), "one entry per sort code");
 
 }  // namespace
 
 void CWork::ApplySortOrders() {
     const CProjectSettings& p = g_appData.m_project;
-    for (const SortOrder& order : kSortOrders)
-        if (p.m_strSortFolders == order.code) (this->*order.folders)();
-    for (const SortOrder& order : kSortOrders)
-        if (p.m_strSortFiles == order.code) (this->*order.files)();
+    const int folders = IndexOfCode(kSortOrderCodes, p.m_strSortFolders);
+    if (folders >= 0 && kSortOrders[folders].folders) (this->*kSortOrders[folders].folders)();
+    const int files = IndexOfCode(kSortOrderCodes, p.m_strSortFiles);
+    if (files >= 0 && kSortOrders[files].files) (this->*kSortOrders[files].files)();
 }

@@ -25,20 +25,23 @@ class ScanPool;
 struct PreparedFolder;
 struct ScanRules;
 
-/// Control ids of the four counter fields of the progress dialog.
+/// The four counters of a build's scan, in the order in which a view lists them.
 enum CounterField : int {
-    kTotalFoldersField = 1026,
-    kTotalFilesField = 1028,
-    kIndexedFoldersField = 1030,
-    kIndexedFilesField = 1032,
+    kTotalFoldersField,    // folders met by the scanner
+    kTotalFilesField,      // files met by the scanner
+    kIndexedFoldersField,  // folders taken into the index
+    kIndexedFilesField,    // files taken into the index
 };
+
+/// The number of CounterField values.
+inline constexpr int kCounterFieldCount = 4;
 
 /// What a build tells the outside world. The progress dialog implements it; tests record it.
 class IBuildObserver {
 public:
     virtual ~IBuildObserver() = default;
-    /// A counter field gets a new text (interactive builds only).
-    virtual void SetCounterText(CounterField field, const std::string& text) = 0;
+    /// A counter has a new value (interactive builds only); the view formats it.
+    virtual void SetCounter(CounterField counter, uint64_t value) = 0;
     /// An error box: a page that cannot be opened, a source folder that cannot be listed.
     /// Shown in silent builds too (where it becomes one line on standard error). reason is the
     /// system's reason when the box's text does not give it (empty otherwise): not part of the

@@ -248,6 +248,29 @@ TEST_F(BuildProgressTest, CountersReachTheViewAtAThrottledPace) {
     EXPECT_EQ(view.texts[ui::kProgressTotalFiles], "3,003");  // the default separator
 }
 
+// The scanner reports numbers; the dialog writes them with its project's thousands separator,
+// during the build as at its end.
+TEST_F(BuildProgressTest, CountersDuringTheScanUseTheSeparatorOfTheDialogsProject) {
+    for (int i = 0; i < 1200; ++i) WriteFile(src + "f" + std::to_string(i), "");
+    g_appData.m_project.m_strSizeTs = "P";
+    CAppData shown;
+    shown.m_project = g_appData.m_project;
+    shown.m_project.m_strSizeTs = "I";
+    ui::BuildProgress progress(shown, view);
+    CWork& job = progress.Job();
+    auto root = std::make_unique<FolderEntry>();
+    root->path = src;
+    root->relPath = "/";
+    root->id = 1;
+    FolderEntry& rootRef = *root;
+    job.InsertFolder(std::move(root));
+    job.ScanFolder(rootRef);  // on this thread: the reports wait as posted refreshes
+    view.RunPending();
+    EXPECT_EQ(view.texts[ui::kProgressTotalFiles], "1 201");
+    EXPECT_EQ(view.texts[ui::kProgressIndexedFiles], "1 201");
+    EXPECT_EQ(view.texts[ui::kProgressTotalFolders], "1");
+}
+
 TEST_F(BuildProgressTest, CancelDuringTheScanOpensNothingAndKeepsThePreviousIndex) {
     WriteFile(MainPage(), "previous index");
     ui::BuildProgress progress(g_appData, view);

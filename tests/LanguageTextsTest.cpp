@@ -46,6 +46,27 @@ TEST(LanguageTexts, ForeignWebAddressesAreReplaced) {
     EXPECT_EQ(LanguageTexts[503], "plain text");
 }
 
+// The two tests of a line that the parser applies (and the language fuzz target checks).
+TEST(LanguageTexts, WebAddressTestsOfALine) {
+    const struct {
+        const char* line;
+        bool web;
+        bool allowed;
+    } cases[] = {
+        {"0001=plain text", false, false},
+        {"0001=ftp://files.invalid/", false, false},
+        {"0001=www.elsewhere.invalid", true, false},
+        {"0001=http://evil.invalid/", true, false},
+        {"0001=see https://www.example.org/manual", true, true},
+        {"0001=www.zelkgen.example", true, true},
+        {"0001=HTTP://WWW.EXAMPLE.COM", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NamesWebAddress(c.line), c.web) << c.line;
+        EXPECT_EQ(NamesAllowedAddress(c.line), c.allowed) << c.line;
+    }
+}
+
 TEST(LanguageTexts, ResourceLoaderCutsWrapperTagsAndLineEnds) {
     std::string raw =
         "\xFF\xFE" + text::Utf8ToUtf16Le("junk\r\n<OVANTU>\r\n0001=a\r\n0002=b\r\n</OVANTU>\r\n");

@@ -175,3 +175,37 @@ TEST(SortCodes, OnlyTheExactUpperCaseCodesSort) {
         EXPECT_EQ(FileNames(*job.FolderById(1)), c.fileOrder);
     }
 }
+
+// Each code of SORT/FOLDERS and SORT/FILES runs the sort it names on the finished index; "NA"
+// runs none.
+TEST(SortCodes, EachCodeRunsTheSortItNames) {
+    struct Case {
+        const char* code;
+        void (CWork::*folders)();
+        void (CWork::*files)();
+    } cases[] = {
+        {"NA", nullptr, nullptr},
+        {"ND", &CWork::SortFoldersByNameDesc, &CWork::SortFilesByNameDesc},
+        {"DA", &CWork::SortFoldersByDateAsc, &CWork::SortFilesByDateAsc},
+        {"DD", &CWork::SortFoldersByDateDesc, &CWork::SortFilesByDateDesc},
+        {"SA", &CWork::SortFoldersBySizeAsc, &CWork::SortFilesBySizeAsc},
+        {"SD", &CWork::SortFoldersBySizeDesc, &CWork::SortFilesBySizeDesc},
+    };
+    LoadLanguageAndReset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CWork byName;
+        FillIndex(byName);
+        if (c.folders) (byName.*c.folders)();
+        if (c.files) (byName.*c.files)();
+
+        g_appData.m_project.m_strSortFolders = c.code;
+        g_appData.m_project.m_strSortFiles = c.code;
+        CWork byCode;
+        FillIndex(byCode);
+        byCode.ApplySortOrders();
+        EXPECT_EQ(RelPaths(byCode), RelPaths(byName));
+        EXPECT_EQ(Children(byCode, 1), Children(byName, 1));
+        EXPECT_EQ(FileNames(*byCode.FolderById(2)), FileNames(*byName.FolderById(2)));
+    }
+}

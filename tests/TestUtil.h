@@ -13,6 +13,7 @@
 
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
+#include "data/TextFormat.h"
 #include "index/Work.h"
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end.
@@ -69,7 +70,9 @@ inline void LoadLanguageAndReset(int language = 0) {
 /// Records what a build reports; optionally reacts to counter texts (e.g. to cancel).
 class RecordingObserver : public IBuildObserver {
 public:
-    void SetCounterText(CounterField field, const std::string& text) override {
+    // Each value recorded as the dialog would show it, with the project's separator.
+    void SetCounter(CounterField field, uint64_t value) override {
+        const std::string text = FormatGroupedNumber(value);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             counters.emplace_back(field, text);

@@ -11,22 +11,9 @@ namespace ui {
 
 namespace {
 
-constexpr ProgressControl kCounterControls[4] = {kProgressTotalFolders, kProgressTotalFiles,
-                                                 kProgressIndexedFolders, kProgressIndexedFiles};
-
-int CounterSlot(CounterField field) {
-    switch (field) {
-        case kTotalFoldersField:
-            return 0;
-        case kTotalFilesField:
-            return 1;
-        case kIndexedFoldersField:
-            return 2;
-        case kIndexedFilesField:
-            return 3;
-    }
-    return -1;
-}
+// The field of each counter, in the order of CounterField.
+constexpr ProgressControl kCounterControls[kCounterFieldCount] = {
+    kProgressTotalFolders, kProgressTotalFiles, kProgressIndexedFolders, kProgressIndexedFiles};
 
 // The extension of a file name with its dot, or "" when the name has none.
 std::string ExtensionOf(const std::string& name) {
@@ -43,8 +30,8 @@ struct BuildProgress::Shared {
     std::mutex mutex;
     std::condition_variable answered;
     bool closing = false;  // the dialog is being destroyed: the worker waits for nothing more
-    std::array<std::string, 4> counters;
-    std::array<bool, 4> dirty{};
+    std::array<uint64_t, kCounterFieldCount> counters{};
+    std::array<bool, kCounterFieldCount> dirty{};
     bool flushPosted = false;
     std::chrono::steady_clock::time_point lastFlush{};
 };
@@ -55,13 +42,12 @@ public:
     Observer(std::shared_ptr<Shared> shared, IBuildProgressView& view)
         : m_shared(std::move(shared)), m_view(view) {}
 
-    void SetCounterText(CounterField field, const std::string& text) override {
-        int slot = CounterSlot(field);
-        if (slot < 0) return;
+    void SetCounter(CounterField counter, uint64_t value) override {
+        if (counter < 0 || counter >= kCounterFieldCount) return;
         {
             std::lock_guard<std::mutex> lock(m_shared->mutex);
-            m_shared->counters[slot] = text;
-            m_shared->dirty[slot] = true;
+            m_shared->counters[counter] = value;
+            m_shared->dirty[counter] = true;
             // At most one refresh waits at a time, and refreshes keep their distance: the UI
             // thread is not flooded however fast the scanner counts.
             auto now = std::chrono::steady_clock::now();
@@ -201,17 +187,20 @@ void BuildProgress::OnCancel() {
 }
 
 void BuildProgress::FlushCounters() {
-    std::array<std::string, 4> texts;
-    std::array<bool, 4> dirty{};
+    std::array<uint64_t, kCounterFieldCount> values{};
+    std::array<bool, kCounterFieldCount> dirty{};
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
-        texts = m_shared->counters;
+        values = m_shared->counters;
         dirty = m_shared->dirty;
         m_shared->dirty = {};
         m_shared->flushPosted = false;
     }
-    for (int i = 0; i < 4; ++i)
-        if (dirty[i]) m_view.SetControlText(kCounterControls[i], texts[i]);
+    // Written as the end writes them: with the thousands separator of the dialog's project.
+    const std::string& ts = m_app.m_project.m_strSizeTs;
+    for (int i = 0; i < kCounterFieldCount; ++i)
+        if (dirty[i])
+            m_view.SetControlText(kCounterControls[i], FormatGroupedNumber(values[i], ts));
 }
 
 void BuildProgress::OnBuildEnded() {
@@ -223,9 +212,10 @@ void BuildProgress::OnBuildEnded() {
         m_shared->dirty = {};
     }
     const std::string& ts = m_app.m_project.m_strSizeTs;
-    const uint64_t finals[4] = {m_work->m_nTotalFolders, m_work->m_nTotalFiles,
-                                m_work->m_nIndexedFolders, m_work->m_nIndexedFiles};
-    for (int i = 0; i < 4; ++i)
+    const uint64_t finals[kCounterFieldCount] = {m_work->m_nTotalFolders, m_work->m_nTotalFiles,
+                                                 m_work->m_nIndexedFolders,
+                                                 m_work->m_nIndexedFiles};
+    for (int i = 0; i < kCounterFieldCount; ++i)
         m_view.SetControlText(kCounterControls[i], FormatGroupedNumber(finals[i], ts));
     m_running = false;
     m_ended = true;

@@ -32,10 +32,10 @@ enum ProgressControl : int {
     kProgressTotalFilesLabel = 1029,
     kProgressIndexedFoldersLabel = 1031,
     kProgressIndexedFilesLabel = 1033,
-    kProgressTotalFolders = kTotalFoldersField,      // 1026
-    kProgressTotalFiles = kTotalFilesField,          // 1028
-    kProgressIndexedFolders = kIndexedFoldersField,  // 1030
-    kProgressIndexedFiles = kIndexedFilesField,      // 1032
+    kProgressTotalFolders = 1026,
+    kProgressTotalFiles = 1028,
+    kProgressIndexedFolders = 1030,
+    kProgressIndexedFiles = 1032,
 };
 
 /// The progress dialog as its logic sees it. Every call comes on the UI thread, except

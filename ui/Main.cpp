@@ -8,10 +8,12 @@
 #include <optional>
 
 #include "data/LanguageTexts.h"
+#include "data/SettingCodes.h"
 #include "data/TextFormat.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "ui/Pages.h"
+#include "ui/SettingsRows.h"
 
 namespace ui {
 
@@ -37,99 +39,15 @@ std::string CommandAddress(const std::string& name) { return kCommandAddressPref
 
 namespace {
 
-enum class Kind {
-    OpenText,  // open a language text (a web address) with the desktop
-    ShowStart,
-    ShowInfo,
-    ClearRecent,
-    ChangeLanguage,
-    ChangeUpdates,
-    NewProject,
-    Recent,
-    SelectFolder,
-    Includes,
-    Excludes,
-    Toggle,
-    Cycle,
-    ModeCycle,
-    TextEdit,
-};
-
-// Treatments of a typed text, applied in this order: quotes, trim, lower, zero.
-enum Treatment : unsigned {
-    kQuotes = 1,  // every double quote removed
-    kTrim = 2,    // white space removed at both ends
-    kLower = 4,   // A-Z lower-cased
-    kZero = 8,    // a value that begins with the digit 0 becomes empty
-};
-
-// What a text edit does with an empty value.
-enum class WhenEmpty { StaysEmpty, Text, Literal, Refused };
-
-using Field = std::string CProjectSettings::*;
-
-constexpr const char* kSortOrders[] = {"NA", "ND", "DA", "DD", "SA", "SD", nullptr};
-constexpr const char* kAligns[] = {"L", "C", "R", nullptr};
-constexpr const char* kColumnOrders[] = {"SFDC", "FSDC", "FDSC", "DFSC",
-                                         "CFSD", "CSFD", "CDFS", nullptr};
-constexpr const char* kLinkFiles[] = {"Y", "YO", "N", nullptr};
-constexpr const char* kLetterCases[] = {"O", "L", "U", nullptr};
-constexpr const char* kDateFormats[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", nullptr};
-constexpr const char* kSizeUnits[] = {"B", "KB", "A", nullptr};
-constexpr const char* kSeparators[] = {"P", "C", "I", nullptr};
-
-}  // namespace
-
-// One command of the UI pages: its name, what it does and the data of that kind.
-struct UiCommand {
-    const char* name;
-    Kind kind;
-    Field field = nullptr;  // toggles, cycles, text edits
-    int text = -1;          // OpenText: the address; TextEdit: the label
-    // Cycles: the sequence (null-terminated), the value for anything outside it (null: it
-    // stays) and the value that follows an empty one (null: as for anything outside).
-    const char* const* sequence = nullptr;
-    const char* other = nullptr;
-    const char* afterEmpty = nullptr;
-    // Text edits.
-    unsigned treatment = 0;
-    WhenEmpty whenEmpty = WhenEmpty::StaysEmpty;
-    int emptyText = -1;
-    const char* emptyLiteral = nullptr;
-};
-
-namespace {
-
 constexpr UiCommand Simple(const char* name, Kind kind, int text = -1) {
     return UiCommand{name, kind, nullptr, text};
 }
 
-constexpr UiCommand Toggle(const char* name, Field field) {
-    return UiCommand{name, Kind::Toggle, field};
-}
-
-constexpr UiCommand Cycle(const char* name, Field field, const char* const* sequence,
-                          const char* other, const char* afterEmpty = nullptr) {
-    return UiCommand{name, Kind::Cycle, field, -1, sequence, other, afterEmpty};
-}
-
-constexpr UiCommand Edit(const char* name, Field field, int label, unsigned treatment,
-                         WhenEmpty whenEmpty = WhenEmpty::StaysEmpty, int emptyText = -1,
-                         const char* emptyLiteral = nullptr) {
-    return UiCommand{name,    Kind::TextEdit, field,     label,     nullptr,     nullptr,
-                     nullptr, treatment,      whenEmpty, emptyText, emptyLiteral};
-}
-
-constexpr UiCommand EditOr(const char* name, Field field, int label, int emptyText) {
-    return Edit(name, field, label, kTrim, WhenEmpty::Text, emptyText);
-}
-
-using P = CProjectSettings;
-
-// Every command of the UI pages in the order in which an address is tested: the first command
-// whose address occurs in the navigated address runs. Longer names that contain a shorter one
-// come first ("mrulicense" before "mru"); "newproject0".."3" and "mru0x".."mru19x" are sub-tests
-// of their rows.
+// The commands of the UI pages that are no button of a settings row, in the order in which an
+// address is tested: the first command whose address occurs in the navigated address runs.
+// Longer names that contain a shorter one come first ("mrulicense" before "mru");
+// "newproject0".."3" and "mru0x".."mru19x" are sub-tests of their rows. The buttons of the
+// settings rows follow them (DispatchOrder).
 const UiCommand kCommands[] = {
     Simple("helpme1", Kind::OpenText, 380),
     Simple("helpme2", Kind::OpenText, 381),
@@ -146,76 +64,18 @@ const UiCommand kCommands[] = {
     Simple("changeupdates", Kind::ChangeUpdates),
     Simple("newproject", Kind::NewProject),
     Simple("mru", Kind::Recent),
-    Simple("selectfolder", Kind::SelectFolder),
-    Toggle("subfolder", &P::m_strSubfolder),
-    Simple("includes", Kind::Includes),
-    Simple("excludes", Kind::Excludes),
-    Toggle("syshid", &P::m_strSystem),
-    Toggle("emptyfolder", &P::m_strEmptyFolder),
-    Cycle("sortfiles", &P::m_strSortFiles, kSortOrders, nullptr, "ND"),
-    Cycle("sortfolders", &P::m_strSortFolders, kSortOrders, nullptr, "ND"),
-    Simple("mode", Kind::ModeCycle),
-    Edit("wtable", &P::m_strTableWidth, 79, kTrim | kLower, WhenEmpty::Literal, -1, "100%"),
-    Cycle("walign", &P::m_strTableAlign, kAligns, "L"),
-    Edit("wsize", &P::m_strWSize, 81, kTrim | kLower | kZero),
-    Edit("wfile", &P::m_strWFile, 84, kTrim | kLower, WhenEmpty::Refused),
-    Edit("wdate", &P::m_strWDate, 86, kTrim | kLower | kZero),
-    Edit("wcustom", &P::m_strWCustom, 89, kTrim | kLower | kZero),
-    Toggle("ccustomtitle", &P::m_strCustomTitle),
-    Toggle("ccustomtype", &P::m_strCustomType),
-    Cycle("colorder", &P::m_strColOrder, kColumnOrders, "SFDC"),
-    Toggle("summary", &P::m_strSummary),
-    Toggle("header", &P::m_strHeader),
-    Cycle("linkfiles", &P::m_strLinkFiles, kLinkFiles, "Y"),
-    Edit("linkprefix", &P::m_strLinkPrefix, 130, kTrim),
-    Toggle("linkhome", &P::m_strLinkHome),
-    Edit("linkurl", &P::m_strLinkHomeUrl, 136, kTrim),
-    Toggle("linktop", &P::m_strLinkTop),
-    Toggle("linkup", &P::m_strLinkUp),
-    Toggle("convertspaces", &P::m_strLinkSpaces),
-    Cycle("converturi", &P::m_strLinkLinks, kLetterCases, "O"),
-    Cycle("convertfn", &P::m_strLinkFileNames, kLetterCases, "O"),
-    Cycle("dateformat", &P::m_strDateFormat, kDateFormats, "1"),
-    Toggle("foldersize", &P::m_strFolderSize),
-    Toggle("createdate", &P::m_strCreateDate),
-    Cycle("sizeunit", &P::m_strSizeUnit, kSizeUnits, "B"),
-    Cycle("sizets", &P::m_strSizeTs, kSeparators, "P"),
-    EditOr("maintitle", &P::m_strTextMainTitle, 188, 300),
-    Edit("foldertitle", &P::m_strTextFolderTitle, 190, kTrim, WhenEmpty::Literal, -1, "[NONE]"),
-    EditOr("foldersep", &P::m_strTextFolderSep, 511, 513),
-    EditOr("hometext", &P::m_strTextHome, 192, 302),
-    EditOr("roottext", &P::m_strTextRoot, 289, 329),
-    EditOr("uptext", &P::m_strTextUp, 194, 303),
-    EditOr("colsize", &P::m_strTextColSize, 196, 304),
-    EditOr("colfile", &P::m_strTextColFile, 198, 305),
-    EditOr("coldate", &P::m_strTextColDate, 200, 306),
-    EditOr("coldesc", &P::m_strTextColDesc, 202, 307),
-    EditOr("texttotal", &P::m_strTextTotal, 204, 308),
-    EditOr("textin", &P::m_strTextIn, 206, 309),
-    EditOr("textfile", &P::m_strTextFile, 208, 310),
-    EditOr("fontfam", &P::m_strCssFontFam, 243, 311),
-    EditOr("fontsize", &P::m_strCssFontSize, 245, 312),
-    EditOr("textcolor", &P::m_strCssTextColor, 420, 320),
-    EditOr("backcolor", &P::m_strCssBackColor, 422, 319),
-    EditOr("linecolor", &P::m_strCssLineColor, 424, 321),
-    EditOr("h1color", &P::m_strCssH1Color, 426, 322),
-    EditOr("h2color", &P::m_strCssH2Color, 428, 324),
-    EditOr("h3color", &P::m_strCssH3Color, 430, 326),
-    EditOr("h1size", &P::m_strCssH1Size, 432, 323),
-    EditOr("h2size", &P::m_strCssH2Size, 434, 325),
-    EditOr("h3size", &P::m_strCssH3Size, 436, 327),
-    Toggle("externcss", &P::m_strCssExtern),
-    Edit("gridnth", &P::m_strCssGridNth, 257, kTrim),
-    Toggle("lines", &P::m_strCssLines),
-    EditOr("linkcolor", &P::m_strCssLinkColor, 264, 313),
-    EditOr("hovercolor", &P::m_strCssHoverColor, 266, 314),
-    EditOr("flcolor", &P::m_strCssFlColor, 268, 315),
-    EditOr("fscolor", &P::m_strCssFsColor, 270, 316),
-    Edit("lang", &P::m_strHtmlLang, 471, kQuotes | kTrim | kLower, WhenEmpty::Text, 470),
-    Edit("hline1", &P::m_strHL1, 484, kTrim),
-    Edit("hline2", &P::m_strHL2, 485, kTrim),
-    Edit("hline3", &P::m_strHL3, 486, kTrim),
 };
+
+// Every command of the UI pages in the order in which an address is tested.
+const std::vector<const UiCommand*>& DispatchOrder() {
+    static const std::vector<const UiCommand*> order = [] {
+        std::vector<const UiCommand*> all;
+        for (const UiCommand& command : kCommands) all.push_back(&command);
+        for (const SettingsRow& row : SettingsRows()) all.push_back(&row.command);
+        return all;
+    }();
+    return order;
+}
 
 // The number of recent-project links the pages can address.
 constexpr int kRecentLinks = 20;
@@ -232,7 +92,7 @@ std::string TreatedText(std::string value, unsigned treatment) {
 
 std::vector<std::string> CommandNames() {
     std::vector<std::string> names;
-    for (const UiCommand& c : kCommands) names.emplace_back(c.name);
+    for (const UiCommand* c : DispatchOrder()) names.emplace_back(c->name);
     return names;
 }
 
@@ -277,9 +137,9 @@ void CMain::ChangeSteps() {
 
 bool CMain::OnBeforeNavigate2(const std::string& address) {
     if (text::Contains(address, kLoaderPageName)) return false;
-    for (const UiCommand& command : kCommands) {
-        if (text::Contains(address, CommandAddress(command.name))) {
-            RunCommand(command, address);
+    for (const UiCommand* command : DispatchOrder()) {
+        if (text::Contains(address, CommandAddress(command->name))) {
+            RunCommand(*command, address);
             return true;
         }
     }
@@ -346,12 +206,15 @@ void CMain::RunCommand(const UiCommand& command, const std::string& address) {
         }
         case Kind::Cycle: {
             std::string& value = project.*(command.field);
-            const char* next = nullptr;
-            if (value.empty() && command.afterEmpty) next = command.afterEmpty;
-            for (const char* const* s = command.sequence; !next && *s; ++s)
-                if (value == *s) next = s[1] ? s[1] : command.sequence[0];
-            if (!next) next = command.other;
-            if (next) value = next;  // without a value for the unknown, it stays
+            const std::span<const std::string_view> codes = command.sequence;
+            const int at = IndexOfCode(codes, value);
+            if (value.empty() && command.afterEmpty) {
+                value = command.afterEmpty;
+            } else if (at >= 0) {
+                value = codes[(static_cast<size_t>(at) + 1) % codes.size()];
+            } else if (command.other) {
+                value = command.other;  // without a value for the unknown, it stays
+            }
             ChangeSteps();
             break;
         }

@@ -44,7 +44,7 @@ std::string CommandAddress(const std::string& name);
 /// The names of the page commands in the order in which an address is tested.
 std::vector<std::string> CommandNames();
 
-/// One row of the command table (defined beside the table).
+/// One command of the UI pages (ui/SettingsRows.h).
 struct UiCommand;
 
 /// The logic of the main window.

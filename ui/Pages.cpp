@@ -2,14 +2,16 @@
 
 #include "ui/Pages.h"
 
-#include <initializer_list>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "data/LanguageTexts.h"
+#include "data/SettingCodes.h"
 #include "data/TextFormat.h"
 #include "ui/Main.h"
+#include "ui/SettingsRows.h"
 
 namespace ui {
 
@@ -89,41 +91,6 @@ std::string PathAsAddress(std::string_view path) {
     return out;
 }
 
-// One row of the settings page: its name in the placeholders, and the language texts of its
-// title, note (0: none) and button caption.
-struct SettingsRow {
-    const char* name;
-    int title;
-    int note;
-    int caption;
-};
-
-constexpr SettingsRow kSettingsRows[] = {
-    {"FOLDER", 58, 0, 59},        {"SUBFOLDER", 61, 0, 64},      {"MODE", 74, 0, 75},
-    {"INCL", 65, 0, 67},          {"EXCL", 68, 0, 70},           {"SYSHID", 228, 0, 229},
-    {"EMPTYFOLDER", 520, 0, 521}, {"SORTFOLDERS", 360, 0, 361},  {"SORTFILES", 340, 0, 341},
-    {"WTABLE", 79, 113, 80},      {"WALIGN", 275, 0, 276},       {"COLORDER", 230, 232, 231},
-    {"WSIZE", 81, 118, 83},       {"WFILE", 84, 122, 85},        {"WDATE", 86, 119, 88},
-    {"WCUSTOM", 89, 120, 91},     {"CCUSTOMTITLE", 530, 0, 531}, {"CCUSTOMTYPE", 540, 0, 541},
-    {"HEADER", 96, 0, 97},        {"SUMMARY", 92, 0, 93},        {"LINKTOP", 500, 0, 501},
-    {"LINKUP", 504, 0, 505},      {"LINKFILES", 128, 0, 129},    {"LINKPREFIX", 130, 0, 131},
-    {"CONVSPACES", 140, 0, 141},  {"CONVURI", 145, 0, 146},      {"CONVFN", 150, 0, 151},
-    {"LINKHOME", 134, 0, 135},    {"LINKURL", 136, 0, 137},      {"SIZEUNIT", 183, 0, 184},
-    {"SIZETS", 284, 0, 285},      {"FOLDERSIZE", 250, 0, 251},   {"DATEFORMAT", 172, 0, 173},
-    {"LANG", 471, 473, 472},      {"CREATEDATE", 176, 0, 177},   {"HEADER1LINE", 480, 0, 483},
-    {"HEADER2LINE", 481, 0, 483}, {"HEADER3LINE", 482, 0, 483},  {"MAINTITLE", 188, 0, 189},
-    {"FOLDERTITLE", 190, 0, 191}, {"FOLDERSEP", 511, 514, 512},  {"HOMETEXT", 192, 0, 193},
-    {"ROOTTEXT", 289, 0, 290},    {"UPTEXT", 194, 0, 195},       {"COLSIZE", 196, 0, 197},
-    {"COLFILE", 198, 0, 199},     {"COLDATE", 200, 0, 201},      {"COLDESC", 202, 0, 203},
-    {"TEXTTOTAL", 204, 0, 205},   {"TEXTFILE", 208, 0, 209},     {"TEXTIN", 206, 0, 207},
-    {"EXTERNCSS", 254, 247, 255}, {"FONTFAM", 243, 0, 244},      {"FONTSIZE", 245, 0, 246},
-    {"BACKCOLOR", 422, 0, 423},   {"TEXTCOLOR", 420, 0, 421},    {"LINKCOLOR", 264, 0, 265},
-    {"FLCOLOR", 268, 0, 269},     {"HOVERCOLOR", 266, 0, 267},   {"FSCOLOR", 270, 0, 271},
-    {"LINECOLOR", 424, 0, 425},   {"CSSLINES", 262, 0, 263},     {"GRIDNTH", 257, 259, 258},
-    {"H1COLOR", 426, 0, 427},     {"H1SIZE", 432, 0, 433},       {"H2COLOR", 428, 0, 429},
-    {"H2SIZE", 434, 0, 435},      {"H3COLOR", 430, 0, 431},      {"H3SIZE", 436, 0, 437},
-};
-
 // The other language texts of the settings page: section headings, the project rows and the
 // command-line section.
 constexpr std::pair<const char*, int> kSettingsTexts[] = {
@@ -136,14 +103,63 @@ constexpr std::pair<const char*, int> kSettingsTexts[] = {
     {"COMMANDLINE2", 406},
 };
 
-// The text of the code that value matches exactly (letter case counts), escaped; the text
-// fallback when it matches none.
-std::string CodeText(const std::string& value,
-                     std::initializer_list<std::pair<const char*, int>> codes, int fallback) {
-    for (const auto& [code, text] : codes) {
-        if (value == code) return EscapedText(text);
+// An escaped value in the colour of the rows that choose what is indexed.
+std::string Seagreen(const std::string& escaped) {
+    return "<span style=\"color:seagreen;\">" + escaped + "</span>";
+}
+
+// A pattern list, one escaped entry per line; the text of an empty list is markup of the
+// language table, written as it is.
+std::string ListHtml(const std::vector<std::string>& entries, int emptyText) {
+    if (entries.empty()) return Text(emptyText);
+    std::string html;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) html += "<br>";
+        AppendHtmlEscaped(html, entries[i]);
     }
-    return EscapedText(fallback);
+    return html;
+}
+
+// The value of a settings row by its rule, before an empty one becomes "&nbsp;". Makes the
+// fill-in of a FilledIn row in project.
+std::string RowValueHtml(const SettingsRow& row, CProjectSettings& project) {
+    const RowValue& rule = row.value;
+    std::string html;
+    switch (rule.shown) {
+        case Shown::Text:
+            html = HtmlEscape(project.*(row.command.field));
+            break;
+        case Shown::TextOr: {
+            const std::string& setting = project.*(row.command.field);
+            html = HtmlEscape(setting.empty() ? Text(rule.text) : setting);
+            break;
+        }
+        case Shown::FilledIn: {
+            std::string& setting = project.*(row.command.field);
+            if (setting.empty()) setting = rule.fillIn;
+            html = HtmlEscape(setting);
+            break;
+        }
+        case Shown::YesNo:
+            html = EscapedText(project.*(row.command.field) == "Y" ? rule.text : rule.otherText);
+            break;
+        case Shown::Codes: {
+            const int at = IndexOfCode(row.command.sequence, project.*(row.command.field));
+            const int text = at >= 0 ? rule.codeTexts[static_cast<size_t>(at)] : rule.otherText;
+            html = text >= 0 ? EscapedText(text) : std::string(kUndefinedSeparator);
+            break;
+        }
+        case Shown::List:
+            html = ListHtml(project.*(rule.list), rule.text);
+            break;
+        case Shown::Mode: {
+            const int mode = project.m_nMode;
+            const bool known = mode >= 0 && mode < static_cast<int>(std::size(kModeTexts));
+            html = EscapedText(kModeTexts[known ? mode : 0]);
+            break;
+        }
+    }
+    return rule.seagreen ? Seagreen(html) : html;
 }
 
 // The output folder, main page name and extension as one path; the folder gets its "/" when
@@ -210,8 +226,8 @@ std::string BuildSettingsPageText(const CAppData& app) {
     Replacements replacements;
     replacements["APPDIR"] = PathAsAddress(app.m_strProgramFolder);
     replacements["FILE_PATH"] = EscapedText(50);
-    for (const SettingsRow& row : kSettingsRows) {
-        const std::string name = row.name;
+    for (const SettingsRow& row : SettingsRows()) {
+        const std::string name = row.PlaceholderName();
         replacements[name + "1"] = Text(row.title);
         replacements[name + "3"] = Text(row.caption);
         if (row.note != 0) replacements[name + "4"] = Text(row.note);
@@ -223,138 +239,23 @@ std::string BuildSettingsPageText(const CAppData& app) {
 std::vector<ElementValue> ComputePageValues(CAppData& app) {
     CProjectSettings& project = app.m_project;
     std::vector<ElementValue> values;
-    values.reserve(74);
+    // The project rows, the settings rows and the mode's image.
+    values.reserve(SettingsRows().size() + 5);
     const auto add = [&values](const char* id, std::string html) {
         values.push_back({id, std::move(html)});
-    };
-    // A setting shown as it stands (escaped); an empty one becomes "&nbsp;" below.
-    const auto plain = [&add](const char* id, const std::string& setting) {
-        add(id, HtmlEscape(setting));
-    };
-    const auto seagreen = [](const std::string& escaped) {
-        return "<span style=\"color:seagreen;\">" + escaped + "</span>";
-    };
-    const auto list = [](const std::vector<std::string>& entries, int emptyText) {
-        // The text of an empty list is markup of the language table, written as it is.
-        if (entries.empty()) return Text(emptyText);
-        std::string html;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (i > 0) html += "<br>";
-            AppendHtmlEscaped(html, entries[i]);
-        }
-        return html;
     };
 
     add("FILE_NAME", HtmlEscape(project.m_strName));
     add("FILE_PATH", HtmlEscape(project.m_strPath.empty() ? Text(52) : project.m_strPath));
     add("OUTPUT_PATH", HtmlEscape(OutputPathText(project)));
     add("COMMAND", HtmlEscape(SilentCommandText(app)));
-    add("FOLDER", seagreen(HtmlEscape(
-                      project.m_strSourceFolder.empty() ? Text(52) : project.m_strSourceFolder)));
-    add("SUBFOLDER", seagreen(EscapedText(project.m_strSubfolder == "Y" ? 63 : 62)));
-    add("INCL", list(project.m_includes, 66));
-    add("EXCL", list(project.m_excludes, 69));
-    add("SYSHID", EscapedText(project.m_strSystem == "Y" ? 227 : 226));
-    add("EMPTYFOLDER", EscapedText(project.m_strEmptyFolder == "Y" ? 522 : 523));
-    add("SORTFILES",
-        CodeText(project.m_strSortFiles,
-                 {{"NA", 342}, {"ND", 343}, {"DA", 344}, {"DD", 345}, {"SA", 346}, {"SD", 347}},
-                 342));
-    add("SORTFOLDERS",
-        CodeText(project.m_strSortFolders,
-                 {{"NA", 362}, {"ND", 363}, {"DA", 364}, {"DD", 365}, {"SA", 366}, {"SD", 367}},
-                 362));
-    const int modeText = project.m_nMode == 1   ? 77
-                         : project.m_nMode == 2 ? 78
-                         : project.m_nMode == 3 ? 508
-                                                : 76;
-    add("MODE", seagreen(EscapedText(modeText)));
-    add("IMG_MODE", "<img src=\"" + PathAsAddress(app.m_strProgramFolder) + "res/new" +
-                        std::to_string(project.m_nMode) + ".png\">&nbsp;");
-    // The two fill-ins complete the project quietly: they do not make it unsaved.
-    if (project.m_strTableWidth.empty()) project.m_strTableWidth = "100%";
-    plain("TABLE", project.m_strTableWidth);
-    add("WALIGN", CodeText(project.m_strTableAlign, {{"C", 273}, {"R", 274}}, 272));
-    plain("WSIZE", project.m_strWSize.empty() ? Text(82) : project.m_strWSize);
-    if (project.m_strWFile.empty()) project.m_strWFile = "auto";
-    plain("WFILE", project.m_strWFile);
-    plain("WDATE", project.m_strWDate.empty() ? Text(87) : project.m_strWDate);
-    plain("WCUSTOM", project.m_strWCustom.empty() ? Text(90) : project.m_strWCustom);
-    add("COLORDER", CodeText(project.m_strColOrder,
-                             {{"FSDC", 234},
-                              {"FDSC", 235},
-                              {"DFSC", 236},
-                              {"CFSD", 237},
-                              {"CSFD", 238},
-                              {"CDFS", 239}},
-                             233));
-    add("SUMMARY", EscapedText(project.m_strSummary == "Y" ? 94 : 95));
-    add("HEADER", EscapedText(project.m_strHeader == "Y" ? 98 : 99));
-    add("LINKFILES", CodeText(project.m_strLinkFiles, {{"Y", 126}, {"YO", 277}}, 127));
-    plain("LINKPREFIX", project.m_strLinkPrefix);
-    add("LINKHOME", EscapedText(project.m_strLinkHome == "Y" ? 132 : 133));
-    plain("LINKURL", project.m_strLinkHomeUrl);
-    add("LINKTOP", EscapedText(project.m_strLinkTop == "Y" ? 502 : 503));
-    add("LINKUP", EscapedText(project.m_strLinkUp == "Y" ? 506 : 507));
-    add("CONVSPACES", EscapedText(project.m_strLinkSpaces == "Y" ? 139 : 138));
-    add("CONVURI", CodeText(project.m_strLinkLinks, {{"L", 143}, {"U", 144}}, 142));
-    add("CONVFN", CodeText(project.m_strLinkFileNames, {{"L", 148}, {"U", 149}}, 147));
-    add("DATEFORMAT", CodeText(project.m_strDateFormat,
-                               {{"2", 169},
-                                {"3", 170},
-                                {"4", 171},
-                                {"5", 278},
-                                {"6", 279},
-                                {"7", 280},
-                                {"8", 281},
-                                {"9", 282},
-                                {"10", 283}},
-                               168));
-    add("CREATEDATE", EscapedText(project.m_strCreateDate == "Y" ? 174 : 175));
-    add("SIZEUNIT", CodeText(project.m_strSizeUnit, {{"B", 178}, {"A", 182}}, 179));
-    const std::string& sizeTs = project.m_strSizeTs;
-    add("SIZETS", sizeTs == "P"   ? EscapedText(286)
-                  : sizeTs == "C" ? EscapedText(287)
-                  : sizeTs == "I" ? EscapedText(288)
-                                  : std::string(kUndefinedSeparator));
-    add("FOLDERSIZE", EscapedText(project.m_strFolderSize == "Y" ? 248 : 249));
-    plain("MAINTITLE", project.m_strTextMainTitle);
-    plain("FOLDERTITLE", project.m_strTextFolderTitle);
-    plain("FOLDERSEP", project.m_strTextFolderSep);
-    plain("ROOTTEXT", project.m_strTextRoot);
-    plain("HOMETEXT", project.m_strTextHome);
-    plain("UPTEXT", project.m_strTextUp);
-    plain("COLSIZE", project.m_strTextColSize);
-    plain("COLFILE", project.m_strTextColFile);
-    plain("COLDATE", project.m_strTextColDate);
-    plain("COLDESC", project.m_strTextColDesc);
-    plain("TEXTTOTAL", project.m_strTextTotal);
-    plain("TEXTIN", project.m_strTextIn);
-    plain("TEXTFILE", project.m_strTextFile);
-    plain("FONTFAM", project.m_strCssFontFam);
-    plain("FONTSIZE", project.m_strCssFontSize);
-    add("EXTERNCSS", EscapedText(project.m_strCssExtern == "Y" ? 253 : 252));
-    plain("GRIDNTH", project.m_strCssGridNth);
-    add("CSSLINES", EscapedText(project.m_strCssLines == "Y" ? 260 : 261));
-    plain("LINKCOLOR", project.m_strCssLinkColor);
-    plain("HOVERCOLOR", project.m_strCssHoverColor);
-    plain("FLCOLOR", project.m_strCssFlColor);
-    plain("FSCOLOR", project.m_strCssFsColor);
-    plain("TEXTCOLOR", project.m_strCssTextColor);
-    plain("BACKCOLOR", project.m_strCssBackColor);
-    plain("LINECOLOR", project.m_strCssLineColor);
-    plain("H1COLOR", project.m_strCssH1Color);
-    plain("H2COLOR", project.m_strCssH2Color);
-    plain("H3COLOR", project.m_strCssH3Color);
-    plain("H1SIZE", project.m_strCssH1Size);
-    plain("H2SIZE", project.m_strCssH2Size);
-    plain("H3SIZE", project.m_strCssH3Size);
-    add("CCUSTOMTITLE", EscapedText(project.m_strCustomTitle == "Y" ? 532 : 533));
-    add("CCUSTOMTYPE", EscapedText(project.m_strCustomType == "Y" ? 542 : 543));
-    plain("LANG", project.m_strHtmlLang);
-    plain("HEADER1LINE", project.m_strHL1);
-    plain("HEADER2LINE", project.m_strHL2);
-    plain("HEADER3LINE", project.m_strHL3);
+    for (const SettingsRow& row : SettingsRows()) {
+        add(row.id, RowValueHtml(row, project));
+        if (row.value.shown == Shown::Mode) {
+            add("IMG_MODE", "<img src=\"" + PathAsAddress(app.m_strProgramFolder) + "res/new" +
+                                std::to_string(project.m_nMode) + ".png\">&nbsp;");
+        }
+    }
 
     for (ElementValue& value : values) {
         if (value.html.empty()) value.html = "&nbsp;";
@@ -369,12 +270,12 @@ std::string BuildStartPageText(const CAppData& app) {
     replacements["TAB0"] = Text(5);
     replacements["TAB1"] = Text(6);
     // Entry k offers a new project in output mode k: its heading and its mode line.
-    constexpr int kHeadings[4] = {452, 453, 454, 455};
-    constexpr int kModes[4] = {76, 77, 78, 508};
-    for (int k = 0; k < 4; ++k) {
+    constexpr int kHeadings[] = {452, 453, 454, 455};
+    static_assert(std::size(kHeadings) == std::size(kModeTexts), "one heading per mode");
+    for (size_t k = 0; k < std::size(kModeTexts); ++k) {
         const std::string name = "NEW" + std::to_string(k);
         replacements[name + "1"] = Text(451) + " " + Text(kHeadings[k]);
-        replacements[name + "2"] = Text(456) + " " + Text(kModes[k]);
+        replacements[name + "2"] = Text(456) + " " + Text(kModeTexts[k]);
     }
     const std::string appDir = PathAsAddress(app.m_strProgramFolder);
     std::string recent;

@@ -1,8 +1,10 @@
 #include "writer/TableRow.h"
 
 #include <array>
+#include <iterator>
 
 #include "data/AppData.h"
+#include "data/SettingCodes.h"
 #include "platform/Text.h"
 #include "writer/NameTransforms.h"
 
@@ -10,22 +12,18 @@ namespace {
 
 enum Column { kSize, kFile, kDate, kCustom };
 
-struct ColumnOrder {
-    std::string_view code;
-    std::array<Column, 4> cells;
+// The cells of each column order, in the order of kColumnOrderCodes.
+constexpr std::array<Column, 4> kColumnOrderCells[] = {
+    {kSize, kFile, kDate, kCustom},  // SFDC
+    {kFile, kSize, kDate, kCustom},  // FSDC
+    {kFile, kDate, kSize, kCustom},  // FDSC
+    {kDate, kFile, kSize, kCustom},  // DFSC
+    {kCustom, kFile, kSize, kDate},  // CFSD
+    {kCustom, kSize, kFile, kDate},  // CSFD
+    {kCustom, kDate, kFile, kSize},  // CDFS
 };
-
-// clang-format off
-constexpr ColumnOrder kColumnOrders[] = {
-    {"SFDC", {kSize, kFile, kDate, kCustom}},
-    {"FSDC", {kFile, kSize, kDate, kCustom}},
-    {"FDSC", {kFile, kDate, kSize, kCustom}},
-    {"DFSC", {kDate, kFile, kSize, kCustom}},
-    {"CFSD", {kCustom, kFile, kSize, kDate}},
-    {"CSFD", {kCustom, kSize, kFile, kDate}},
-    {"CDFS", {kCustom, kDate, kFile, kSize}},
-};
-// clang-format on
+static_assert(std::size(kColumnOrderCells) == std::size(kColumnOrderCodes),
+              "one cell order per column-order code");
 
 // Start tags by column: file row, folder row, header row.
 constexpr std::string_view kStartTags[4][3] = {
@@ -51,17 +49,13 @@ constexpr SchemeFix kSchemeFixes[] = {
 
 RowLayout CurrentRowLayout() {
     const CProjectSettings& project = g_appData.m_project;
-    const std::array<Column, 4>* order = &kColumnOrders[0].cells;
-    for (const ColumnOrder& candidate : kColumnOrders) {
-        if (candidate.code == project.m_strColOrder) {
-            order = &candidate.cells;
-            break;
-        }
-    }
+    // An unknown code takes the first order.
+    const int known = IndexOfCode(kColumnOrderCodes, project.m_strColOrder);
+    const std::array<Column, 4>& order = kColumnOrderCells[known < 0 ? 0 : known];
     const bool hidden[4] = {IsHiddenWidth(project.m_strWSize), false,
                             IsHiddenWidth(project.m_strWDate), IsHiddenWidth(project.m_strWCustom)};
     RowLayout layout;
-    for (Column column : *order)
+    for (Column column : order)
         if (!hidden[column]) layout.columns[layout.count++] = column;
     return layout;
 }
