@@ -119,6 +119,13 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
     // could not even be made, no window will show, so it says why.
     SingleInstance instance;
     std::string whyNot;
+    // A folder that another user made or may change is not used at all: not even to tell a
+    // window there to come forward.
+    if (instance.FolderUnusable()) {
+        instance.Acquire(&whyNot);
+        err << "zelkgen: " << whyNot << "\n";
+        return kExitNothingToBuild;
+    }
     if (!instance.Acquire(&whyNot)) {
         instance.SignalRunningInstance();
         if (!silent) {
