@@ -62,10 +62,23 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     g_appData.LoadConfig();
 
     // The project loader reads a missing file as defaults; a silent run says so instead.
+    // Only a regular file is read: a pipe would wait for ever, a device could give bytes
+    // without end.
     int readErr = 0;
-    if (projectPath.empty() || !CanReadFile(projectPath, &readErr)) {
-        err << "zelkgen: cannot read the project file: " << projectPath << ": "
-            << (projectPath.empty() ? "no path given" : std::strerror(readErr)) << "\n";
+    std::string bytes;
+    if (projectPath.empty() || !ReadRegularFile(projectPath, kMaxIniFileSize, &bytes, &readErr)) {
+        err << "zelkgen: ";
+        if (projectPath.empty())
+            err << "cannot read the project file: : no path given";
+        else if (readErr == EINVAL)
+            err << "the project file is not a regular file: " << projectPath;
+        else if (readErr == EFBIG)
+            err << "the project file is larger than " << (kMaxIniFileSize >> 20)
+                << " MiB: " << projectPath;
+        else
+            err << "cannot read the project file: " << projectPath << ": "
+                << std::strerror(readErr);
+        err << "\n";
         return kExitNothingToBuild;
     }
     g_appData.LoadProject(projectPath, "RUN");

@@ -6,22 +6,49 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
-bool CanReadFile(const std::string& path, int* errno_out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out, int* errno_out) {
+    // Opened without waiting, so that a pipe with no writer does not hold the reader up.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno_out) *errno_out = errno;
         return false;
     }
     struct stat st {};
-    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int err = fstat(fd, &st) != 0                           ? errno
+              : S_ISDIR(st.st_mode)                         ? EISDIR
+              : !S_ISREG(st.st_mode)                        ? EINVAL
+              : static_cast<uint64_t>(st.st_size) > maxSize ? EFBIG
+                                                            : 0;
+    out->clear();
+    if (err == 0) {
+        out->reserve(static_cast<size_t>(st.st_size));
+        char buf[1 << 16];
+        // A file that grows while it is read stops at one byte past the limit.
+        while (err == 0 && out->size() <= maxSize) {
+            const ssize_t n = read(fd, buf, std::min(sizeof buf, maxSize + 1 - out->size()));
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno != EINTR) err = errno;
+                continue;
+            }
+            out->append(buf, static_cast<size_t>(n));
+        }
+        if (err == 0 && out->size() > maxSize) err = EFBIG;
+    }
     close(fd);
-    if (err != 0 && errno_out) *errno_out = err;
-    return err == 0;
+    if (err != 0) {
+        out->clear();
+        if (errno_out) *errno_out = err;
+        return false;
+    }
+    return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {

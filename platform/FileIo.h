@@ -10,9 +10,11 @@
 /// missing file, EISDIR for a folder, ...) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
 
-/// True when path names a regular file that this process can open for reading; otherwise false
-/// with errno_out set (EISDIR for a folder). Reads nothing.
-bool CanReadFile(const std::string& path, int* errno_out = nullptr);
+/// Reads the whole file at path into out when it is a regular file of at most maxSize bytes.
+/// Returns false with errno_out set otherwise: EINVAL for anything but a regular file (a pipe,
+/// a device, a folder: EISDIR), EFBIG for a larger file, or the reason it cannot be read.
+bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out,
+                     int* errno_out = nullptr);
 
 /// Writes all of bytes to fd, retrying after interruptions. Returns 0, or the errno of the
 /// failed write.
