@@ -120,6 +120,7 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     CWork work(&observer);
     work.m_bCancel = false;
     work.BuildIndex();
+    if (work.m_bOutputBusy) return kExitOtherInstance;
     return work.m_bFailed ? kExitBuildFailed : kExitBuilt;
 }
 

@@ -212,6 +212,20 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
+FolderLock::FolderLock(const std::string& folder) {
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int result;
+    while ((result = flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    held_ = result == 0;
+    busy_ = result != 0 && errno == EWOULDBLOCK;
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing lets go of the lock
+}
+
 namespace {
 
 // The file that a write to path must replace: path itself, or, when path is a symbolic link to

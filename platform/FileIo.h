@@ -45,6 +45,28 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
 /// folder that cannot be read is left as it is. Returns the number of files removed.
 size_t RemoveStaleTemporaries(const std::string& folder);
 
+/// An flock on a folder, held for as long as the object lives: the mark of a process that
+/// writes there. Adds no file to the folder.
+class FolderLock {
+public:
+    /// Tries to lock folder without waiting. A folder that cannot be opened or locked at all
+    /// (missing, or a file system without locks) is neither held nor busy.
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();  // lets go of the folder
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    /// True when this object holds the lock.
+    bool held() const { return held_; }
+    /// True when another holder has the folder locked.
+    bool busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    bool busy_ = false;
+};
+
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
 /// interrupted write leaves the old file whole. A symbolic link is followed: its target is
 /// replaced and the link stays. Returns false and fills error (what failed, the path and the
