@@ -207,7 +207,8 @@ private:
     void ReportCloseError(bool wait);
     // Mode 3: creates the folder of numbered page folders and one folder per thousand ids.
     void CreateLargeVolumeFolders();
-    // Writes the external style sheet beside the main page, in US-ASCII; failures are ignored.
+    // Writes the external style sheet beside the main page, in US-ASCII. A sheet that cannot be
+    // opened is reported like a page (the build fails); later write failures are ignored.
     void WriteStyleSheet(const std::string& css);
     // Moves the prepared file records of folder (those before listing position reached, where
     // a cancel stopped the walk) and their name block into the folder.

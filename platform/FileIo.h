@@ -45,6 +45,25 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
 /// folder that cannot be read is left as it is. Returns the number of files removed.
 size_t RemoveStaleTemporaries(const std::string& folder);
 
+/// The file that a new version of a path replaces, and what the old one had.
+struct ReplacedFile {
+    std::string path;     // the path itself, or the file that a (chain of) link(s) there names
+    bool exists = false;  // an old file is there; the fields below are its own
+    mode_t mode = 0;      // permission bits
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+/// The one rule for replacing a file with a new version (pages, style sheets, INI files):
+/// fills *out for path, following links, so that a link stays and the file it names gets the
+/// new version. Returns 0, or the errno why it must not be replaced: EISDIR for a folder,
+/// EACCES (or EROFS) for an old file this user may not write, ELOOP for a circle of links.
+int PrepareReplacement(const std::string& path, ReplacedFile* out);
+
+/// Gives the new file fd what the old one had: its permission bits, and its group (and, for
+/// root, its owner) where the system allows. Does nothing when there was no old file.
+void KeepOldAttributes(int fd, const ReplacedFile& old);
+
 /// An flock on a folder, held for as long as the object lives: the mark of a process that
 /// writes there. Adds no file to the folder.
 class FolderLock {
@@ -68,8 +87,8 @@ private:
 };
 
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
-/// interrupted write leaves the old file whole. A symbolic link is followed: its target is
-/// replaced and the link stays. Returns false and fills error (what failed, the path and the
-/// reason) on failure.
+/// interrupted write leaves the old file whole. The old file is replaced as PrepareReplacement
+/// and KeepOldAttributes say (a link stays and its target is replaced). Returns false and fills
+/// error (what failed, the path and the reason) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
