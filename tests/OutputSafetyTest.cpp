@@ -171,8 +171,9 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
         for (const auto& [path, bits] : kept) ASSERT_EQ(chmod(path.c_str(), bits), 0) << path;
         ASSERT_EQ(chmod((dir / "out/index.html").c_str(), 0640), 0);
         const bool changeGroup = geteuid() == 0;
+        // Root rebuilding a user's page leaves it the user's.
         if (changeGroup) {
-            ASSERT_EQ(chown((dir / "out/index.html").c_str(), -1, kOtherUid), 0);
+            ASSERT_EQ(chown((dir / "out/index.html").c_str(), kOtherUid, kOtherUid), 0);
         }
         // The main page as a link to a file elsewhere.
         fs::create_directories(dir / "web");
@@ -190,10 +191,49 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
             struct stat st {};
             ASSERT_EQ(stat((dir / "web/main.html").c_str(), &st), 0);
             EXPECT_EQ(st.st_gid, kOtherUid);
+            EXPECT_EQ(st.st_uid, kOtherUid);
         }
         // Nothing was left beside the link.
         for (const auto& e : fs::directory_iterator(dir / "out"))
             EXPECT_FALSE(e.path().filename().string().starts_with(".zelk-")) << e.path();
+    }
+}
+
+// Which file a new version replaces: links are followed to the file they name, also when it is
+// not there yet; a folder or a circle of links cannot be replaced.
+TEST(OutputSafety, ReplacementFollowsLinksToTheFileTheyName) {
+    TempDir dir;
+    WriteFile(dir / "real/page.html", "old");
+    ASSERT_EQ(chmod((dir / "real/page.html").c_str(), 0640), 0);
+    fs::create_symlink("real/page.html", dir / "one");
+    fs::create_symlink(dir / "one", dir / "two");
+    fs::create_symlink("real/new.html", dir / "dangling");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    fs::create_directories(dir / "folder");
+    struct Case {
+        std::string path;
+        int err;
+        std::string target;
+        bool exists;
+    } cases[] = {
+        {dir / "real/page.html", 0, dir / "real/page.html", true},
+        {dir / "one", 0, dir / "real/page.html", true},
+        {dir / "two", 0, dir / "real/page.html", true},
+        {dir / "dangling", 0, dir / "real/new.html", false},
+        {dir / "missing.html", 0, dir / "missing.html", false},
+        {dir / "loop-a", ELOOP, "", false},
+        {dir / "folder", EISDIR, "", false},
+    };
+    for (const Case& c : cases) {
+        ReplacedFile old;
+        EXPECT_EQ(PrepareReplacement(c.path, &old), c.err) << c.path;
+        if (c.err != 0) continue;
+        EXPECT_EQ(fs::weakly_canonical(old.path), fs::weakly_canonical(c.target)) << c.path;
+        EXPECT_EQ(old.exists, c.exists) << c.path;
+        if (c.exists) {
+            EXPECT_EQ(old.mode, 0640u) << c.path;
+        }
     }
 }
 
