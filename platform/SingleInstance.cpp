@@ -198,7 +198,7 @@ void SingleInstance::Serve(const std::function<void()>& onShow) {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents != 0) break;
+        if (fds[0].revents != 0 || (fds[1].revents & (POLLERR | POLLNVAL)) != 0) break;
         // Each client is read as far as it has sent; it is done at its end, at the whole
         // message, at more bytes than the message has, or at its deadline.
         const Clock::time_point after = Clock::now();
