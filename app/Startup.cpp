@@ -62,10 +62,23 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     g_appData.LoadConfig();
 
     // The project loader reads a missing file as defaults; a silent run says so instead.
+    // Only a regular file is read: a pipe would wait for ever, a device could give bytes
+    // without end.
     int readErr = 0;
-    if (projectPath.empty() || !CanReadFile(projectPath, &readErr)) {
-        err << "zelkgen: cannot read the project file: " << projectPath << ": "
-            << (projectPath.empty() ? "no path given" : std::strerror(readErr)) << "\n";
+    std::string bytes;
+    if (projectPath.empty() || !ReadRegularFile(projectPath, kMaxIniFileSize, &bytes, &readErr)) {
+        err << "zelkgen: ";
+        if (projectPath.empty())
+            err << "cannot read the project file: : no path given";
+        else if (readErr == EINVAL)
+            err << "the project file is not a regular file: " << projectPath;
+        else if (readErr == EFBIG)
+            err << "the project file is larger than " << (kMaxIniFileSize >> 20)
+                << " MiB: " << projectPath;
+        else
+            err << "cannot read the project file: " << projectPath << ": "
+                << std::strerror(readErr);
+        err << "\n";
         return kExitNothingToBuild;
     }
     g_appData.LoadProject(projectPath, "RUN");
@@ -107,6 +120,7 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     CWork work(&observer);
     work.m_bCancel = false;
     work.BuildIndex();
+    if (work.m_bOutputBusy) return kExitOtherInstance;
     return work.m_bFailed ? kExitBuildFailed : kExitBuilt;
 }
 
@@ -119,6 +133,13 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
     // could not even be made, no window will show, so it says why.
     SingleInstance instance;
     std::string whyNot;
+    // A folder that another user made or may change is not used at all: not even to tell a
+    // window there to come forward.
+    if (instance.FolderUnusable()) {
+        instance.Acquire(&whyNot);
+        err << "zelkgen: " << whyNot << "\n";
+        return kExitNothingToBuild;
+    }
     if (!instance.Acquire(&whyNot)) {
         instance.SignalRunningInstance();
         if (!silent) {

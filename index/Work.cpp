@@ -7,8 +7,10 @@
 #include <iostream>
 
 #include "data/AppData.h"
+#include "data/LanguageTexts.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
+#include "platform/FileIo.h"
 #include "writer/FileRows.h"
 #include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
@@ -96,8 +98,16 @@ void CWork::BuildInMemoryIndex() {
 }
 
 void CWork::BuildIndex() {
+    // Two builds into one folder would mix their pages: a main page of one linking folder
+    // pages of the other. The lock is on the folder itself, so the user's folder gains no file.
+    const std::string outputFolder = OutputFolderPath(g_appData.m_project);
+    FolderLock outputLock(outputFolder);
+    if (outputLock.busy()) {
+        m_bOutputBusy = true;
+        ReportError(LanguageTexts[1850] + "\n" + outputFolder, kBuildErrorCaption);
+    }
     try {
-        BuildInMemoryIndex();
+        if (!m_bOutputBusy) BuildInMemoryIndex();
         m_bCssWritten = false;
         const int32_t mode = g_appData.m_project.m_nMode;
         if (!m_bCancel) {

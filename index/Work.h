@@ -74,6 +74,7 @@ public:
     uint64_t m_nTotalFiles = 0;             // files met by the scanner
     uint64_t m_nIndexedFolders = 0;         // folders taken into the index
     uint64_t m_nIndexedFiles = 0;           // files taken into the index
+    bool m_bOutputBusy = false;             // another build was writing the output folder
     bool m_bFailed = false;                 // an error was reported: the index is incomplete
     unsigned m_nScanThreads = 0;            // threads that list folders; 0: ScanThreadCount()
     std::unique_ptr<OutputPage> m_pOutput;  // the page being written
@@ -84,7 +85,9 @@ public:
     // --- the driver ---------------------------------------------------------------------
     /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing; then,
     /// unless silent, tells the observer that the build has ended. A source folder that
-    /// cannot be listed is reported through ReportError and nothing is written.
+    /// cannot be listed is reported through ReportError and nothing is written. The output
+    /// folder is locked throughout; when another build holds it, that is reported (language
+    /// text 1850 and the folder), m_bOutputBusy is set and nothing is scanned or written.
     void BuildIndex();
 
     /// The part of the build before the page writer: root record, scan loop (until every
@@ -207,7 +210,8 @@ private:
     void ReportCloseError(bool wait);
     // Mode 3: creates the folder of numbered page folders and one folder per thousand ids.
     void CreateLargeVolumeFolders();
-    // Writes the external style sheet beside the main page, in US-ASCII; failures are ignored.
+    // Writes the external style sheet beside the main page, in US-ASCII. A sheet that cannot be
+    // opened is reported like a page (the build fails); later write failures are ignored.
     void WriteStyleSheet(const std::string& css);
     // Moves the prepared file records of folder (those before listing position reached, where
     // a cancel stopped the walk) and their name block into the folder.

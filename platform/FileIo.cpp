@@ -6,22 +6,49 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 
-bool CanReadFile(const std::string& path, int* errno_out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out, int* errno_out) {
+    // Opened without waiting, so that a pipe with no writer does not hold the reader up.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno_out) *errno_out = errno;
         return false;
     }
     struct stat st {};
-    int err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int err = fstat(fd, &st) != 0                           ? errno
+              : S_ISDIR(st.st_mode)                         ? EISDIR
+              : !S_ISREG(st.st_mode)                        ? EINVAL
+              : static_cast<uint64_t>(st.st_size) > maxSize ? EFBIG
+                                                            : 0;
+    out->clear();
+    if (err == 0) {
+        out->reserve(static_cast<size_t>(st.st_size));
+        char buf[1 << 16];
+        // A file that grows while it is read stops at one byte past the limit.
+        while (err == 0 && out->size() <= maxSize) {
+            const ssize_t n = read(fd, buf, std::min(sizeof buf, maxSize + 1 - out->size()));
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno != EINTR) err = errno;
+                continue;
+            }
+            out->append(buf, static_cast<size_t>(n));
+        }
+        if (err == 0 && out->size() > maxSize) err = EFBIG;
+    }
     close(fd);
-    if (err != 0 && errno_out) *errno_out = err;
-    return err == 0;
+    if (err != 0) {
+        out->clear();
+        if (errno_out) *errno_out = err;
+        return false;
+    }
+    return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {
@@ -185,36 +212,74 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
-namespace {
-
-// The file that a write to path must replace: path itself, or, when path is a symbolic link to
-// an existing file, that file (so the link stays a link and its target gets the new content).
-std::string ReplacementTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+FolderLock::FolderLock(const std::string& folder) {
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int result;
+    while ((result = flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    held_ = result == 0;
+    busy_ = result != 0 && errno == EWOULDBLOCK;
 }
 
-}  // namespace
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing lets go of the lock
+}
+
+int PrepareReplacement(const std::string& path, ReplacedFile* out) {
+    // Links are followed one by one, rather than with realpath, so that a link to a file that
+    // is not there yet leads to where that file is to be made.
+    std::string target = path;
+    struct stat st {};
+    for (int depth = 0;; ++depth) {
+        if (lstat(target.c_str(), &st) != 0) {
+            *out = ReplacedFile{target};
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) break;
+        if (depth == 40) return ELOOP;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        link.resize(static_cast<size_t>(n));
+        target = link.starts_with('/') ? link : FolderPartOf(target) + link;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // The old file's own permissions decide, as they would for a write into it: a page the
+    // user made read-only stays as it is.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return errno;
+    *out =
+        ReplacedFile{target, true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+    return 0;
+}
+
+void KeepOldAttributes(int fd, const ReplacedFile& old) {
+    if (!old.exists) return;
+    // Owner first: a change of owner clears the set-id bits that the mode then restores. Only
+    // root may give a file away; anyone may choose among his own groups.
+    if (fchown(fd, geteuid() == 0 ? old.uid : static_cast<uid_t>(-1), old.gid) != 0)
+        (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
+    fchmod(fd, old.mode);
+}
 
 bool WriteFileAtomically(const std::string& requestedPath, std::string_view bytes,
                          std::string* error) {
-    const std::string path = ReplacementTarget(requestedPath);
+    ReplacedFile old;
+    std::string path = requestedPath;
     auto fail = [&](const std::string& what, int err) {
         if (error) *error = what + ": " + path + ": " + std::strerror(err);
         return false;
     };
+    if (int err = PrepareReplacement(requestedPath, &old); err != 0)
+        return fail("cannot open file for writing", err);
+    path = old.path;
     std::string tmp;
     int fd = CreateTemporaryBeside(path, false, &tmp);
     if (fd < 0) return fail("cannot open file for writing", errno);
-
-    // Keep the old file's permissions; a new file gets the usual ones for the user's umask.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+    // A new file gets the usual permissions for the user's umask.
+    KeepOldAttributes(fd, old);
 
     if (int err = WriteAll(fd, bytes); err != 0) {
         close(fd);

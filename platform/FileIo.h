@@ -10,9 +10,11 @@
 /// missing file, EISDIR for a folder, ...) when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
 
-/// True when path names a regular file that this process can open for reading; otherwise false
-/// with errno_out set (EISDIR for a folder). Reads nothing.
-bool CanReadFile(const std::string& path, int* errno_out = nullptr);
+/// Reads the whole file at path into out when it is a regular file of at most maxSize bytes.
+/// Returns false with errno_out set otherwise: EINVAL for anything but a regular file (a pipe,
+/// a device, a folder: EISDIR), EFBIG for a larger file, or the reason it cannot be read.
+bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out,
+                     int* errno_out = nullptr);
 
 /// Writes all of bytes to fd, retrying after interruptions. Returns 0, or the errno of the
 /// failed write.
@@ -43,9 +45,50 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
 /// folder that cannot be read is left as it is. Returns the number of files removed.
 size_t RemoveStaleTemporaries(const std::string& folder);
 
+/// The file that a new version of a path replaces, and what the old one had.
+struct ReplacedFile {
+    std::string path;     // the path itself, or the file that a (chain of) link(s) there names
+    bool exists = false;  // an old file is there; the fields below are its own
+    mode_t mode = 0;      // permission bits
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+/// The one rule for replacing a file with a new version (pages, style sheets, INI files):
+/// fills *out for path, following links, so that a link stays and the file it names gets the
+/// new version. Returns 0, or the errno why it must not be replaced: EISDIR for a folder,
+/// EACCES (or EROFS) for an old file this user may not write, ELOOP for a circle of links.
+int PrepareReplacement(const std::string& path, ReplacedFile* out);
+
+/// Gives the new file fd what the old one had: its permission bits, and its group (and, for
+/// root, its owner) where the system allows. Does nothing when there was no old file.
+void KeepOldAttributes(int fd, const ReplacedFile& old);
+
+/// An flock on a folder, held for as long as the object lives: the mark of a process that
+/// writes there. Adds no file to the folder.
+class FolderLock {
+public:
+    /// Tries to lock folder without waiting. A folder that cannot be opened or locked at all
+    /// (missing, or a file system without locks) is neither held nor busy.
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();  // lets go of the folder
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    /// True when this object holds the lock.
+    bool held() const { return held_; }
+    /// True when another holder has the folder locked.
+    bool busy() const { return busy_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+    bool busy_ = false;
+};
+
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
-/// interrupted write leaves the old file whole. A symbolic link is followed: its target is
-/// replaced and the link stays. Returns false and fills error (what failed, the path and the
-/// reason) on failure.
+/// interrupted write leaves the old file whole. The old file is replaced as PrepareReplacement
+/// and KeepOldAttributes say (a link stays and its target is replaced). Returns false and fills
+/// error (what failed, the path and the reason) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);

@@ -58,7 +58,7 @@ std::string WrittenValue(std::string_view value) {
 std::optional<IniFile> IniFile::Load(const std::string& path, int* errno_out) {
     std::string bytes;
     int err = 0;
-    if (!ReadWholeFile(path, &bytes, &err)) {
+    if (!ReadRegularFile(path, kMaxIniFileSize, &bytes, &err)) {
         if (errno_out) *errno_out = err;
         return std::nullopt;
     }

@@ -11,6 +11,9 @@
 
 #include "platform/FileIo.h"
 
+/// The largest INI file (project or configuration) that is read; real ones are a few KiB.
+inline constexpr size_t kMaxIniFileSize = size_t{8} << 20;
+
 /// The encoding of an INI file: UTF-8 without or with byte-order mark, or UTF-16LE with it.
 enum class TextEncoding { Utf8, Utf8Bom, Utf16Le };
 
@@ -22,7 +25,8 @@ public:
 
     /// Reads path. Returns nothing when the file cannot be opened; errno_out (when given) then
     /// holds the reason (ENOENT for a missing file; EILSEQ for a file in an encoding that is not
-    /// read, see IsUnreadableEncoding).
+    /// read, see IsUnreadableEncoding; as ReadRegularFile for anything but a regular file of at
+    /// most kMaxIniFileSize bytes).
     static std::optional<IniFile> Load(const std::string& path, int* errno_out = nullptr);
 
     /// True when bytes are text in an encoding other than the two that are read: UTF-32 or

@@ -1,27 +1,56 @@
 #include "platform/SingleInstance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 struct SingleInstance::Listener {
     std::thread thread;
     std::atomic<bool> stop{false};
+    int wake[2] = {-1, -1};  // a byte written to wake[1] ends the thread
 };
 
 namespace {
 
-std::string RuntimeDir() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    return (dir && *dir) ? std::string(dir) : std::string("/tmp");
+// How long a client may take to send its message, and how many may wait at once.
+constexpr auto kClientTimeOut = std::chrono::milliseconds(500);
+constexpr size_t kMaxClients = 16;
+
+// Why folder may not hold the lock and the socket; empty when it may.
+std::string FolderProblem(const std::string& folder) {
+    struct stat st {};
+    const char* why = nullptr;
+    if (lstat(folder.c_str(), &st) != 0)
+        why = std::strerror(errno);
+    else if (S_ISLNK(st.st_mode))
+        why = "it is a symbolic link";
+    else if (!S_ISDIR(st.st_mode))
+        why = "it is not a folder";
+    else if (st.st_uid != geteuid())
+        why = "it belongs to another user";
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        why = "it is writable by other users";
+    if (!why) return {};
+    return "cannot keep the lock file in " + folder + ": " + why;
+}
+
+// path without trailing slashes, which would make lstat follow a link.
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
 }
 
 bool MakeAddress(const std::string& path, sockaddr_un* addr) {
@@ -34,9 +63,31 @@ bool MakeAddress(const std::string& path, sockaddr_un* addr) {
 
 }  // namespace
 
+std::string ChooseInstanceFolder(const char* runtimeDir, const std::string& runUserFolder,
+                                 const std::string& tmpFolder, std::string* whyNot) {
+    std::string folder;
+    struct stat st {};
+    if (runtimeDir && *runtimeDir) {
+        folder = WithoutTrailingSlashes(runtimeDir);
+    } else if (lstat(runUserFolder.c_str(), &st) == 0) {
+        folder = runUserFolder;
+    } else {
+        folder = tmpFolder;
+        // A folder that is there already (made by us before, or planted) is checked below.
+        mkdir(folder.c_str(), 0700);
+    }
+    std::string problem = FolderProblem(folder);
+    if (problem.empty()) return folder;
+    if (whyNot) *whyNot = std::move(problem);
+    return {};
+}
+
 SingleInstance::SingleInstance() {
-    // The user id keeps two users of a shared /tmp apart.
-    std::string base = RuntimeDir() + "/" + kInstanceName + "-" + std::to_string(getuid());
+    const std::string uid = std::to_string(getuid());
+    const std::string folder = ChooseInstanceFolder(
+        std::getenv("XDG_RUNTIME_DIR"), "/run/user/" + uid, "/tmp/zelkgen-" + uid, &folderError_);
+    if (folder.empty()) return;
+    std::string base = folder + "/" + kInstanceName + "-" + uid;
     lockPath_ = base + ".lock";
     socketPath_ = base + ".sock";
 }
@@ -45,7 +96,14 @@ SingleInstance::~SingleInstance() {
     if (listener_) {
         listener_->stop = true;
         if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+        if (listener_->wake[1] >= 0) {
+            const char byte = 0;
+            while (write(listener_->wake[1], &byte, 1) < 0 && errno == EINTR) {
+            }
+        }
         if (listener_->thread.joinable()) listener_->thread.join();
+        for (int fd : listener_->wake)
+            if (fd >= 0) close(fd);
     }
     if (listenFd_ >= 0) {
         close(listenFd_);
@@ -56,7 +114,12 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::Acquire(std::string* whyNot) {
     if (lockFd_ >= 0) return true;
-    int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FolderUnusable()) {
+        if (whyNot) *whyNot = folderError_;
+        return false;
+    }
+    // A link there could make us create or lock a file elsewhere.
+    int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (whyNot) *whyNot = "cannot open the lock file: " + lockPath_ + ": " + strerror(errno);
         return false;
@@ -78,7 +141,7 @@ bool SingleInstance::Acquire(std::string* whyNot) {
 
 bool SingleInstance::SignalRunningInstance() const {
     sockaddr_un addr;
-    if (!MakeAddress(socketPath_, &addr)) return false;
+    if (FolderUnusable() || !MakeAddress(socketPath_, &addr)) return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
@@ -99,20 +162,79 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
         close(fd);
         return false;
     }
+    auto listener = std::make_unique<Listener>();
+    if (pipe2(listener->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
     listenFd_ = fd;
-    listener_ = std::make_unique<Listener>();
-    listener_->thread = std::thread([this, onShow = std::move(onShow)] {
-        while (!listener_->stop) {
-            int client = accept(listenFd_, nullptr, nullptr);
-            if (client < 0) {
-                if (listener_->stop || (errno != EINTR && errno != ECONNABORTED)) break;
+    listener_ = std::move(listener);
+    listener_->thread = std::thread([this, onShow = std::move(onShow)] { Serve(onShow); });
+    return true;
+}
+
+void SingleInstance::Serve(const std::function<void()>& onShow) {
+    using Clock = std::chrono::steady_clock;
+    struct Client {
+        int fd;
+        std::string bytes;
+        Clock::time_point deadline;
+    };
+    std::vector<Client> clients;
+    const std::string_view message = kShowUiMessage;
+    std::vector<pollfd> fds;
+    while (!listener_->stop) {
+        fds.assign({{listener_->wake[0], POLLIN, 0}, {listenFd_, POLLIN, 0}});
+        for (const Client& c : clients) fds.push_back({c.fd, POLLIN, 0});
+        int timeout = -1;
+        const Clock::time_point now = Clock::now();
+        for (const Client& c : clients) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(c.deadline - now).count();
+            const int ms = static_cast<int>(std::max<decltype(left)>(left, 0) + 1);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        }
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0 || (fds[1].revents & (POLLERR | POLLNVAL)) != 0) break;
+        // Each client is read as far as it has sent; it is done at its end, at the whole
+        // message, at more bytes than the message has, or at its deadline.
+        const Clock::time_point after = Clock::now();
+        for (size_t i = 0; i < clients.size();) {
+            Client& c = clients[i];
+            bool done = after >= c.deadline;
+            if (fds[i + 2].revents != 0) {
+                char buf[64];
+                const ssize_t n = read(c.fd, buf, sizeof buf);
+                if (n > 0) c.bytes.append(buf, static_cast<size_t>(n));
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR) ||
+                    c.bytes.size() >= message.size())
+                    done = true;
+            }
+            if (!done) {
+                ++i;
                 continue;
             }
-            char buf[64];
-            ssize_t n = read(client, buf, sizeof buf - 1);
-            close(client);
-            if (n > 0 && std::string(buf, static_cast<size_t>(n)) == kShowUiMessage) onShow();
+            if (c.bytes == message) onShow();
+            close(c.fd);
+            clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+            fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i + 2));
         }
-    });
-    return true;
+        if (fds[1].revents & POLLIN) {
+            const int client = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (client >= 0) {
+                // Beyond the limit the oldest waiting client makes room.
+                if (clients.size() >= kMaxClients) {
+                    close(clients.front().fd);
+                    clients.erase(clients.begin());
+                }
+                clients.push_back({client, {}, Clock::now() + kClientTimeOut});
+            } else if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
+                break;
+            }
+        }
+    }
+    for (const Client& c : clients) close(c.fd);
 }

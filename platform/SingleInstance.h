@@ -10,30 +10,50 @@
 inline constexpr const char* kInstanceName = "OVANTU_ZELK_APPLICATION";
 inline constexpr const char* kShowUiMessage = "WM_ZELK_SHOWUI";
 
+/// The folder of the lock and the socket: runtimeDir when it is set and not empty, else
+/// runUserFolder when anything exists there, else tmpFolder, made with mode 0700 when missing.
+/// The folder is returned (without a trailing "/") only when it is a real folder, not a link,
+/// that belongs to this user and that neither group nor others may write; otherwise the result
+/// is empty and whyNot (when given) says which folder and why.
+std::string ChooseInstanceFolder(const char* runtimeDir, const std::string& runUserFolder,
+                                 const std::string& tmpFolder, std::string* whyNot);
+
 /// The single-instance rule of one process: the lock while held, and the listening socket.
 class SingleInstance {
 public:
-    /// Uses $XDG_RUNTIME_DIR (else /tmp) for the lock file and the socket.
+    /// Keeps the lock file and the socket in the folder that ChooseInstanceFolder picks from
+    /// $XDG_RUNTIME_DIR, /run/user/<uid> and /tmp/zelkgen-<uid>.
     SingleInstance();
     ~SingleInstance();  // releases the lock and stops listening
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    /// Takes the per-user lock. False when another process holds it or the lock file cannot be
-    /// made; whyNot (when given) then says which, with the lock file's path.
+    /// Takes the per-user lock. False when the folder is not safe to use, another process holds
+    /// the lock or the lock file cannot be made (a link there is not followed); whyNot (when
+    /// given) then says which, with the path.
     bool Acquire(std::string* whyNot = nullptr);
+
+    /// True when no safe folder was found for the lock: nothing may be sent or opened there.
+    bool FolderUnusable() const { return socketPath_.empty(); }
 
     /// True when the last Acquire failed because another process holds the lock.
     bool HeldByAnother() const { return heldByAnother_; }
 
-    /// Sends kShowUiMessage to the running instance's socket; false when nobody listens.
+    /// Sends kShowUiMessage to the running instance's socket; false when nobody listens or the
+    /// folder is unusable.
     bool SignalRunningInstance() const;
 
-    /// Listens on the socket and calls onShow (on a background thread) for each message.
-    /// Only the lock holder should listen. False when the socket cannot be made.
+    /// Listens on the socket and calls onShow (on a background thread) for each message. A
+    /// client that does not send its message within a short time is dropped, and clients are
+    /// served side by side, so none can hold up another. Only the lock holder should listen.
+    /// False when the socket cannot be made.
     bool Listen(std::function<void()> onShow);
 
 private:
+    // The listener's loop: accepts clients and reads their messages until told to stop.
+    void Serve(const std::function<void()>& onShow);
+
+    std::string folderError_;  // why the folder is unusable; empty when it is fine
     std::string lockPath_;
     std::string socketPath_;
     int lockFd_ = -1;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "TestUtil.h"
+#include "platform/FileIo.h"
 #include "ui/BuildProgress.h"
 
 namespace {
@@ -359,6 +360,31 @@ TEST_F(BuildProgressTest, PageThatCannotBeOpenedIsShownOverTheDialog) {
     EXPECT_NE(view.messages[0].first.find("Cannot open file"), std::string::npos);
     EXPECT_TRUE(view.opened.empty());
     EXPECT_EQ(view.endings, std::vector<bool>{true});
+}
+
+// Another build writing the same output folder: a message in the window's language that names
+// the folder, and the build ends as cancelled, with the previous index left as it was.
+TEST_F(BuildProgressTest, BusyOutputFolderIsShownInTheUiLanguageAndOpensNothing) {
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        FakeProgressView languageView;
+        g_appData.m_nLanguage = language;
+        LoadLanguageTable(language);
+        WriteFile(MainPage(), "previous index");
+        FolderLock otherBuild(out);
+        ASSERT_TRUE(otherBuild.held());
+        ui::BuildProgress progress(g_appData, languageView);
+        progress.OnStart();
+        ASSERT_TRUE(languageView.RunUntilEnded());
+        ASSERT_EQ(languageView.messages.size(), 1u);
+        const std::string& text = languageView.messages[0].first;
+        EXPECT_EQ(text, LanguageTexts[1850] + "\n" + out);
+        EXPECT_TRUE(languageView.opened.empty());
+        EXPECT_EQ(languageView.endings, std::vector<bool>{true});
+        EXPECT_EQ(ReadFile(MainPage()), "previous index");
+    }
+    EXPECT_NE(LanguageTexts[1850], "");
+    LoadLanguageAndReset();
 }
 
 TEST_F(BuildProgressTest, DialogDestroyedDuringABuildStopsItAndIgnoresLateTasks) {

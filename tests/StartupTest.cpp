@@ -112,6 +112,13 @@ TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
     TempDir dir;
     std::string project = WriteProject(dir);
     std::string errFile = dir / "stderr.txt";
+    // The runtime folder is fine, but a folder sits where the lock file goes.
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const std::string lock =
+        dir / ("run/" + std::string(kInstanceName) + "-" + std::to_string(getuid()) + ".lock");
+    std::filesystem::create_directories(lock);
     // A silent build and an interactive start (which would otherwise end without a window and
     // without a word) both say why.
     struct Case {
@@ -120,14 +127,13 @@ TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
     } cases[] = {{"/runsilent=" + Quote(project), kExitOtherInstance}, {"", kExitNothingToBuild}};
     for (const Case& c : cases) {
         std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                          " XDG_RUNTIME_DIR=" + Quote(dir / "no/such/folder") + " " +
-                          Quote(ZELKGEN_PATH) + " " + c.args + " 2>" + Quote(errFile) +
-                          " </dev/null";
+                          " XDG_RUNTIME_DIR=" + Quote(dir / "run") + " " + Quote(ZELKGEN_PATH) +
+                          " " + c.args + " 2>" + Quote(errFile) + " </dev/null";
         int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
         std::string err = ReadFile(errFile);
-        EXPECT_TRUE(text::Contains(err, "cannot open the lock file: " + (dir / "no/such/folder/")))
+        EXPECT_TRUE(text::Contains(err, "cannot open the lock file: " + lock))
             << c.args << ": " << err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));

@@ -118,7 +118,15 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
 void CWork::WriteStyleSheet(const std::string& css) {
     const CProjectSettings& p = g_appData.m_project;
     OutputPage sheet;
-    if (!sheet.Open(OutputFolderPath(p) + p.m_strOutputTitle + ".css", nullptr)) return;
+    const std::string path = OutputFolderPath(p) + p.m_strOutputTitle + ".css";
+    std::string reason;
+    if (!sheet.Open(path, &reason)) {
+        // A sheet that may not be replaced fails the build like a page: the pages would
+        // otherwise link a sheet of another build.
+        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
+        return;
+    }
     sheet.WriteText(ToUsAscii(css));
     sheet.Close();
 }

@@ -26,17 +26,20 @@ OutputPage::~OutputPage() {
 
 bool OutputPage::Open(const std::string& path, std::string* error) {
     path_ = path;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        if (error) *error = path + ": " + std::strerror(EISDIR);
+    // A folder could never be replaced, and a page the user may not write must not be.
+    ReplacedFile old;
+    if (int err = PrepareReplacement(path, &old); err != 0) {
+        if (error) *error = path + ": " + std::strerror(err);
         return false;
     }
+    target_ = old.path;
     // Unnamed where possible: a page of a killed build then leaves no file behind.
-    int fd = CreateTemporaryBeside(path, true, &tmpPath_);
+    int fd = CreateTemporaryBeside(target_, true, &tmpPath_);
     if (fd < 0) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
+    KeepOldAttributes(fd, old);
     fd_ = fd;
     buffer_.clear();
     buffer_.reserve(kBufferSize + 1024);
@@ -72,11 +75,11 @@ bool OutputPage::Close(std::string* error, PageCloser* closer) {
         return false;
     }
     if (closer) {
-        closer->Close(fd, std::move(buffer_), std::move(tmpPath_), path_);
+        closer->Close(fd, std::move(buffer_), std::move(tmpPath_), target_);
         buffer_ = std::string();
         return true;
     }
-    std::string failure = FinishPageFile(fd, buffer_, tmpPath_, path_);
+    std::string failure = FinishPageFile(fd, buffer_, tmpPath_, target_);
     buffer_.clear();
     if (failure.empty()) return true;
     if (error) *error = std::move(failure);

@@ -16,9 +16,10 @@ public:
     OutputPage(const OutputPage&) = delete;
     OutputPage& operator=(const OutputPage&) = delete;
 
-    /// Opens a temporary file beside path. Returns false and fills error (path and reason)
-    /// when it cannot be created, or when path names an existing folder (the rename at Close
-    /// could never succeed).
+    /// Opens a temporary file beside path (beside the file it names, when path is a link), with
+    /// the old page's permissions and group (KeepOldAttributes). Returns false and fills error
+    /// (path and reason) when it cannot be created, or when PrepareReplacement refuses path (a
+    /// folder, or an old page that this user may not write).
     bool Open(const std::string& path, std::string* error);
 
     /// Appends bytes to the page unchanged.
@@ -42,6 +43,7 @@ private:
     int fd_ = -1;
     std::string buffer_;  // bytes not yet handed to the file
     std::string path_;
+    std::string target_;   // the file that replaces: path_, or what a link at path_ names
     std::string tmpPath_;  // empty while the temporary file has no name
     int writeError_ = 0;   // errno of the first failed write
 };

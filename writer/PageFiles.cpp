@@ -1,5 +1,7 @@
 // The page files of a build: the two entry points of the writer, the one open page, the
 // numbered page folders of mode 3 and the footer that ends a page.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -20,12 +22,33 @@ namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
+// Removes what killed builds left: the temporaries beside the main page and in every numbered
+// page folder of this title, also those that this build will not write (a build of a bigger
+// tree, or in mode 3 before). A page folder that is a link leads out of the output folder and
+// is not entered.
+void RemoveStaleTemporariesOfTitle() {
+    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
+    const std::string pageFolders = LargeVolumeFolder();
+    DIR* dir = opendir(pageFolders.c_str());
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            RemoveStaleTemporaries(pageFolders + "/" + entry->d_name);
+    }
+    closedir(dir);
+}
+
 }  // namespace
 
 bool CWork::WriteSinglePageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
+    RemoveStaleTemporariesOfTitle();
     StartRowsAhead();
     WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
     WriteFolderSection(1);
@@ -38,7 +61,7 @@ bool CWork::WriteSinglePageIndex() {
 bool CWork::WriteMultiPageIndex() {
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
+    RemoveStaleTemporariesOfTitle();
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
@@ -145,7 +168,6 @@ void CWork::CreateLargeVolumeFolders() {
     for (uint64_t k = 0; k <= largest / 1000; ++k) {
         const std::string folder = pageFolder + "/" + std::to_string(k);
         mkdir(folder.c_str(), 0777);
-        RemoveStaleTemporaries(folder);
     }
 }
 

@@ -1,0 +1,209 @@
+// The single-instance lock and its socket: kept in a folder only the user can use, and a
+// listener that no client can hold up.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "TestUtil.h"
+#include "app/Startup.h"
+#include "platform/SingleInstance.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kOtherUid = 65534;  // "nobody"
+
+std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
+
+// As root, the program runs as a second, unprivileged user, so that folders of root are another
+// user's; otherwise it runs as the test's own user. Empty when neither can be had.
+std::string RunAsPrefix() {
+    if (geteuid() != 0) return " ";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return "";
+    return " setpriv --reuid=" + std::to_string(kOtherUid) +
+           " --regid=" + std::to_string(kOtherUid) + " --clear-groups ";
+}
+
+uid_t RunnerUid() { return geteuid() == 0 ? kOtherUid : geteuid(); }
+
+// Gives path and everything below it to the user the program runs as.
+void GiveToRunner(const std::string& path) {
+    if (geteuid() != 0) return;
+    for (const auto& e : fs::recursive_directory_iterator(path))
+        ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0) << e.path();
+    ASSERT_EQ(lchown(path.c_str(), kOtherUid, kOtherUid), 0);
+}
+
+struct RunResult {
+    int code;
+    std::string err;
+};
+
+// Runs a silent build of dir/p.zelk with the runtime folder given (unset when empty).
+RunResult RunSilent(const TempDir& dir, const std::string& runtimeFolder) {
+    const std::string errFile = dir / "stderr.txt";
+    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
+                      " " +
+                      (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR")
+                                             : "XDG_RUNTIME_DIR=" + Quote(runtimeFolder)) +
+                      RunAsPrefix() + Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(dir / "p.zelk") +
+                      " 2>" + Quote(errFile) + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+}
+
+void WriteProject(const TempDir& dir) {
+    WriteFile(dir / "src/a.txt", "a");
+    fs::create_directories(dir / "out");
+    WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "out/") +
+                                  "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
+}
+
+}  // namespace
+
+// The lock and the socket stay out of folders that another user could have made or may change:
+// such a folder stops the start with one line, before any lock is taken or build is run.
+TEST(SingleInstance, RuntimeFolderOfAnotherUserOrOpenToOthersIsRefused) {
+    if (RunAsPrefix().empty()) GTEST_SKIP() << "setpriv is needed to run as a second user";
+    TempDir dir;
+    WriteProject(dir);
+    fs::create_directories(dir / "open");
+    fs::permissions(dir / "open", fs::perms::all);
+    fs::create_directories(dir / "own");
+    fs::permissions(dir / "own", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_symlink(dir / "own", dir / "link");
+    GiveToRunner(dir.path());
+    fs::create_directories(dir / "foreign");  // stays root's when the program runs as nobody
+
+    struct Case {
+        std::string folder;
+        const char* why;
+    } cases[] = {
+        {dir / "open", "writable by other users"},
+        {dir / "link", "a symbolic link"},
+        {dir / "missing", "No such file or directory"},
+        {dir / "p.zelk", "not a folder"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunSilent(dir, c.folder);
+        EXPECT_EQ(r.code, kExitNothingToBuild) << c.folder << ": " << r.err;
+        EXPECT_TRUE(text::Contains(r.err, c.folder)) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, c.why)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out/index.html")) << c.folder;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "open"));
+    EXPECT_TRUE(fs::is_empty(dir / "own"));
+    if (geteuid() == 0) {
+        RunResult r = RunSilent(dir, dir / "foreign");
+        EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "belongs to another user")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+    }
+
+    RunResult ok = RunSilent(dir, dir / "own");
+    EXPECT_EQ(ok.code, kExitBuilt) << ok.err;
+    EXPECT_TRUE(fs::exists(dir / "out/index.html"));
+}
+
+// A link planted where the lock file goes is not followed: nothing is created where it points.
+TEST(SingleInstance, LockFileThatIsALinkIsNotFollowed) {
+    TempDir dir;
+    WriteProject(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string lock =
+        dir / ("run/" + std::string(kInstanceName) + "-" + std::to_string(RunnerUid()) + ".lock");
+    fs::create_symlink(dir / "planted", lock);
+    if (geteuid() == 0) GiveToRunner(dir.path());
+    if (RunAsPrefix().empty()) GTEST_SKIP() << "setpriv is needed to run as a second user";
+
+    RunResult r = RunSilent(dir, dir / "run");
+    EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
+    EXPECT_TRUE(text::Contains(r.err, "cannot open the lock file: " + lock)) << r.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "planted")));
+    EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+}
+
+// Without XDG_RUNTIME_DIR the user's /run/user/<uid> is used when it exists, else a folder of
+// the user's own in /tmp, made only for the user.
+TEST(SingleInstance, FolderIsChosenFromRuntimeDirRunUserAndTmp) {
+    TempDir dir;
+    fs::create_directories(dir / "xdg");
+    fs::create_directories(dir / "runuser");
+    fs::permissions(dir / "xdg", fs::perms::owner_all, fs::perm_options::replace);
+    fs::permissions(dir / "runuser", fs::perms::owner_all, fs::perm_options::replace);
+    std::string why;
+    EXPECT_EQ(ChooseInstanceFolder((dir / "xdg/").c_str(), dir / "runuser", dir / "tmp-1", &why),
+              dir / "xdg");
+    EXPECT_EQ(ChooseInstanceFolder("", dir / "runuser", dir / "tmp-1", &why), dir / "runuser");
+    EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "runuser", dir / "tmp-1", &why), dir / "runuser");
+    EXPECT_FALSE(fs::exists(dir / "tmp-1"));
+
+    EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "none", dir / "tmp-1", &why), dir / "tmp-1")
+        << why;
+    struct stat st {};
+    ASSERT_EQ(lstat((dir / "tmp-1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    // Made already: used again as it is.
+    EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "none", dir / "tmp-1", &why), dir / "tmp-1");
+
+    // Another's folder, or a link, planted at the /tmp name is not used.
+    fs::create_directories(dir / "tmp-2");
+    fs::permissions(dir / "tmp-2", fs::perms::all);
+    fs::create_symlink(dir / "xdg", dir / "tmp-3");
+    for (const char* name : {"tmp-2", "tmp-3"}) {
+        why.clear();
+        EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "none", dir / name, &why), "") << name;
+        EXPECT_TRUE(text::Contains(why, dir / name)) << why;
+    }
+}
+
+// A client that connects and says nothing must not keep a later start's message from the
+// running window.
+TEST(SingleInstance, SilentClientDoesNotStallTheListener) {
+    TempDir dir;
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    SingleInstance running;
+    ASSERT_TRUE(running.Acquire());
+    std::atomic<int> shown{0};
+    ASSERT_TRUE(running.Listen([&] { ++shown; }));
+
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string socketPath =
+        dir / (std::string(kInstanceName) + "-" + std::to_string(getuid()) + ".sock");
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    std::vector<int> silent;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        silent.push_back(fd);
+    }
+
+    SingleInstance second;
+    EXPECT_TRUE(second.SignalRunningInstance());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(shown, 1);
+
+    for (int fd : silent) close(fd);
+    unsetenv("XDG_RUNTIME_DIR");
+}
