@@ -233,6 +233,19 @@ TEST_F(BuildProgressTest, FinishedBuildShowsFinalCountersAndOpensThePage) {
     }
 }
 
+TEST_F(BuildProgressTest, OutputFolderWithoutItsSlashOpensThePageTheBuildWrote) {
+    // A hand-edited project may name its output folder without the closing "/".
+    std::string folder = out;
+    folder.pop_back();
+    g_appData.m_project.m_strOutputFolder = folder;
+    ui::BuildProgress progress(g_appData, view);
+    progress.OnStart();
+    ASSERT_TRUE(view.RunUntilEnded());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(MainPage()));
+    EXPECT_EQ(view.opened, std::vector<std::string>{MainPage()});
+}
+
 TEST_F(BuildProgressTest, CountersReachTheViewAtAThrottledPace) {
     for (int i = 0; i < 3000; ++i) WriteFile(src + "many/f" + std::to_string(i), "");
     ui::BuildProgress progress(g_appData, view);

@@ -229,10 +229,7 @@ void BuildProgress::OnBuildEnded() {
         m_view.SetControlText(kCounterControls[i], FormatGroupedNumber(finals[i], ts));
     m_running = false;
     m_ended = true;
-    if (!m_work->m_bCancel) {
-        const CProjectSettings& p = m_app.m_project;
-        m_view.OpenWithDesktop(p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt);
-    }
+    if (!m_work->m_bCancel) m_view.OpenWithDesktop(MainPagePath(m_app.m_project));
     m_view.EndDialog(true);
 }
 
