@@ -2,6 +2,9 @@
 // placement rule of the start, against a recording fake of the window.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "TestUtil.h"
 #include "UiFakes.h"
 #include "platform/IniFile.h"
@@ -172,6 +175,34 @@ TEST_F(MainProject, UnwritableProjectFileIsReportedOnceAndStaysUnsaved) {
         EXPECT_NE(host.messages[0].text.find(path), std::string::npos) << host.messages[0].text;
         EXPECT_FALSE(g_appData.m_project.m_bSaved);
         EXPECT_TRUE(TitleHasUnsavedMark());
+    }
+}
+
+TEST_F(MainProject, SaveFailureIsWordedInTheUiLanguage) {
+    std::filesystem::create_directories(dir / "a-folder.zelk");
+    struct Case {
+        std::string path;
+        int text;  // the failed step's text
+        int err;
+    } cases[] = {
+        {dir / "gone/p.zelk", 1801, ENOENT},    // no folder to write the file in
+        {dir / "a-folder.zelk", 1800, EISDIR},  // the existing "file" cannot be read
+    };
+    for (int language : {1, 0}) {  // English last, as the other tests expect it
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + " language " + std::to_string(language));
+            LoadLanguageAndReset(language);
+            g_appData.m_pBrowser = &host;
+            g_appData.m_pMainDlg = &host;
+            g_appData.m_project.m_strPath = c.path;
+            host = FakeHost();
+            main.OnSaveProject();
+            ASSERT_EQ(host.messages.size(), 1u);
+            ASSERT_FALSE(LanguageTexts[c.text].empty());
+            EXPECT_EQ(host.messages[0].text,
+                      LanguageTexts[c.text] + ": " + c.path + ": " + std::strerror(c.err));
+            EXPECT_EQ(host.messages[0].caption, LanguageTexts[12]);
+        }
     }
 }
 

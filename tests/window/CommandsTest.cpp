@@ -167,8 +167,8 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
         other.m_project.m_strSourceFolder = "/srv/photos/";
         other.m_project.m_strTextMainTitle = "Holiday";
         other.m_project.m_strPath = project;
-        std::string error;
-        ASSERT_TRUE(other.SaveProject(&error)) << error;
+        FileError error;
+        ASSERT_TRUE(other.SaveProject(&error)) << error.Text();
     }
     OpenWindow();
     wxTEST_DIALOG(ClickButton(ui::kLayoutOpen), ExpectFileDialog(project));
