@@ -168,6 +168,7 @@ TEST_F(BuildProgressTest, SelectOutputSetsTheOutputWithoutMarkingTheProject) {
     const ui::FileDialogRequest& r = view.fileRequests[0];
     EXPECT_TRUE(r.save);
     EXPECT_TRUE(r.confirmOverwrite);
+    EXPECT_EQ(r.title, "Select Output");
     EXPECT_EQ(r.defaultExt, "html");
     EXPECT_EQ(r.filter, "HTML Files (*.htm *.html)|*.htm;*.html");
     EXPECT_EQ(r.initialFolder, "/last/");

@@ -117,6 +117,7 @@ TEST_F(MainProject, OpenLoadsTheChosenProject) {
     ASSERT_EQ(host.fileRequests.size(), 1u);
     const ui::FileDialogRequest& r = host.fileRequests[0];
     EXPECT_FALSE(r.save);
+    EXPECT_EQ(r.title, "Open Project");
     EXPECT_EQ(r.filter, "Ovantu Tesvora Files (*.zelk)|*.zelk");
     EXPECT_EQ(r.defaultExt, "zelk");
     EXPECT_EQ(r.initialFolder, "/projects/");
@@ -135,6 +136,31 @@ TEST_F(MainProject, OpenLoadsTheChosenProject) {
     EXPECT_EQ(host.messages.back().caption, LanguageTexts[11]);
 }
 
+TEST_F(MainProject, TypedOpenNameTriesTheDefaultExtension) {
+    for (const char* file : {"site.zelk", "notes", "notes.zelk", ".hidden.zelk", "a.b/x.zelk"})
+        WriteFile(dir / file, "[TABLE]\nMODE=1\n");
+    std::filesystem::create_directories(dir / "folder");
+    WriteFile(dir / "folder.zelk", "");
+    const struct {
+        std::string typed, opened;
+    } cases[] = {
+        {"site", "site.zelk"},         // only the name with the extension exists
+        {"notes", "notes"},            // an existing file is taken as typed
+        {"notes.zelk", "notes.zelk"},  //
+        {"missing", ""},               // neither exists
+        {"site.txt", ""},              // a name with an extension gets none added
+        {".hidden", ".hidden.zelk"},   // a leading dot is no extension
+        {"a.b/x", "a.b/x.zelk"},       // a dot in a folder's name is no extension
+        {"folder", "folder.zelk"},     // a folder is not a file to open
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::ExistingOpenChoice(dir / c.typed, "zelk"),
+                  c.opened.empty() ? "" : dir / c.opened)
+            << c.typed;
+    }
+    EXPECT_EQ(ui::ExistingOpenChoice(dir / "site", ""), "");
+}
+
 TEST_F(MainProject, SaveWithoutPathRunsSaveAsAndWritesTheFile) {
     Unsaved();
     g_appData.m_strLastProjectFolder = dir.path() + "/";
@@ -145,6 +171,7 @@ TEST_F(MainProject, SaveWithoutPathRunsSaveAsAndWritesTheFile) {
     const ui::FileDialogRequest& r = host.fileRequests[0];
     EXPECT_TRUE(r.save);
     EXPECT_TRUE(r.confirmOverwrite);
+    EXPECT_EQ(r.title, "Save Project As");
     EXPECT_EQ(r.initialName, LanguageTexts[0]);  // "untitled.zelk"
     EXPECT_EQ(r.initialFolder, dir.path() + "/");
     EXPECT_TRUE(g_appData.m_project.m_bSaved);

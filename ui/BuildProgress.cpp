@@ -162,6 +162,7 @@ void BuildProgress::OnSelectOutput() {
     FileDialogRequest request;
     request.save = true;
     request.confirmOverwrite = true;
+    request.title = LanguageTexts[220];  // the button that shows the dialog
     request.filter = ToolkitFilter(LanguageTexts[225]);
     request.defaultExt = "html";
     request.initialFolder = m_app.m_strLastOutputFolder;

@@ -477,6 +477,7 @@ void CMain::OnOpenProject() {
     LeaveStartPage();
     if (!QuerySaveChanges(LanguageTexts[11])) return;
     FileDialogRequest request;
+    request.title = LanguageTexts[11];
     request.filter = ToolkitFilter(LanguageTexts[210]);
     request.defaultExt = "zelk";
     request.initialFolder = m_app.m_strLastProjectFolder;
@@ -516,6 +517,7 @@ CMain::SaveOutcome CMain::SaveProjectAs() {
     FileDialogRequest request;
     request.save = true;
     request.confirmOverwrite = true;
+    request.title = LanguageTexts[13];
     request.filter = ToolkitFilter(LanguageTexts[210]);
     request.defaultExt = "zelk";
     request.initialFolder = m_app.m_strLastProjectFolder;

@@ -208,6 +208,57 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
     EXPECT_EQ(zwx::ToUtf8(m_frame->GetTitle()).find(" *"), std::string::npos);
 }
 
+// The chooser in the test cannot hold a typed name of a file that does not exist (it reports
+// only existing files), so the default extension of such a name is tried in the unit tests of
+// ui::ExistingOpenChoice; here the dialog lets the program judge the name, and an existing
+// file without extension opens as it is.
+TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
+    WriteProfileString("CONFIG", "LANGFILE", "deutsch.lang", DataFolder() + "config.ini");
+    const std::string folder = ScratchDir() + "/typed-names";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto saveProject = [](const std::string& path, const std::string& title) {
+        CAppData other;
+        other.ResetProject();
+        other.m_project.m_strTextMainTitle = title;
+        other.m_project.m_strPath = path;
+        FileError error;
+        ASSERT_TRUE(other.SaveProject(&error)) << error.Text();
+    };
+    saveProject(folder + "/notes", "Notes without extension");
+    saveProject(folder + "/notes.zelk", "Notes with extension");
+    OpenWindow();
+    ASSERT_EQ(g_appData.m_nLanguage, 1);
+
+    std::vector<std::string> titles;
+    bool toolkitChecksExistence = false;
+    for (const std::string name : {"notes", "notes.zelk"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        wxTEST_DIALOG(ClickButton(ui::kLayoutOpen),
+                      ExpectDialog<wxFileDialog>([&](wxFileDialog* d) {
+                          titles.push_back(zwx::ToUtf8(d->GetMessage()));
+                          // The toolkit's own check would refuse a name before the default
+                          // extension is tried.
+                          toolkitChecksExistence |= d->HasFlag(wxFD_FILE_MUST_EXIST);
+                          d->SetPath(zwx::FromUtf8(path));
+                          PumpUntil([&] { return d->GetPath() == zwx::FromUtf8(path); }, 3000);
+                          return wxID_OK;
+                      }));
+        EXPECT_EQ(g_appData.m_project.m_strPath, path);
+        EXPECT_EQ(g_appData.m_project.m_strTextMainTitle,
+                  name == "notes" ? "Notes without extension" : "Notes with extension");
+    }
+    EXPECT_FALSE(toolkitChecksExistence);
+
+    wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectDialog<wxFileDialog>([&](wxFileDialog* d) {
+                      titles.push_back(zwx::ToUtf8(d->GetMessage()));
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Projekt öffnen", "Projekt öffnen",
+                                                "Projekt speichern unter"}));
+}
+
 TEST_F(Commands, BuildFromTheProgressDialogShowsFinalCountersAndOpensThePage) {
     OpenWindow();
     SetUpBuild("small-build");
