@@ -93,8 +93,9 @@ TEST_F(Commands, ClickOnASettingsLinkChangesTheSettingAndThePageShowsIt) {
     Eval("window.scrollTo(0,0)");
     wxUIActionSimulator sim;
     const size_t cancelled = m_frame->Browser().CancelledAddresses().size();
-    sim.MouseMove(m_frame->Browser().View()->ClientToScreen(wxPoint(x, y)));
-    Pump(30);
+    const wxPoint target = m_frame->Browser().View()->ClientToScreen(wxPoint(x, y));
+    sim.MouseMove(target);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == target; }));
     sim.MouseClick();
     ASSERT_TRUE(
         PumpUntil([&] { return m_frame->Browser().CancelledAddresses().size() > cancelled; }));
@@ -306,8 +307,8 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
     bool runningAtCancel = false, ended = false, cancelled = false;
     wxTEST_DIALOG(ClickButton(ui::kLayoutBuild),
                   ExpectDialog<zwx::BuildDialog>([&](zwx::BuildDialog* d) {
+                      // Cancel at once: 20,000 files keep the scan busy long after it.
                       d->Logic().OnStart();
-                      Pump(5);
                       runningAtCancel = d->Logic().IsRunning() && !d->Logic().HasEnded();
                       d->Logic().OnCancel();  // the Cancel button while the build runs
                       ended = PumpUntil([&] { return d->Logic().HasEnded(); }, 30000);
@@ -319,8 +320,7 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
     EXPECT_TRUE(cancelled);
     std::ifstream page(m_tree + "/out/index.html");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "previous index");
-    Pump(100);
-    EXPECT_TRUE(DesktopOpened().empty());
+    EXPECT_TRUE(DesktopOpenedSoFar().empty());
 }
 
 TEST_F(Commands, IndexFolderButtonTakesTheFolderFromTheFolderDialog) {

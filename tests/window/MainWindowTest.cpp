@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -82,21 +83,23 @@ TEST_F(Window, ElementValuesReachTheDocumentWrittenLast) {
     const std::string loader = g_appData.m_strProgramFolder + "res/zelkload.html";
     // The second document is written while the first may still load; the values of the second
     // must not be spent on the first, however far the first got.
-    for (int delayMs : {0, 1, 3, 6, 10, 15}) {
+    for (int turns : {0, 1, 3, 6, 10, 15}) {
         browser.WriteDocument("<p id='a'>one</p>", loader);
         browser.SetElementValues({{"a", "first"}});
-        Pump(delayMs);
+        // The first load goes on for a number of turns of the event loop.
+        for (int turn = 0; turn < turns; ++turn)
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
         browser.WriteDocument("<p id='a'><b>same</b></p><p id='b'>old</p><p id='c'>x</p>", loader);
         const std::string awkward = "quote \" \\ back\nslash </script> \xE2\x80\xA8 &lt;";
         browser.SetElementValues(
             {{"a", "same"}, {"b", "<i>new</i>"}, {"missing", "y"}, {"c", awkward}});
         WaitIdle();
         // Unchanged text is not written again (the bold stays); changed text is, as HTML.
-        EXPECT_EQ(Eval("document.getElementById('a').innerHTML"), "<b>same</b>") << delayMs;
-        EXPECT_EQ(Eval("document.getElementById('b').innerHTML"), "<i>new</i>") << delayMs;
+        EXPECT_EQ(Eval("document.getElementById('a').innerHTML"), "<b>same</b>") << turns;
+        EXPECT_EQ(Eval("document.getElementById('b').innerHTML"), "<i>new</i>") << turns;
         EXPECT_EQ(Eval("document.getElementById('c').innerHTML"),
                   "quote \" \\ back\nslash  \xE2\x80\xA8 &lt;")
-            << delayMs;
+            << turns;
         EXPECT_EQ(Eval("document.getElementById('missing')"), "null");
     }
 }
@@ -184,8 +187,10 @@ TEST_F(Window, ButtonShowsHoverPictureUnderTheMouseAndRestsAfterAClick) {
     EXPECT_FALSE(website->IsHovered());
     EXPECT_EQ(DesktopOpened(), std::vector<std::string>{LanguageTexts[30]});
 
-    sim.MouseMove(m_frame->Browser().View()->ClientToScreen(wxPoint(300, 300)));
-    Pump(50);
+    const wxPoint away = m_frame->Browser().View()->ClientToScreen(wxPoint(300, 300));
+    sim.MouseMove(away);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == away; }));
+    WaitIdle();
     EXPECT_FALSE(website->IsHovered());
 }
 
@@ -212,11 +217,11 @@ TEST_F(Window, CloseWritesPlacementAndRecentList) {
     WriteProfileString("MRU", "FILE02", "/srv/two.zelk", DataFolder() + "config.ini");
     OpenWindow();
     m_frame->SetSize(wxRect(120, 40, 1100, 700));
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == wxRect(120, 40, 1100, 700); }));
     wxRect r = m_frame->GetScreenRect();
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     const std::string folder = DataFolder();
     EXPECT_EQ(Config(folder, "WINDOW", "LEFT"), std::to_string(r.x));
     EXPECT_EQ(Config(folder, "WINDOW", "TOP"), std::to_string(r.y));
@@ -238,7 +243,7 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
     bool closed = true;
     wxTEST_DIALOG(closed = m_frame->Close(),
                   wxExpectModal<wxMessageDialog>(wxID_CANCEL).Describe("save question"));
-    Pump(50);
+    WaitIdle();
     EXPECT_FALSE(closed);
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
@@ -248,15 +253,19 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save question"));
     EXPECT_TRUE(closed);
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
 
 TEST_F(Window, EscapeIsTheExit) {
     OpenWindow();
     m_frame->Raise();
-    m_frame->Browser().View()->SetFocus();
-    Pump(100);
+    wxWindow* view = m_frame->Browser().View();
+    view->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == view || view->IsDescendant(focus));
+    }));
     bool destroyed = false;
     m_frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
         if (e.GetEventObject() == m_frame) destroyed = true;
@@ -294,8 +303,7 @@ TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     SingleInstance instance;
     ASSERT_TRUE(ListenAsTheRunningWindow(instance, m_frame));
     m_frame->Hide();
-    Pump(50);
-    ASSERT_FALSE(m_frame->IsShown());
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsShown(); }));
 
     int status = StartSecondInstance();
     ASSERT_TRUE(WIFEXITED(status));
@@ -304,7 +312,7 @@ TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
 }
 
 // Only under a window manager can a window really be minimized and maximized; the run under
-// openbox sets ZELK_TEST_WINDOW_MANAGER, the bare run skips these.
+// openbox sets ZELK_TEST_WINDOW_MANAGER, a run on a bare server skips these.
 class ManagedWindow : public WindowTest {
 protected:
     void SetUp() override {
@@ -339,7 +347,7 @@ TEST_F(ManagedWindow, MaximizedMarkerOpensMaximizedAndIsWrittenAgain) {
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
         EXPECT_EQ(Config(DataFolder(), "WINDOW", key), "1") << key;
 }
@@ -355,7 +363,7 @@ TEST_F(ManagedWindow, MinimizedExitKeepsTheEarlierPlacement) {
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     for (const auto& kv : stored) EXPECT_EQ(Config(DataFolder(), "WINDOW", kv[0]), kv[1]) << kv[0];
 }
 

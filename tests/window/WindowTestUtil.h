@@ -49,6 +49,15 @@ std::string ScratchDir();
 std::vector<std::string> DesktopOpened();
 void ClearDesktopOpened();
 
+/// DesktopOpened once everything handed to the desktop before this call has reached the
+/// record: a marker address is handed over behind it and waited for (and left out). For tests
+/// that expect nothing to be opened, instead of a pause of a guessed length.
+std::vector<std::string> DesktopOpenedSoFar();
+
+/// Runs the event loop until every top-level window is gone (a closed or destroyed main window
+/// is deleted when the loop is idle); false after timeoutMs.
+bool PumpUntilNoWindows(int timeoutMs = 10000);
+
 /// Answers one dialog of type T by calling answer on it; its result is ShowModal's result.
 template <class T>
 class ExpectDialog : public wxExpectModalBase<T, ExpectDialog<T>> {
