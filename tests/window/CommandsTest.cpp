@@ -256,8 +256,20 @@ TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
                       titles.push_back(zwx::ToUtf8(d->GetMessage()));
                       return wxID_CANCEL;
                   }));
+
+    // The build dialog's output choice is titled as its button.
+    g_appData.m_project.m_strSourceFolder = folder + "/";
+    wxTEST_DIALOG(ClickButton(ui::kLayoutBuild),
+                  ExpectDialog<zwx::BuildDialog>([](zwx::BuildDialog* d) {
+                      d->Logic().OnSelectOutput();
+                      return wxID_CANCEL;
+                  }),
+                  ExpectDialog<wxFileDialog>([&](wxFileDialog* d) {
+                      titles.push_back(zwx::ToUtf8(d->GetMessage()));
+                      return wxID_CANCEL;
+                  }));
     EXPECT_EQ(titles, (std::vector<std::string>{"Projekt öffnen", "Projekt öffnen",
-                                                "Projekt speichern unter"}));
+                                                "Projekt speichern unter", "Ausgabe wählen"}));
 }
 
 TEST_F(Commands, BuildFromTheProgressDialogShowsFinalCountersAndOpensThePage) {
