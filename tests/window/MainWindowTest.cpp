@@ -20,6 +20,7 @@
 #include "platform/SingleInstance.h"
 #include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
+#include "wx/WindowHost.h"
 
 namespace wintest {
 namespace {
@@ -75,6 +76,22 @@ TEST_F(Window, CommandAddressesAreCancelledAndOtherAddressesGoToTheDesktop) {
               std::vector<std::string>{"https://www.elsewhere.example/page?a=1&b=two%20words"});
     // The page stays: the address was not loaded into the view.
     EXPECT_EQ(Eval("document.body.innerHTML"), before);
+}
+
+// Web addresses reach the desktop's registered handler, the fake's desktop entry, also when
+// the fake lies under a folder whose name holds a blank; pages reach xdg-open.
+TEST_F(Window, AddressesAndPagesReachTheDesktopsHandler) {
+    const std::string page = ScratchDir() + "/a page/index.html";
+    std::filesystem::create_directories(ScratchDir() + "/a page");
+    std::ofstream(page) << "<p>page</p>";
+    const std::string address = "https://www.elsewhere.example/a b";
+    zwx::OpenWithDesktopHandler(address);
+    zwx::OpenWithDesktopHandler(page);
+    ASSERT_TRUE(PumpUntil([] { return DesktopOpened().size() >= 2; }, 60000));
+    std::vector<std::string> opened = DesktopOpened();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{page, address}));
+    EXPECT_EQ(DesktopOpenedThroughTheEntry(), std::vector<std::string>{address});
 }
 
 TEST_F(Window, ElementValuesReachTheDocumentWrittenLast) {

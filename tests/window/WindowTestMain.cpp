@@ -52,7 +52,8 @@ std::string DesktopExecWord(const std::string& path) {
 }
 
 // A fake xdg-open first in PATH, also named by BROWSER, and registered as the desktop's only
-// handler of web addresses and pages, all appending their arguments to one record file. The
+// handler of web addresses and pages, all appending their arguments to one record file; a
+// launch through the desktop entry also appends them to a second record. The
 // desktop sees no other application (own XDG data and configuration folders, the system's
 // shared data without its applications), so that no test can start a real browser: a fake that
 // cannot run leaves the record empty and fails the test.
@@ -61,11 +62,15 @@ void InstallFakeDesktop(const std::filesystem::path& scratch) {
     fs::path bin = scratch / "fakebin";
     fs::create_directories(bin);
     fs::path record = scratch / "opened.txt";
+    fs::path entryRecord = scratch / "opened-by-entry.txt";
     fs::path script = bin / "xdg-open";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> "
-            << ShellWord(record.string()) << " || exit 1; done\n";
+        out << "#!/bin/sh\nif [ \"$1\" = --desktop-entry ]; then\n    shift\n"
+            << "    for a in \"$@\"; do printf '%s\\n' \"$a\" >> "
+            << ShellWord(entryRecord.string()) << " || exit 1; done\nfi\n"
+            << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " << ShellWord(record.string())
+            << " || exit 1; done\n";
     }
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     const char* oldPath = std::getenv("PATH");
@@ -91,7 +96,8 @@ void InstallFakeDesktop(const std::filesystem::path& scratch) {
         std::ofstream out(data / "applications/zelkfake.desktop");
         out << "[Desktop Entry]\nType=Application\nName=Recorder\nExec="
             << DesktopExecWord(script.string())
-            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
+            << " --desktop-entry "
+               "%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
     }
     {
         std::ofstream out(config / "mimeapps.list");

@@ -44,17 +44,26 @@ namespace {
 
 constexpr const char* kDesktopMarker = "https://zelk-marker.invalid/";
 
-}  // namespace
-
-std::vector<std::string> DesktopOpened() {
+std::vector<std::string> RecordedLines(const std::string& record) {
     std::vector<std::string> lines;
-    std::ifstream in(ScratchDir() + "/opened.txt");
+    std::ifstream in(ScratchDir() + "/" + record);
     for (std::string line; std::getline(in, line);)
         if (line.rfind(kDesktopMarker, 0) != 0) lines.push_back(line);
     return lines;
 }
 
-void ClearDesktopOpened() { std::filesystem::remove(ScratchDir() + "/opened.txt"); }
+}  // namespace
+
+std::vector<std::string> DesktopOpened() { return RecordedLines("opened.txt"); }
+
+std::vector<std::string> DesktopOpenedThroughTheEntry() {
+    return RecordedLines("opened-by-entry.txt");
+}
+
+void ClearDesktopOpened() {
+    std::filesystem::remove(ScratchDir() + "/opened.txt");
+    std::filesystem::remove(ScratchDir() + "/opened-by-entry.txt");
+}
 
 std::vector<std::string> DesktopOpenedSoFar() {
     static int markers = 0;

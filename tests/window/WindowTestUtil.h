@@ -49,6 +49,9 @@ std::string ScratchDir();
 std::vector<std::string> DesktopOpened();
 void ClearDesktopOpened();
 
+/// The part of DesktopOpened that the desktop launched through the fake's desktop entry.
+std::vector<std::string> DesktopOpenedThroughTheEntry();
+
 /// DesktopOpened once everything handed to the desktop before this call has reached the
 /// record: a marker address is handed over behind it and waited for (and left out). For tests
 /// that expect nothing to be opened, instead of a pause of a guessed length.
