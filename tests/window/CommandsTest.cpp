@@ -243,7 +243,7 @@ TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
                           // extension is tried.
                           toolkitChecksExistence |= d->HasFlag(wxFD_FILE_MUST_EXIST);
                           d->SetPath(zwx::FromUtf8(path));
-                          PumpUntil([&] { return d->GetPath() == zwx::FromUtf8(path); }, 3000);
+                          PumpUntil([&] { return d->GetPath() == zwx::FromUtf8(path); }, 30000);
                           return wxID_OK;
                       }));
         EXPECT_EQ(g_appData.m_project.m_strPath, path);

@@ -189,16 +189,16 @@ TEST_F(Window, ButtonShowsHoverPictureUnderTheMouseAndRestsAfterAClick) {
     zwx::StripButton* manual = m_frame->Button(ui::kLayoutManual);
     wxUIActionSimulator sim;
     sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }));
     // The caption is drawn into both pictures, and they differ.
     wxImage normal = website->CurrentBitmap().ConvertToImage();
     EXPECT_EQ(normal.GetWidth(), 100);
 
     sim.MouseMove(manual->ClientToScreen(wxPoint(50, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return manual->IsHovered() && !website->IsHovered(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return manual->IsHovered() && !website->IsHovered(); }));
 
     sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }));
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
     EXPECT_FALSE(website->IsHovered());
@@ -290,7 +290,7 @@ TEST_F(Window, EscapeIsTheExit) {
     });
     wxUIActionSimulator sim;
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }));
     m_frame = nullptr;
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
@@ -345,14 +345,14 @@ TEST_F(ManagedWindow, SecondStartRestoresAMinimizedOrMaximizedWindow) {
     ASSERT_TRUE(ListenAsTheRunningWindow(instance, m_frame));
 
     m_frame->Maximize(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
     ASSERT_EQ(StartSecondInstance(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized() && m_frame->IsShown(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized() && m_frame->IsShown(); }));
 
     m_frame->Iconize(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
     ASSERT_EQ(StartSecondInstance(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }));
 }
 
 // The maximized marker (1,1,1,1) opens the window maximized, and an exit while maximized writes
@@ -361,7 +361,7 @@ TEST_F(ManagedWindow, MaximizedMarkerOpensMaximizedAndIsWrittenAgain) {
     for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
         WriteProfileString("WINDOW", key, "1", DataFolder() + "config.ini");
     OpenWindow();
-    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
     ASSERT_TRUE(PumpUntilNoWindows());
@@ -377,7 +377,7 @@ TEST_F(ManagedWindow, MinimizedExitKeepsTheEarlierPlacement) {
         WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
     OpenWindow();
     m_frame->Iconize(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
     ASSERT_TRUE(PumpUntilNoWindows());

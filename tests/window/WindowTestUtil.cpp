@@ -89,7 +89,7 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
     wxString path = zwx::FromUtf8(m_path);
     dialog->SetPath(path);
     // GTK's chooser takes the name asynchronously.
-    PumpUntil([&] { return dialog->GetPath() == path; }, 3000);
+    PumpUntil([&] { return dialog->GetPath() == path; }, 30000);
     return wxID_OK;
 }
 

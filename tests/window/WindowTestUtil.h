@@ -36,8 +36,9 @@ protected:
 
 namespace wintest {
 
-/// Runs the event loop until pred holds or timeoutMs passed; returns pred().
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+/// Runs the event loop until pred holds or timeoutMs passed; returns pred(). The default is
+/// generous, so that a busy machine only makes a test slower.
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
 
 /// Runs the event loop for about ms milliseconds.
 void Pump(int ms);
