@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct FileError;
+
 #include "data/ProjectSettings.h"
 #include "data/UpdateCheck.h"
 
@@ -121,9 +123,9 @@ public:
     /// Writes m_project to m_project.m_strPath and sets the saved flag. A missing file is
     /// created in UTF-16LE with the comment line; an existing one keeps its encoding, first
     /// line and foreign sections and keys. The whole file is replaced atomically. When the file
-    /// cannot be read or written, returns false with error (path and reason) filled, and the
-    /// saved flag is clear.
-    bool SaveProject(std::string* error = nullptr);
+    /// cannot be read or written, returns false with error (step, path and reason) filled, and
+    /// the saved flag is clear.
+    bool SaveProject(FileError* error = nullptr);
 
     /// Resets m_project, stores path and display name, and reads the project file at path.
     /// A missing or unreadable file leaves the defaults (see the empty-value rules).

@@ -31,7 +31,7 @@ std::string ValueOf(const CProjectSettings& p, const ProjectKey& k) {
 
 }  // namespace
 
-bool CAppData::SaveProject(std::string* error) {
+bool CAppData::SaveProject(FileError* error) {
     const std::string& path = m_project.m_strPath;
 
     int err = 0;
@@ -40,7 +40,7 @@ bool CAppData::SaveProject(std::string* error) {
         // Only a file that does not exist yet is created; a file that cannot be read is left
         // alone, since writing it anew would drop its foreign sections and keys.
         if (err != ENOENT) {
-            if (error) *error = "cannot read the project file: " + path + ": " + std::strerror(err);
+            if (error) *error = FileError{FileError::Step::Read, path, err};
             m_project.m_bSaved = false;
             return false;
         }

@@ -95,6 +95,12 @@ inline std::string OutputFolderPath(const CProjectSettings& p) {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
+/// The full path of the main page: OutputFolderPath, OUTPUT/TITLE and OUTPUT/EXT. Every place
+/// that writes, opens, shows or skips the main page composes it here.
+inline std::string MainPagePath(const CProjectSettings& p) {
+    return OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt;
+}
+
 /// True when OUTPUT/FOLDER, OUTPUT/TITLE and OUTPUT/EXT are all set: a build knows its main page.
 inline bool HasOutputSettings(const CProjectSettings& p) {
     return !p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() && !p.m_strOutputExt.empty();

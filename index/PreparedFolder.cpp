@@ -11,7 +11,7 @@ OwnOutput::OwnOutput(const CProjectSettings& p)
     // A build cannot start without all three output settings, so without them there is no
     // output to leave out.
     : active_(HasOutputSettings(p)),
-      mainPage_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt)),
+      mainPage_(text::ToLowerAscii(MainPagePath(p))),
       pagePrefix_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
       pageExt_(text::ToLowerAscii(p.m_strOutputExt)),
       pageFolder_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),

@@ -46,6 +46,10 @@ void CWork::JoinBuildThread() {
     if (m_pThread && m_pThread->joinable()) m_pThread->join();
 }
 
+std::string BuildMessageText(int number, const char* silentWording) {
+    return g_appData.m_bSilent ? std::string(silentWording) : LanguageTexts[number];
+}
+
 void CWork::ReportError(const std::string& message, const std::string& caption,
                         const std::string& reason) {
     m_bFailed = true;
@@ -85,9 +89,9 @@ void CWork::BuildInMemoryIndex() {
         ScanFolder(folder);
         // An unreadable source folder would give an empty index that replaces a good one.
         if (&folder == rootEntry && LastListError() != 0)
-            ReportError(
-                "cannot list the source folder: " + source + ": " + std::strerror(LastListError()),
-                kBuildErrorCaption);
+            ReportError(BuildMessageText(1804, "cannot list the source folder") + ": " + source +
+                            ": " + std::strerror(LastListError()),
+                        kBuildErrorCaption);
         if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
     }
     StopScanThreads();
@@ -118,7 +122,8 @@ void CWork::BuildIndex() {
         }
     } catch (const std::exception& e) {
         // Nothing may escape a worker thread; the pages already written stay.
-        ReportError(std::string("the build stopped: ") + e.what(), kBuildErrorCaption);
+        ReportError(BuildMessageText(1805, "the build stopped") + ": " + e.what(),
+                    kBuildErrorCaption);
     }
     // A writer run that stopped early still finishes (or reports) the pages it closed.
     StopRowsAhead();

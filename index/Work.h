@@ -55,6 +55,11 @@ public:
 /// Caption of the error boxes the build raises itself.
 inline constexpr const char* kBuildErrorCaption = "zelkgen";
 
+/// The wording of a message the build raises itself: language text `number` in the window's
+/// box, so that it follows the UI language; a silent build's line on standard error keeps
+/// silentWording.
+std::string BuildMessageText(int number, const char* silentWording);
+
 /// One build: its counters and flags, the in-memory index, and the page writer that turns the
 /// index into pages. Runs on the calling thread or on a worker thread of its own.
 class CWork {

@@ -264,27 +264,48 @@ void KeepOldAttributes(int fd, const ReplacedFile& old) {
     fchmod(fd, old.mode);
 }
 
+std::string FileError::Text() const {
+    const char* what = nullptr;
+    switch (step) {
+        case Step::None:
+            return {};
+        case Step::Read:
+            what = "cannot read file";
+            break;
+        case Step::Open:
+            what = "cannot open file for writing";
+            break;
+        case Step::Write:
+            what = "cannot write file";
+            break;
+        case Step::Replace:
+            what = "cannot replace file";
+            break;
+    }
+    return std::string(what) + ": " + path + ": " + std::strerror(err);
+}
+
 bool WriteFileAtomically(const std::string& requestedPath, std::string_view bytes,
-                         std::string* error) {
+                         FileError* error) {
     ReplacedFile old;
     std::string path = requestedPath;
-    auto fail = [&](const std::string& what, int err) {
-        if (error) *error = what + ": " + path + ": " + std::strerror(err);
+    auto fail = [&](FileError::Step step, int err) {
+        if (error) *error = FileError{step, path, err};
         return false;
     };
     if (int err = PrepareReplacement(requestedPath, &old); err != 0)
-        return fail("cannot open file for writing", err);
+        return fail(FileError::Step::Open, err);
     path = old.path;
     std::string tmp;
     int fd = CreateTemporaryBeside(path, false, &tmp);
-    if (fd < 0) return fail("cannot open file for writing", errno);
+    if (fd < 0) return fail(FileError::Step::Open, errno);
     // A new file gets the usual permissions for the user's umask.
     KeepOldAttributes(fd, old);
 
     if (int err = WriteAll(fd, bytes); err != 0) {
         close(fd);
         unlink(tmp.c_str());
-        return fail("cannot write file", err);
+        return fail(FileError::Step::Write, err);
     }
     // The data must be on disk before the rename makes it the file, or a crash could leave an
     // empty file in place of the old one.
@@ -292,14 +313,14 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
         int err = errno;
         close(fd);
         unlink(tmp.c_str());
-        return fail("cannot write file", err);
+        return fail(FileError::Step::Write, err);
     }
     // The file stays open, and so locked, until it has its final name.
     if (rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
         unlink(tmp.c_str());
         close(fd);
-        return fail("cannot replace file", err);
+        return fail(FileError::Step::Replace, err);
     }
     close(fd);  // the data is on disk already
     return true;

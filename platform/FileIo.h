@@ -86,9 +86,21 @@ private:
     bool busy_ = false;
 };
 
+/// Why a file could not be saved: the step that failed, the file and the system's error number.
+/// The window words it in the UI language; Text() is the English wording for logs and tests.
+struct FileError {
+    enum class Step { None, Read, Open, Write, Replace };
+    Step step = Step::None;
+    std::string path;
+    int err = 0;
+
+    /// "cannot open file for writing: PATH: REASON" and the like; "" for Step::None.
+    std::string Text() const;
+};
+
 /// Writes bytes to path through a temporary file in the same folder and a rename, so that an
 /// interrupted write leaves the old file whole. The old file is replaced as PrepareReplacement
 /// and KeepOldAttributes say (a link stays and its target is replaced). Returns false and fills
 /// error (what failed, the path and the reason) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
-                         std::string* error = nullptr);
+                         FileError* error = nullptr);

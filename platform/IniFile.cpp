@@ -194,7 +194,7 @@ std::string IniFile::Serialize() const {
     return body;
 }
 
-bool IniFile::Save(const std::string& path, std::string* error) const {
+bool IniFile::Save(const std::string& path, FileError* error) const {
     return WriteFileAtomically(path, Serialize(), error);
 }
 

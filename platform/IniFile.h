@@ -55,7 +55,7 @@ public:
     std::string Serialize() const;
 
     /// Writes the document to path atomically. Returns false and fills error on failure.
-    bool Save(const std::string& path, std::string* error = nullptr) const;
+    bool Save(const std::string& path, FileError* error = nullptr) const;
 
 private:
     // Index range [begin, end) of the lines that belong to the first section named `section`

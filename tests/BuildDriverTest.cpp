@@ -23,8 +23,11 @@ struct BuildDriverFixture : ScanFixture {
 
 using BuildDriver = BuildDriverFixture;
 
-std::string ListError(const std::string& path, int error) {
-    return "cannot list the source folder: " + path + ": " + std::strerror(error);
+// The message of a source folder that cannot be listed: a silent build's line keeps its English
+// wording, the window's box is in the UI language.
+std::string ListError(const std::string& path, int error, bool silent = true) {
+    const std::string what = silent ? "cannot list the source folder" : LanguageTexts[1804];
+    return what + ": " + path + ": " + std::strerror(error);
 }
 
 /// The regular files below folder, as paths relative to it, in byte order.
@@ -52,14 +55,18 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         bool silent;
         int mode;
         bool previousPage;  // an index.html of an earlier build lies in the output folder
+        int language = 0;   // of the window, or of a silent build's configuration
     } cases[] = {
         {tmp / "missing/", ENOENT, false, 0, false},
         {tmp / "missing/", ENOENT, true, 2, true},
         {tmp / "plain-file/", ENOTDIR, true, 1, false},
         {"", ENOENT, false, 3, true},
+        {tmp / "missing/", ENOENT, false, 0, false, 1},
+        {tmp / "missing/", ENOENT, true, 0, false, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source + " language " + std::to_string(c.language));
+        LoadLanguageTable(c.language);
         std::filesystem::remove(MainPage());
         if (c.previousPage) WriteFile(MainPage(), "earlier build");
         g_appData.m_project.m_strSourceFolder = c.source;
@@ -69,7 +76,8 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         CWork job(&observer);
         job.BuildIndex();
         ASSERT_EQ(observer.errors.size(), 1u);
-        EXPECT_EQ(observer.errors[0].message, ListError(c.source, c.error));
+        ASSERT_FALSE(LanguageTexts[1804].empty());
+        EXPECT_EQ(observer.errors[0].message, ListError(c.source, c.error, c.silent));
         EXPECT_EQ(observer.errors[0].caption, kBuildErrorCaption);
         EXPECT_TRUE(job.m_bCancel);
         EXPECT_TRUE(job.m_bFailed);
@@ -82,6 +90,7 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
             EXPECT_EQ(ReadFile(MainPage()), "earlier build");
         }
     }
+    LoadLanguageTable(0);
 }
 
 TEST_F(BuildDriver, UnreadableSourceFolderIsReported) {

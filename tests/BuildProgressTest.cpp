@@ -169,6 +169,7 @@ TEST_F(BuildProgressTest, SelectOutputSetsTheOutputWithoutMarkingTheProject) {
     const ui::FileDialogRequest& r = view.fileRequests[0];
     EXPECT_TRUE(r.save);
     EXPECT_TRUE(r.confirmOverwrite);
+    EXPECT_EQ(r.title, "Select Output");
     EXPECT_EQ(r.defaultExt, "html");
     EXPECT_EQ(r.filter, "HTML Files (*.htm *.html)|*.htm;*.html");
     EXPECT_EQ(r.initialFolder, "/last/");
@@ -232,6 +233,19 @@ TEST_F(BuildProgressTest, FinishedBuildShowsFinalCountersAndOpensThePage) {
         progress.OnCancel();  // a late Cancel after the end does nothing more
         EXPECT_EQ(view.endings.size(), 1u);
     }
+}
+
+TEST_F(BuildProgressTest, OutputFolderWithoutItsSlashOpensThePageTheBuildWrote) {
+    // A hand-edited project may name its output folder without the closing "/".
+    std::string folder = out;
+    folder.pop_back();
+    g_appData.m_project.m_strOutputFolder = folder;
+    ui::BuildProgress progress(g_appData, view);
+    progress.OnStart();
+    ASSERT_TRUE(view.RunUntilEnded());
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(MainPage()));
+    EXPECT_EQ(view.opened, std::vector<std::string>{MainPage()});
 }
 
 TEST_F(BuildProgressTest, CountersReachTheViewAtAThrottledPace) {

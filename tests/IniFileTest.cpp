@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "TestUtil.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -125,9 +128,12 @@ TEST(IniFile, BufferLimitCutsLongValues) {
 TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     TempDir dir;
     std::string path = dir / "sub/f.ini";  // the folder does not exist
-    std::string error;
+    FileError error;
     EXPECT_FALSE(IniFile().Save(path, &error));
-    EXPECT_NE(error.find(path), std::string::npos);
+    EXPECT_EQ(error.step, FileError::Step::Open);
+    EXPECT_EQ(error.path, path);
+    EXPECT_EQ(error.err, ENOENT);
+    EXPECT_EQ(error.Text(), "cannot open file for writing: " + path + ": " + std::strerror(ENOENT));
     // No temporary file is left behind next to a good file after a successful save.
     WriteFile(dir / "g.ini", "[S]\nk=1\n");
     ASSERT_TRUE(WriteProfileString("S", "k", "2", dir / "g.ini"));

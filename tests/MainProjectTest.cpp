@@ -2,6 +2,9 @@
 // placement rule of the start, against a recording fake of the window.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "TestUtil.h"
 #include "UiFakes.h"
 #include "platform/IniFile.h"
@@ -114,6 +117,7 @@ TEST_F(MainProject, OpenLoadsTheChosenProject) {
     ASSERT_EQ(host.fileRequests.size(), 1u);
     const ui::FileDialogRequest& r = host.fileRequests[0];
     EXPECT_FALSE(r.save);
+    EXPECT_EQ(r.title, "Open Project");
     EXPECT_EQ(r.filter, "Ovantu Tesvora Files (*.zelk)|*.zelk");
     EXPECT_EQ(r.defaultExt, "zelk");
     EXPECT_EQ(r.initialFolder, "/projects/");
@@ -132,6 +136,31 @@ TEST_F(MainProject, OpenLoadsTheChosenProject) {
     EXPECT_EQ(host.messages.back().caption, LanguageTexts[11]);
 }
 
+TEST_F(MainProject, TypedOpenNameTriesTheDefaultExtension) {
+    for (const char* file : {"site.zelk", "notes", "notes.zelk", ".hidden.zelk", "a.b/x.zelk"})
+        WriteFile(dir / file, "[TABLE]\nMODE=1\n");
+    std::filesystem::create_directories(dir / "folder");
+    WriteFile(dir / "folder.zelk", "");
+    const struct {
+        std::string typed, opened;
+    } cases[] = {
+        {"site", "site.zelk"},         // only the name with the extension exists
+        {"notes", "notes"},            // an existing file is taken as typed
+        {"notes.zelk", "notes.zelk"},  //
+        {"missing", ""},               // neither exists
+        {"site.txt", ""},              // a name with an extension gets none added
+        {".hidden", ".hidden.zelk"},   // a leading dot is no extension
+        {"a.b/x", "a.b/x.zelk"},       // a dot in a folder's name is no extension
+        {"folder", "folder.zelk"},     // a folder is not a file to open
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ui::ExistingOpenChoice(dir / c.typed, "zelk"),
+                  c.opened.empty() ? "" : dir / c.opened)
+            << c.typed;
+    }
+    EXPECT_EQ(ui::ExistingOpenChoice(dir / "site", ""), "");
+}
+
 TEST_F(MainProject, SaveWithoutPathRunsSaveAsAndWritesTheFile) {
     Unsaved();
     g_appData.m_strLastProjectFolder = dir.path() + "/";
@@ -142,6 +171,7 @@ TEST_F(MainProject, SaveWithoutPathRunsSaveAsAndWritesTheFile) {
     const ui::FileDialogRequest& r = host.fileRequests[0];
     EXPECT_TRUE(r.save);
     EXPECT_TRUE(r.confirmOverwrite);
+    EXPECT_EQ(r.title, "Save Project As");
     EXPECT_EQ(r.initialName, LanguageTexts[0]);  // "untitled.zelk"
     EXPECT_EQ(r.initialFolder, dir.path() + "/");
     EXPECT_TRUE(g_appData.m_project.m_bSaved);
@@ -172,6 +202,34 @@ TEST_F(MainProject, UnwritableProjectFileIsReportedOnceAndStaysUnsaved) {
         EXPECT_NE(host.messages[0].text.find(path), std::string::npos) << host.messages[0].text;
         EXPECT_FALSE(g_appData.m_project.m_bSaved);
         EXPECT_TRUE(TitleHasUnsavedMark());
+    }
+}
+
+TEST_F(MainProject, SaveFailureIsWordedInTheUiLanguage) {
+    std::filesystem::create_directories(dir / "a-folder.zelk");
+    struct Case {
+        std::string path;
+        int text;  // the failed step's text
+        int err;
+    } cases[] = {
+        {dir / "gone/p.zelk", 1801, ENOENT},    // no folder to write the file in
+        {dir / "a-folder.zelk", 1800, EISDIR},  // the existing "file" cannot be read
+    };
+    for (int language : {1, 0}) {  // English last, as the other tests expect it
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + " language " + std::to_string(language));
+            LoadLanguageAndReset(language);
+            g_appData.m_pBrowser = &host;
+            g_appData.m_pMainDlg = &host;
+            g_appData.m_project.m_strPath = c.path;
+            host = FakeHost();
+            main.OnSaveProject();
+            ASSERT_EQ(host.messages.size(), 1u);
+            ASSERT_FALSE(LanguageTexts[c.text].empty());
+            EXPECT_EQ(host.messages[0].text,
+                      LanguageTexts[c.text] + ": " + c.path + ": " + std::strerror(c.err));
+            EXPECT_EQ(host.messages[0].caption, LanguageTexts[12]);
+        }
     }
 }
 

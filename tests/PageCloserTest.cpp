@@ -69,29 +69,38 @@ TEST(PageCloser, PageThatCannotBeMovedKeepsThePreviousOneAndIsReportedOnce) {
 }
 
 TEST(PageCloser, FolderPageThatCannotBeMovedFailsTheBuild) {
-    TempDir out;
-    UseCentralEuropeanTime();
-    ResetProjectForOutput(out.path(), 2);
-    RecordingObserver observer;
-    CWork work(&observer);
-    IndexBuilder tree(work);
-    tree.File(1, "r", 1);
-    tree.File(tree.Folder(1, "a").id, "x", 1);
-    tree.Finish();
-    // The clock is read for the footer, the last text of the main page, which is open by then.
-    work.m_clock = [&out] {
-        std::error_code ignored;
-        fs::create_directory(out / "index.html", ignored);
-        return int64_t{1700000000};
+    // The window's box is in the UI language (German first, so that English stays loaded).
+    const std::pair<int, const char*> languages[] = {
+        {1, "Fehler: Die Datei kann nicht geschrieben werden ...\n"},
+        {0, "Error: Cannot write file ...\n"},
     };
-    EXPECT_TRUE(work.WriteMultiPageIndex());
-    ASSERT_EQ(observer.errors.size(), 1u);
-    EXPECT_EQ(observer.errors[0].message,
-              "Error: Cannot write file ...\n" + out / "index.html" + ": Is a directory");
-    EXPECT_TRUE(work.m_bFailed);
-    EXPECT_TRUE(work.m_bCancel);
-    EXPECT_TRUE(fs::is_directory(out / "index.html"));
-    // Whether the folder page was written before the failure was seen, no temporary file stays.
-    for (const auto& entry : fs::directory_iterator(out.path()))
-        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    for (const auto& [language, wording] : languages) {
+        SCOPED_TRACE(language);
+        TempDir out;
+        UseCentralEuropeanTime();
+        ResetProjectForOutput(out.path(), 2, language);
+        RecordingObserver observer;
+        CWork work(&observer);
+        IndexBuilder tree(work);
+        tree.File(1, "r", 1);
+        tree.File(tree.Folder(1, "a").id, "x", 1);
+        tree.Finish();
+        // The clock is read for the footer, the last text of the main page, which is open by
+        // then.
+        work.m_clock = [&out] {
+            std::error_code ignored;
+            fs::create_directory(out / "index.html", ignored);
+            return int64_t{1700000000};
+        };
+        EXPECT_TRUE(work.WriteMultiPageIndex());
+        ASSERT_EQ(observer.errors.size(), 1u);
+        EXPECT_EQ(observer.errors[0].message, wording + out / "index.html" + ": Is a directory");
+        EXPECT_TRUE(work.m_bFailed);
+        EXPECT_TRUE(work.m_bCancel);
+        EXPECT_TRUE(fs::is_directory(out / "index.html"));
+        // Whether the folder page was written before the failure was seen, no temporary file
+        // stays.
+        for (const auto& entry : fs::directory_iterator(out.path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
 }

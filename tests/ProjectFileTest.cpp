@@ -263,10 +263,11 @@ TEST_F(ProjectFile, UnwritableFileReportsTheFailureAndStaysUnsaved) {
         if (rootIgnoresModes && path == dir / "ro/p.zelk") continue;
         g_appData.m_project.m_strPath = path;
         g_appData.m_project.m_bSaved = true;
-        std::string error;
+        FileError error;
         EXPECT_FALSE(g_appData.SaveProject(&error)) << path;
         EXPECT_FALSE(g_appData.m_project.m_bSaved) << path;
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_EQ(error.path, path) << error.Text();
+        EXPECT_NE(error.err, 0) << error.Text();
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 }

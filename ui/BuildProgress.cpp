@@ -148,6 +148,7 @@ void BuildProgress::OnSelectOutput() {
     FileDialogRequest request;
     request.save = true;
     request.confirmOverwrite = true;
+    request.title = LanguageTexts[220];  // the button that shows the dialog
     request.filter = ToolkitFilter(LanguageTexts[225]);
     request.defaultExt = "html";
     request.initialFolder = m_app.m_strLastOutputFolder;
@@ -219,10 +220,7 @@ void BuildProgress::OnBuildEnded() {
         m_view.SetControlText(kCounterControls[i], FormatGroupedNumber(finals[i], ts));
     m_running = false;
     m_ended = true;
-    if (!m_work->m_bCancel) {
-        const CProjectSettings& p = m_app.m_project;
-        m_view.OpenWithDesktop(p.m_strOutputFolder + p.m_strOutputTitle + p.m_strOutputExt);
-    }
+    if (!m_work->m_bCancel) m_view.OpenWithDesktop(MainPagePath(m_app.m_project));
     m_view.EndDialog(true);
 }
 

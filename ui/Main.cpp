@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "data/LanguageTexts.h"
@@ -288,6 +289,33 @@ void CMain::OpenRecentProject(const std::string& address) {
 
 // --- buttons -----------------------------------------------------------------------------------
 
+namespace {
+
+// The message of a project file that could not be saved: the failed step in the UI language,
+// the file, and the system's reason as the system words it.
+std::string SaveFailureText(const FileError& error) {
+    int text = 0;
+    switch (error.step) {
+        case FileError::Step::None:
+            return {};
+        case FileError::Step::Read:
+            text = 1800;
+            break;
+        case FileError::Step::Open:
+            text = 1801;
+            break;
+        case FileError::Step::Write:
+            text = 1802;
+            break;
+        case FileError::Step::Replace:
+            text = 1803;
+            break;
+    }
+    return LanguageTexts[text] + ": " + error.path + ": " + std::strerror(error.err);
+}
+
+}  // namespace
+
 bool CMain::QuerySaveChanges(const std::string& caption) {
     if (m_app.m_project.m_bSaved) return true;
     MessageAnswer answer = m_host.ShowMessage(LanguageTexts[211], caption,
@@ -312,6 +340,7 @@ void CMain::OnOpenProject() {
     LeaveStartPage();
     if (!QuerySaveChanges(LanguageTexts[11])) return;
     FileDialogRequest request;
+    request.title = LanguageTexts[11];
     request.filter = ToolkitFilter(LanguageTexts[210]);
     request.defaultExt = "zelk";
     request.initialFolder = m_app.m_strLastProjectFolder;
@@ -351,6 +380,7 @@ CMain::SaveOutcome CMain::SaveProjectAs() {
     FileDialogRequest request;
     request.save = true;
     request.confirmOverwrite = true;
+    request.title = LanguageTexts[13];
     request.filter = ToolkitFilter(LanguageTexts[210]);
     request.defaultExt = "zelk";
     request.initialFolder = m_app.m_strLastProjectFolder;
@@ -377,9 +407,10 @@ CMain::SaveOutcome CMain::SaveProjectAs() {
 }
 
 bool CMain::WriteProjectFile() {
-    std::string error;
+    FileError error;
     if (m_app.SaveProject(&error)) return true;
-    m_host.ShowMessage(error, LanguageTexts[12], MessageButtons::Ok, MessageIcon::Error);
+    m_host.ShowMessage(SaveFailureText(error), LanguageTexts[12], MessageButtons::Ok,
+                       MessageIcon::Error);
     return false;
 }
 

@@ -169,7 +169,7 @@ std::string OutputPathText(const CProjectSettings& project) {
         project.m_strOutputExt.empty()) {
         return Text(52);
     }
-    return OutputFolderPath(project) + project.m_strOutputTitle + project.m_strOutputExt;
+    return MainPagePath(project);
 }
 
 // True when a POSIX shell would split or interpret text: anything but letters, digits, bytes

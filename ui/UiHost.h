@@ -19,10 +19,12 @@ enum class MessageIcon { Information, Question, Warning, Error };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 /// A file dialog to show: open (an existing file) or save (with an overwrite question when
-/// confirmOverwrite is set).
+/// confirmOverwrite is set). An open dialog takes a typed name without extension that names no
+/// file as the same name with defaultExt, when that file exists.
 struct FileDialogRequest {
     bool save = false;
     bool confirmOverwrite = false;
+    std::string title;          // in the UI language; the command that shows the dialog
     std::string filter;         // the toolkit's form "Desc (*.x)|*.x" (ToolkitFilter)
     std::string defaultExt;     // without its dot; added to a chosen name that has none
     std::string initialFolder;  // may be empty
@@ -32,6 +34,11 @@ struct FileDialogRequest {
 /// A file-dialog filter of the language texts ("Desc (*.x)|*.x||": pairs ended by an empty
 /// pair) in the form the toolkit takes ("Desc (*.x)|*.x"): the closing bars removed.
 std::string ToolkitFilter(const std::string& languageFilter);
+
+/// The file that an open dialog's typed path names: the path itself when that file exists;
+/// otherwise, for a name without extension, the same name with "." + defaultExt when that
+/// file exists; "" when neither does.
+std::string ExistingOpenChoice(const std::string& path, const std::string& defaultExt);
 
 /// What a file dialog gave: ok is false when it was cancelled.
 struct FileDialogResult {

@@ -144,7 +144,8 @@ void CWork::ClosePage() {
     bool written = m_pOutput->Close(&reason, m_pCloser.get());
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
-    if (!written) ReportError("Error: Cannot write file ...\n" + reason, "fclose");
+    if (!written)
+        ReportError(BuildMessageText(1806, "Error: Cannot write file ...\n") + reason, "fclose");
     ReportCloseError(false);
 }
 
@@ -154,7 +155,7 @@ void CWork::ReportCloseError(bool wait) {
     const std::string reason = m_pCloser->TakeError();
     // One failed page stops the build; the pages queued before it was seen are still finished.
     if (!reason.empty() && !m_bFailed)
-        ReportError("Error: Cannot write file ...\n" + reason, "fclose");
+        ReportError(BuildMessageText(1806, "Error: Cannot write file ...\n") + reason, "fclose");
     if (wait) m_pCloser.reset();
 }
 

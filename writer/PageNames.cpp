@@ -13,10 +13,7 @@ std::string NumberedPageName(uint64_t id, int mode) {
 
 }  // namespace
 
-std::string MainPagePath() {
-    const CProjectSettings& p = g_appData.m_project;
-    return OutputFolderPath(p) + p.m_strOutputTitle + p.m_strOutputExt;
-}
+std::string MainPagePath() { return MainPagePath(g_appData.m_project); }
 
 std::string FolderPagePath(uint64_t id, int mode) {
     return OutputFolderPath(g_appData.m_project) + NumberedPageName(id, mode);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-/// The main page on disk: F + T + X.
+/// The main page of the open project on disk: F + T + X (MainPagePath of its settings).
 std::string MainPagePath();
 
 /// The page of folder id on disk for the output mode: mode 2 F + T + "-" + id + X, mode 3

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "data/AppData.h"
+#include "data/LanguageTexts.h"
 #include "wx/BuildDialog.h"
 #include "wx/PatternListDialog.h"
 #include "wx/TextEditDialog.h"
@@ -63,16 +64,35 @@ ui::MessageAnswer ShowMessageBox(wxWindow* owner, const std::string& text,
 }
 
 ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest& request) {
-    long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    // An open dialog checks the file itself: the toolkit's own check would refuse a name that
+    // exists only with the default extension.
+    long style = request.save ? wxFD_SAVE : wxFD_OPEN;
     if (request.save && request.confirmOverwrite) style |= wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(owner, wxFileSelectorPromptStr, FromUtf8(request.initialFolder),
+    const wxString title =
+        request.title.empty() ? wxString(wxFileSelectorPromptStr) : FromUtf8(request.title);
+    wxFileDialog dialog(owner, title, FromUtf8(request.initialFolder),
                         FromUtf8(request.initialName), FromUtf8(request.filter), style);
     ui::FileDialogResult result;
-    if (dialog.ShowModal() != wxID_OK) return result;
-    wxFileName chosen(dialog.GetPath());
-    if (chosen.GetFullName().empty()) return result;
-    if (!chosen.HasExt() && !request.defaultExt.empty())
-        chosen.SetExt(FromUtf8(request.defaultExt));
+    wxFileName chosen;
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK) return result;
+        chosen.Assign(dialog.GetPath());
+        if (chosen.GetFullName().empty()) return result;
+        if (request.save) {
+            if (!chosen.HasExt() && !request.defaultExt.empty())
+                chosen.SetExt(FromUtf8(request.defaultExt));
+            break;
+        }
+        const std::string existing =
+            ui::ExistingOpenChoice(ToUtf8(chosen.GetFullPath()), request.defaultExt);
+        if (!existing.empty()) {
+            chosen.Assign(FromUtf8(existing));
+            break;
+        }
+        // As the toolkit would have said it, in the UI language; then the dialog again.
+        ShowMessageBox(owner, LanguageTexts[1807], ToUtf8(title), ui::MessageButtons::Ok,
+                       ui::MessageIcon::Error);
+    }
     result.ok = true;
     result.path = ToUtf8(chosen.GetFullPath());
     result.name = ToUtf8(chosen.GetFullName());

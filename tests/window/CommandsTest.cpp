@@ -93,8 +93,9 @@ TEST_F(Commands, ClickOnASettingsLinkChangesTheSettingAndThePageShowsIt) {
     Eval("window.scrollTo(0,0)");
     wxUIActionSimulator sim;
     const size_t cancelled = m_frame->Browser().CancelledAddresses().size();
-    sim.MouseMove(m_frame->Browser().View()->ClientToScreen(wxPoint(x, y)));
-    Pump(30);
+    const wxPoint target = m_frame->Browser().View()->ClientToScreen(wxPoint(x, y));
+    sim.MouseMove(target);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == target; }));
     sim.MouseClick();
     ASSERT_TRUE(
         PumpUntil([&] { return m_frame->Browser().CancelledAddresses().size() > cancelled; }));
@@ -167,8 +168,8 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
         other.m_project.m_strSourceFolder = "/srv/photos/";
         other.m_project.m_strTextMainTitle = "Holiday";
         other.m_project.m_strPath = project;
-        std::string error;
-        ASSERT_TRUE(other.SaveProject(&error)) << error;
+        FileError error;
+        ASSERT_TRUE(other.SaveProject(&error)) << error.Text();
     }
     OpenWindow();
     wxTEST_DIALOG(ClickButton(ui::kLayoutOpen), ExpectFileDialog(project));
@@ -206,6 +207,69 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
     EXPECT_EQ(saved->Get("TEXT", "MAINTITLE").value_or(""), "Holiday 2026");
     EXPECT_EQ(saved->Get("SOURCE", "FOLDER").value_or(""), "/srv/photos/");
     EXPECT_EQ(zwx::ToUtf8(m_frame->GetTitle()).find(" *"), std::string::npos);
+}
+
+// The chooser in the test cannot hold a typed name of a file that does not exist (it reports
+// only existing files), so the default extension of such a name is tried in the unit tests of
+// ui::ExistingOpenChoice; here the dialog lets the program judge the name, and an existing
+// file without extension opens as it is.
+TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
+    WriteProfileString("CONFIG", "LANGFILE", "deutsch.lang", DataFolder() + "config.ini");
+    const std::string folder = ScratchDir() + "/typed-names";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto saveProject = [](const std::string& path, const std::string& title) {
+        CAppData other;
+        other.ResetProject();
+        other.m_project.m_strTextMainTitle = title;
+        other.m_project.m_strPath = path;
+        FileError error;
+        ASSERT_TRUE(other.SaveProject(&error)) << error.Text();
+    };
+    saveProject(folder + "/notes", "Notes without extension");
+    saveProject(folder + "/notes.zelk", "Notes with extension");
+    OpenWindow();
+    ASSERT_EQ(g_appData.m_nLanguage, 1);
+
+    std::vector<std::string> titles;
+    bool toolkitChecksExistence = false;
+    for (const std::string name : {"notes", "notes.zelk"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        wxTEST_DIALOG(ClickButton(ui::kLayoutOpen),
+                      ExpectDialog<wxFileDialog>([&](wxFileDialog* d) {
+                          titles.push_back(zwx::ToUtf8(d->GetMessage()));
+                          // The toolkit's own check would refuse a name before the default
+                          // extension is tried.
+                          toolkitChecksExistence |= d->HasFlag(wxFD_FILE_MUST_EXIST);
+                          d->SetPath(zwx::FromUtf8(path));
+                          PumpUntil([&] { return d->GetPath() == zwx::FromUtf8(path); }, 30000);
+                          return wxID_OK;
+                      }));
+        EXPECT_EQ(g_appData.m_project.m_strPath, path);
+        EXPECT_EQ(g_appData.m_project.m_strTextMainTitle,
+                  name == "notes" ? "Notes without extension" : "Notes with extension");
+    }
+    EXPECT_FALSE(toolkitChecksExistence);
+
+    wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectDialog<wxFileDialog>([&](wxFileDialog* d) {
+                      titles.push_back(zwx::ToUtf8(d->GetMessage()));
+                      return wxID_CANCEL;
+                  }));
+
+    // The build dialog's output choice is titled as its button.
+    g_appData.m_project.m_strSourceFolder = folder + "/";
+    wxTEST_DIALOG(ClickButton(ui::kLayoutBuild),
+                  ExpectDialog<zwx::BuildDialog>([](zwx::BuildDialog* d) {
+                      d->Logic().OnSelectOutput();
+                      return wxID_CANCEL;
+                  }),
+                  ExpectDialog<wxFileDialog>([&](wxFileDialog* d) {
+                      titles.push_back(zwx::ToUtf8(d->GetMessage()));
+                      return wxID_CANCEL;
+                  }));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Projekt öffnen", "Projekt öffnen",
+                                                "Projekt speichern unter", "Ausgabe wählen"}));
 }
 
 TEST_F(Commands, BuildFromTheProgressDialogShowsFinalCountersAndOpensThePage) {
@@ -255,8 +319,8 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
     bool runningAtCancel = false, ended = false, cancelled = false;
     wxTEST_DIALOG(ClickButton(ui::kLayoutBuild),
                   ExpectDialog<zwx::BuildDialog>([&](zwx::BuildDialog* d) {
+                      // Cancel at once: 20,000 files keep the scan busy long after it.
                       d->Logic().OnStart();
-                      Pump(5);
                       runningAtCancel = d->Logic().IsRunning() && !d->Logic().HasEnded();
                       d->Logic().OnCancel();  // the Cancel button while the build runs
                       ended = PumpUntil([&] { return d->Logic().HasEnded(); }, 30000);
@@ -268,8 +332,7 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
     EXPECT_TRUE(cancelled);
     std::ifstream page(m_tree + "/out/index.html");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "previous index");
-    Pump(100);
-    EXPECT_TRUE(DesktopOpened().empty());
+    EXPECT_TRUE(DesktopOpenedSoFar().empty());
 }
 
 TEST_F(Commands, IndexFolderButtonTakesTheFolderFromTheFolderDialog) {

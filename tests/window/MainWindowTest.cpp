@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <wx/app.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -19,6 +20,7 @@
 #include "platform/SingleInstance.h"
 #include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
+#include "wx/WindowHost.h"
 
 namespace wintest {
 namespace {
@@ -76,27 +78,45 @@ TEST_F(Window, CommandAddressesAreCancelledAndOtherAddressesGoToTheDesktop) {
     EXPECT_EQ(Eval("document.body.innerHTML"), before);
 }
 
+// Web addresses reach the desktop's registered handler, the fake's desktop entry, also when
+// the fake lies under a folder whose name holds a blank; pages reach xdg-open.
+TEST_F(Window, AddressesAndPagesReachTheDesktopsHandler) {
+    const std::string page = ScratchDir() + "/a page/index.html";
+    std::filesystem::create_directories(ScratchDir() + "/a page");
+    std::ofstream(page) << "<p>page</p>";
+    const std::string address = "https://www.elsewhere.example/a b";
+    zwx::OpenWithDesktopHandler(address);
+    zwx::OpenWithDesktopHandler(page);
+    ASSERT_TRUE(PumpUntil([] { return DesktopOpened().size() >= 2; }, 60000));
+    std::vector<std::string> opened = DesktopOpened();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{page, address}));
+    EXPECT_EQ(DesktopOpenedThroughTheEntry(), std::vector<std::string>{address});
+}
+
 TEST_F(Window, ElementValuesReachTheDocumentWrittenLast) {
     OpenWindow();
     zwx::WebViewControl& browser = m_frame->Browser();
     const std::string loader = g_appData.m_strProgramFolder + "res/zelkload.html";
     // The second document is written while the first may still load; the values of the second
     // must not be spent on the first, however far the first got.
-    for (int delayMs : {0, 1, 3, 6, 10, 15}) {
+    for (int turns : {0, 1, 3, 6, 10, 15}) {
         browser.WriteDocument("<p id='a'>one</p>", loader);
         browser.SetElementValues({{"a", "first"}});
-        Pump(delayMs);
+        // The first load goes on for a number of turns of the event loop.
+        for (int turn = 0; turn < turns; ++turn)
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
         browser.WriteDocument("<p id='a'><b>same</b></p><p id='b'>old</p><p id='c'>x</p>", loader);
         const std::string awkward = "quote \" \\ back\nslash </script> \xE2\x80\xA8 &lt;";
         browser.SetElementValues(
             {{"a", "same"}, {"b", "<i>new</i>"}, {"missing", "y"}, {"c", awkward}});
         WaitIdle();
         // Unchanged text is not written again (the bold stays); changed text is, as HTML.
-        EXPECT_EQ(Eval("document.getElementById('a').innerHTML"), "<b>same</b>") << delayMs;
-        EXPECT_EQ(Eval("document.getElementById('b').innerHTML"), "<i>new</i>") << delayMs;
+        EXPECT_EQ(Eval("document.getElementById('a').innerHTML"), "<b>same</b>") << turns;
+        EXPECT_EQ(Eval("document.getElementById('b').innerHTML"), "<i>new</i>") << turns;
         EXPECT_EQ(Eval("document.getElementById('c').innerHTML"),
                   "quote \" \\ back\nslash  \xE2\x80\xA8 &lt;")
-            << delayMs;
+            << turns;
         EXPECT_EQ(Eval("document.getElementById('missing')"), "null");
     }
 }
@@ -169,23 +189,25 @@ TEST_F(Window, ButtonShowsHoverPictureUnderTheMouseAndRestsAfterAClick) {
     zwx::StripButton* manual = m_frame->Button(ui::kLayoutManual);
     wxUIActionSimulator sim;
     sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }));
     // The caption is drawn into both pictures, and they differ.
     wxImage normal = website->CurrentBitmap().ConvertToImage();
     EXPECT_EQ(normal.GetWidth(), 100);
 
     sim.MouseMove(manual->ClientToScreen(wxPoint(50, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return manual->IsHovered() && !website->IsHovered(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return manual->IsHovered() && !website->IsHovered(); }));
 
     sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
-    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }));
     sim.MouseClick();
     ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
     EXPECT_FALSE(website->IsHovered());
     EXPECT_EQ(DesktopOpened(), std::vector<std::string>{LanguageTexts[30]});
 
-    sim.MouseMove(m_frame->Browser().View()->ClientToScreen(wxPoint(300, 300)));
-    Pump(50);
+    const wxPoint away = m_frame->Browser().View()->ClientToScreen(wxPoint(300, 300));
+    sim.MouseMove(away);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == away; }));
+    WaitIdle();
     EXPECT_FALSE(website->IsHovered());
 }
 
@@ -212,11 +234,11 @@ TEST_F(Window, CloseWritesPlacementAndRecentList) {
     WriteProfileString("MRU", "FILE02", "/srv/two.zelk", DataFolder() + "config.ini");
     OpenWindow();
     m_frame->SetSize(wxRect(120, 40, 1100, 700));
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == wxRect(120, 40, 1100, 700); }));
     wxRect r = m_frame->GetScreenRect();
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     const std::string folder = DataFolder();
     EXPECT_EQ(Config(folder, "WINDOW", "LEFT"), std::to_string(r.x));
     EXPECT_EQ(Config(folder, "WINDOW", "TOP"), std::to_string(r.y));
@@ -238,7 +260,7 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
     bool closed = true;
     wxTEST_DIALOG(closed = m_frame->Close(),
                   wxExpectModal<wxMessageDialog>(wxID_CANCEL).Describe("save question"));
-    Pump(50);
+    WaitIdle();
     EXPECT_FALSE(closed);
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
@@ -248,15 +270,19 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
                   wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save question"));
     EXPECT_TRUE(closed);
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
 
 TEST_F(Window, EscapeIsTheExit) {
     OpenWindow();
     m_frame->Raise();
-    m_frame->Browser().View()->SetFocus();
-    Pump(100);
+    wxWindow* view = m_frame->Browser().View();
+    view->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == view || view->IsDescendant(focus));
+    }));
     bool destroyed = false;
     m_frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
         if (e.GetEventObject() == m_frame) destroyed = true;
@@ -264,7 +290,7 @@ TEST_F(Window, EscapeIsTheExit) {
     });
     wxUIActionSimulator sim;
     sim.Char(WXK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }));
     m_frame = nullptr;
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
@@ -294,8 +320,7 @@ TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
     SingleInstance instance;
     ASSERT_TRUE(ListenAsTheRunningWindow(instance, m_frame));
     m_frame->Hide();
-    Pump(50);
-    ASSERT_FALSE(m_frame->IsShown());
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsShown(); }));
 
     int status = StartSecondInstance();
     ASSERT_TRUE(WIFEXITED(status));
@@ -304,7 +329,7 @@ TEST_F(Window, SecondStartBringsTheWindowToTheFront) {
 }
 
 // Only under a window manager can a window really be minimized and maximized; the run under
-// openbox sets ZELK_TEST_WINDOW_MANAGER, the bare run skips these.
+// openbox sets ZELK_TEST_WINDOW_MANAGER, a run on a bare server skips these.
 class ManagedWindow : public WindowTest {
 protected:
     void SetUp() override {
@@ -320,14 +345,14 @@ TEST_F(ManagedWindow, SecondStartRestoresAMinimizedOrMaximizedWindow) {
     ASSERT_TRUE(ListenAsTheRunningWindow(instance, m_frame));
 
     m_frame->Maximize(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
     ASSERT_EQ(StartSecondInstance(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized() && m_frame->IsShown(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized() && m_frame->IsShown(); }));
 
     m_frame->Iconize(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
     ASSERT_EQ(StartSecondInstance(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized() && m_frame->IsActive(); }));
 }
 
 // The maximized marker (1,1,1,1) opens the window maximized, and an exit while maximized writes
@@ -336,10 +361,10 @@ TEST_F(ManagedWindow, MaximizedMarkerOpensMaximizedAndIsWrittenAgain) {
     for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
         WriteProfileString("WINDOW", key, "1", DataFolder() + "config.ini");
     OpenWindow();
-    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
         EXPECT_EQ(Config(DataFolder(), "WINDOW", key), "1") << key;
 }
@@ -352,10 +377,10 @@ TEST_F(ManagedWindow, MinimizedExitKeepsTheEarlierPlacement) {
         WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
     OpenWindow();
     m_frame->Iconize(true);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }, 3000));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
     ASSERT_TRUE(m_frame->Close());
     m_frame = nullptr;
-    Pump(50);
+    ASSERT_TRUE(PumpUntilNoWindows());
     for (const auto& kv : stored) EXPECT_EQ(Config(DataFolder(), "WINDOW", kv[0]), kv[1]) << kv[0];
 }
 

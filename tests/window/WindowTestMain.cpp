@@ -25,31 +25,79 @@ public:
     bool OnInit() override { return true; }
 };
 
-// A fake xdg-open first in PATH, and a fake browser registered for web addresses and pages,
-// both appending their arguments to one record file.
+// path as one word of a POSIX shell command: in single quotes, a single quote written as '\''.
+std::string ShellWord(const std::string& path) {
+    std::string word = "'";
+    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// path as one argument of a desktop entry's Exec key: in double quotes, with the characters
+// that stay special inside them escaped, then the backslashes doubled as the key's string
+// value requires; a percent sign is written twice, so that it is no field code.
+std::string DesktopExecWord(const std::string& path) {
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\') value += '\\';
+        if (c == '%') value += '%';
+        value += c;
+    }
+    return value;
+}
+
+// A fake xdg-open first in PATH, also named by BROWSER, and registered as the desktop's only
+// handler of web addresses and pages, all appending their arguments to one record file; a
+// launch through the desktop entry also appends them to a second record. The
+// desktop sees no other application (own XDG data and configuration folders, the system's
+// shared data without its applications), so that no test can start a real browser: a fake that
+// cannot run leaves the record empty and fails the test.
 void InstallFakeDesktop(const std::filesystem::path& scratch) {
     namespace fs = std::filesystem;
     fs::path bin = scratch / "fakebin";
     fs::create_directories(bin);
     fs::path record = scratch / "opened.txt";
+    fs::path entryRecord = scratch / "opened-by-entry.txt";
     fs::path script = bin / "xdg-open";
     {
         std::ofstream out(script);
-        out << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record.string()
-            << "'; done\n";
+        out << "#!/bin/sh\nif [ \"$1\" = --desktop-entry ]; then\n    shift\n"
+            << "    for a in \"$@\"; do printf '%s\\n' \"$a\" >> "
+            << ShellWord(entryRecord.string()) << " || exit 1; done\nfi\n"
+            << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " << ShellWord(record.string())
+            << " || exit 1; done\n";
     }
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     const char* oldPath = std::getenv("PATH");
     setenv("PATH", (bin.string() + ":" + (oldPath ? oldPath : "/usr/bin:/bin")).c_str(), 1);
+    setenv("BROWSER", script.c_str(), 1);
 
     fs::path data = scratch / "xdg-data";
     fs::path config = scratch / "xdg-config";
+    fs::path systemData = scratch / "xdg-system-data";
+    fs::path systemConfig = scratch / "xdg-system-config";
     fs::create_directories(data / "applications");
     fs::create_directories(config);
+    fs::create_directories(systemData);
+    fs::create_directories(systemConfig);
+    // The system's shared data (file types, settings schemas, icons, themes) without its
+    // applications.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/usr/share", ec)) {
+        if (entry.path().filename() == "applications") continue;
+        fs::create_directory_symlink(entry.path(), systemData / entry.path().filename(), ec);
+    }
     {
         std::ofstream out(data / "applications/zelkfake.desktop");
-        out << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
-            << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
+        out << "[Desktop Entry]\nType=Application\nName=Recorder\nExec="
+            << DesktopExecWord(script.string())
+            << " --desktop-entry "
+               "%u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
     }
     {
         std::ofstream out(config / "mimeapps.list");
@@ -58,6 +106,8 @@ void InstallFakeDesktop(const std::filesystem::path& scratch) {
     }
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_DIRS", systemData.c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", systemConfig.c_str(), 1);
     setenv("XDG_CACHE_HOME", (scratch / "xdg-cache").c_str(), 1);
     // The single-instance lock and socket of this run, shared with the programs it starts.
     fs::path run = scratch / "run";

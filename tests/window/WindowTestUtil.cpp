@@ -13,6 +13,7 @@
 #include "wx/StartHost.h"
 #include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
+#include "wx/WindowHost.h"
 #include "wx/WxText.h"
 
 namespace wintest {
@@ -39,20 +40,56 @@ std::string ScratchDir() {
     return dir;
 }
 
-std::vector<std::string> DesktopOpened() {
+namespace {
+
+constexpr const char* kDesktopMarker = "https://zelk-marker.invalid/";
+
+std::vector<std::string> RecordedLines(const std::string& record) {
     std::vector<std::string> lines;
-    std::ifstream in(ScratchDir() + "/opened.txt");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::ifstream in(ScratchDir() + "/" + record);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(kDesktopMarker, 0) != 0) lines.push_back(line);
     return lines;
 }
 
-void ClearDesktopOpened() { std::filesystem::remove(ScratchDir() + "/opened.txt"); }
+}  // namespace
+
+std::vector<std::string> DesktopOpened() { return RecordedLines("opened.txt"); }
+
+std::vector<std::string> DesktopOpenedThroughTheEntry() {
+    return RecordedLines("opened-by-entry.txt");
+}
+
+void ClearDesktopOpened() {
+    std::filesystem::remove(ScratchDir() + "/opened.txt");
+    std::filesystem::remove(ScratchDir() + "/opened-by-entry.txt");
+}
+
+std::vector<std::string> DesktopOpenedSoFar() {
+    static int markers = 0;
+    const std::string marker = kDesktopMarker + std::to_string(++markers);
+    zwx::OpenWithDesktopHandler(marker);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            std::ifstream in(ScratchDir() + "/opened.txt");
+            for (std::string line; std::getline(in, line);)
+                if (line == marker) return true;
+            return false;
+        },
+        60000))
+        << "the fake desktop handler did not record " << marker;
+    return DesktopOpened();
+}
+
+bool PumpUntilNoWindows(int timeoutMs) {
+    return PumpUntil([] { return wxTopLevelWindows.empty(); }, timeoutMs);
+}
 
 int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const {
     wxString path = zwx::FromUtf8(m_path);
     dialog->SetPath(path);
     // GTK's chooser takes the name asynchronously.
-    PumpUntil([&] { return dialog->GetPath() == path; }, 3000);
+    PumpUntil([&] { return dialog->GetPath() == path; }, 30000);
     return wxID_OK;
 }
 
@@ -80,8 +117,8 @@ void WindowTest::TearDown() {
     if (m_frame) {
         m_frame->Destroy();
         m_frame = nullptr;
-        Pump(20);
     }
+    EXPECT_TRUE(PumpUntilNoWindows());
 }
 
 void WindowTest::WaitIdle() {

@@ -36,8 +36,9 @@ protected:
 
 namespace wintest {
 
-/// Runs the event loop until pred holds or timeoutMs passed; returns pred().
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+/// Runs the event loop until pred holds or timeoutMs passed; returns pred(). The default is
+/// generous, so that a busy machine only makes a test slower.
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
 
 /// Runs the event loop for about ms milliseconds.
 void Pump(int ms);
@@ -48,6 +49,18 @@ std::string ScratchDir();
 /// The lines the fake desktop handler recorded so far (one argument each), and a reset.
 std::vector<std::string> DesktopOpened();
 void ClearDesktopOpened();
+
+/// The part of DesktopOpened that the desktop launched through the fake's desktop entry.
+std::vector<std::string> DesktopOpenedThroughTheEntry();
+
+/// DesktopOpened once everything handed to the desktop before this call has reached the
+/// record: a marker address is handed over behind it and waited for (and left out). For tests
+/// that expect nothing to be opened, instead of a pause of a guessed length.
+std::vector<std::string> DesktopOpenedSoFar();
+
+/// Runs the event loop until every top-level window is gone (a closed or destroyed main window
+/// is deleted when the loop is idle); false after timeoutMs.
+bool PumpUntilNoWindows(int timeoutMs = 10000);
 
 /// Answers one dialog of type T by calling answer on it; its result is ShowModal's result.
 template <class T>
