@@ -187,8 +187,36 @@ void MainFrame::PlaceWindow() {
     ui::WindowPlacement p =
         ui::ComputeWindowPlacement(ui::ReadStoredWindowRect(m_app), primary.width, primary.height,
                                    all.width, all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
-    SetSize(ToWx(p.rect));
+    m_placed = ToWx(p.rect);
+    SetSize(m_placed);
     if (p.maximized) Maximize(true);
+}
+
+bool MainFrame::Show(bool show) {
+    const bool changed = wxFrame::Show(show);
+    if (show && !m_shown) {
+        m_shown = true;
+        if (!IsMaximized()) {
+            Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+            Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+        }
+    }
+    return changed;
+}
+
+// A window manager places a new window at its own choice and takes a position set before the
+// window was mapped as a mere suggestion, or ignores it. Once the manager has framed the
+// window (its first move, and its full outer size), the window is moved to the placement once:
+// a move asked of a mapped window is honoured.
+template <class Event>
+void MainFrame::OnSettling(Event& event) {
+    event.Skip();
+    if (event.GetEventType() == wxEVT_MOVE) m_framed = true;
+    const wxRect now = GetRect();
+    if (!m_framed || now.GetSize() != m_placed.GetSize()) return;
+    Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+    Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+    if (now.GetPosition() != m_placed.GetPosition()) CallAfter([this] { SetSize(m_placed); });
 }
 
 void MainFrame::ShowInFront() {

@@ -25,6 +25,10 @@ public:
     MainFrame(CAppData& app, const wxBitmap& header);
     ~MainFrame() override;
 
+    /// Shows or hides the window; the first show moves it to the placement of the start again,
+    /// as a window manager places a new window at its own choice.
+    bool Show(bool show = true) override;
+
     /// Shows the window in its normal size (also from minimized or maximized) and in front.
     void ShowInFront();
 
@@ -46,6 +50,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void PlaceWindow();
+    template <class Event>
+    void OnSettling(Event& event);
 
     CAppData& m_app;
     wxPanel* m_client = nullptr;  // paints the header band; parent of the buttons and web view
@@ -54,6 +60,9 @@ private:
     std::unique_ptr<WindowHost> m_host;
     std::unique_ptr<WebViewControl> m_browser;
     std::unique_ptr<ui::CMain> m_main;
+    wxRect m_placed;        // the outer rectangle of the start's placement
+    bool m_shown = false;   // whether the window was shown once
+    bool m_framed = false;  // whether the window manager has moved the new window
 };
 
 }  // namespace zwx
