@@ -4,17 +4,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/display.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "WindowTestUtil.h"
 #include "platform/IniFile.h"
+#include "wx/BuildDialog.h"
 
 namespace wintest {
 namespace {
@@ -65,6 +72,37 @@ wxRect DefaultRectangle() {
 std::string Describe(const wxRect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
            std::to_string(r.height);
+}
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Runs step every few milliseconds on the event loop, also inside a modal dialog's loop, until
+// it returns true: the person in front of a real dialog.
+class Stepper : public wxTimer {
+public:
+    explicit Stepper(std::function<bool()> step) : m_step(std::move(step)) { Start(10); }
+    void Notify() override {
+        if (m_step()) Stop();
+    }
+
+private:
+    std::function<bool()> m_step;
+};
+
+// The modal dialog of type T on the screen, if any.
+template <class T>
+T* ShownModal() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<T*>(w);
+        if (dialog && dialog->IsModal() && dialog->IsShownOnScreen()) return dialog;
+    }
+    return nullptr;
+}
+
+// The centre of a window in screen coordinates.
+wxPoint ScreenCentre(wxWindow* w) {
+    return w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2));
 }
 
 class SessionTest : public WindowTest {
@@ -139,6 +177,72 @@ TEST_F(ManagedWindowSession, FirstStartOpensAtTheDefaultRectangle) {
     EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(expected.y));
     EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(expected.x + expected.width));
     EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(expected.y + expected.height));
+}
+
+// Start, then Esc while the build runs: wherever the focus went when Start was disabled, the
+// dialog closes at once, the earlier main page stays and nothing is opened.
+TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
+    OpenWindow();
+    const std::string tree = ScratchDir() + "/escape-build";
+    fs::remove_all(tree);
+    fs::create_directories(tree + "/src/sub");
+    std::ofstream(tree + "/src/a.txt") << "a";
+    std::ofstream(tree + "/src/sub/b.txt") << "b";
+    fs::create_directories(tree + "/out");
+    std::ofstream(tree + "/out/index.html") << "previous index";
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strSourceFolder = tree + "/src/";
+    p.m_strOutputFolder = tree + "/out/";
+    p.m_strOutputTitle = "index";
+    p.m_strOutputExt = ".html";
+    p.m_strCreateDate = "Y";
+
+    wxUIActionSimulator sim;
+    int step = 0;
+    bool runningAtEscape = false;
+    Clock::time_point escape, closed;
+    Stepper person([&] {
+        zwx::BuildDialog* dialog = ShownModal<zwx::BuildDialog>();
+        if (!dialog) return false;
+        CWork& job = dialog->Logic().Job();
+        switch (step) {
+            case 0:
+                // The build holds at the page's footer (its creation date) until it is told
+                // to stop, or for 10 seconds: long enough for the key to arrive while it runs.
+                job.m_clock = [&job] {
+                    const auto end = Clock::now() + std::chrono::seconds(10);
+                    while (!job.m_bCancel && Clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    return int64_t{1800000000};
+                };
+                // The mouse goes to Start and clicks it, which leaves the focus there.
+                sim.MouseMove(ScreenCentre(dialog->FindWindow(ui::kProgressStart)));
+                ++step;
+                return false;
+            case 1:
+                sim.MouseClick();
+                ++step;
+                return false;
+            default:
+                if (!dialog->Logic().IsRunning()) return false;
+                runningAtEscape = !dialog->Logic().HasEnded();
+                dialog->Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+                    if (!e.IsShown()) closed = Clock::now();
+                    e.Skip();
+                });
+                escape = Clock::now();
+                sim.Char(WXK_ESCAPE);
+                return true;
+        }
+    });
+    ClickButton(ui::kLayoutBuild);
+    ASSERT_TRUE(runningAtEscape) << "the build ended before Esc";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closed - escape).count(), 1000);
+    std::ifstream page(tree + "/out/index.html");
+    const std::string text(std::istreambuf_iterator<char>(page), {});
+    EXPECT_TRUE(text == "previous index") << "the page was replaced: " << text.substr(0, 80);
+    Pump(200);
+    EXPECT_EQ(DesktopOpened(), std::vector<std::string>{});
 }
 
 }  // namespace
