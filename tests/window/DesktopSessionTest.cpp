@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/display.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -22,6 +23,7 @@
 #include "WindowTestUtil.h"
 #include "platform/IniFile.h"
 #include "wx/BuildDialog.h"
+#include "wx/PatternListDialog.h"
 
 namespace wintest {
 namespace {
@@ -243,6 +245,48 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
     EXPECT_TRUE(text == "previous index") << "the page was replaced: " << text.substr(0, 80);
     Pump(200);
     EXPECT_EQ(DesktopOpened(), std::vector<std::string>{});
+}
+
+// Two patterns typed at typing speed, each ended with Enter, are two entries: Enter in the
+// field adds at once, before the next key.
+TEST_F(ManagedWindowSession, PatternsTypedWithoutPausesBecomeSeparateEntries) {
+    OpenWindow();
+    Navigate("http://zelkgen.invalid/newproject0");
+    wxUIActionSimulator sim;
+    int step = 0;
+    std::vector<std::string> listed;
+    const auto start = Clock::now();
+    Clock::time_point typed;
+    Stepper person([&] {
+        auto* dialog = ShownModal<zwx::PatternListDialog>();
+        if (!dialog) return false;
+        if (Clock::now() - start > std::chrono::seconds(10)) {
+            dialog->EndModal(wxID_CANCEL);  // never wait for a person
+            return true;
+        }
+        switch (step) {
+            case 0:
+                if (!dialog->IsActive()) return false;
+                dialog->EditField()->SetFocus();
+                sim.Text(".jpg");
+                sim.Char(WXK_RETURN);
+                sim.Text(".png");
+                sim.Char(WXK_RETURN);
+                typed = Clock::now();
+                ++step;
+                return false;
+            default:
+                // Two entries, or what the keys gave after a generous wait.
+                if (dialog->Model().Entries().size() < 2 &&
+                    Clock::now() - typed < std::chrono::seconds(2))
+                    return false;
+                listed = dialog->Model().Entries();
+                dialog->PressOk();
+                return true;
+        }
+    });
+    Navigate("http://zelkgen.invalid/excludes");
+    EXPECT_EQ(listed, (std::vector<std::string>{".jpg", ".png"}));
 }
 
 }  // namespace
