@@ -24,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "wx/BuildDialog.h"
 #include "wx/PatternListDialog.h"
+#include "wx/StripButton.h"
 
 namespace wintest {
 namespace {
@@ -179,6 +180,22 @@ TEST_F(ManagedWindowSession, FirstStartOpensAtTheDefaultRectangle) {
     EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(expected.y));
     EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(expected.x + expected.width));
     EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(expected.y + expected.height));
+}
+
+// After a click the button rests; the next move of the mouse over it, without leaving it,
+// shows the hover picture again.
+TEST_F(BareSession, MoveOverTheButtonAfterAClickShowsTheHoverPictureAgain) {
+    OpenWindow();
+    zwx::StripButton* website = m_frame->Button(ui::kLayoutWebsite);
+    wxUIActionSimulator sim;
+    sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
+    ASSERT_FALSE(website->IsHovered());
+
+    sim.MouseMove(website->ClientToScreen(wxPoint(60, 45)));
+    EXPECT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
 }
 
 // Start, then Esc while the build runs: wherever the focus went when Start was disabled, the
