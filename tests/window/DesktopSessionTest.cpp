@@ -22,6 +22,7 @@
 
 #include "WindowTestUtil.h"
 #include "platform/IniFile.h"
+#include "ui/Main.h"
 #include "wx/BuildDialog.h"
 #include "wx/PatternListDialog.h"
 #include "wx/StripButton.h"
@@ -304,6 +305,63 @@ TEST_F(ManagedWindowSession, PatternsTypedWithoutPausesBecomeSeparateEntries) {
     });
     Navigate("http://zelkgen.invalid/excludes");
     EXPECT_EQ(listed, (std::vector<std::string>{".jpg", ".png"}));
+}
+
+// The pages name Calibri, Segoe UI and Arial; with the metric-compatible faces a Linux
+// desktop maps them to, every section heading of the settings page fits its cell at the
+// first-start size of a common display (1920x1080), help icon included, in both languages.
+TEST_F(ManagedWindowSession, SectionHeadingsShowTheirHelpLinksAtTheFirstStartSize) {
+    const CAppData defaults;
+    const Rect firstStart = ui::ComputeWindowPlacement(Rect{}, 1920, 1080, 1920, 1080,
+                                                       defaults.m_nMinWidth, defaults.m_nMinHeight)
+                                .rect;
+    // The window stands at the top left corner of this smaller display, in that size.
+    const wxRect rect(
+        0, 0, firstStart.right - firstStart.left,
+        std::min(firstStart.bottom - firstStart.top, wxDisplay(0u).GetGeometry().height));
+    const std::string config = DataFolder() + "config.ini";
+    for (const char* language : {"english.lang", "deutsch.lang"}) {
+        SCOPED_TRACE(language);
+        g_appData = CAppData();
+        WriteProfileString("CONFIG", "LANGFILE", language, config);
+        WriteProfileString("WINDOW", "LEFT", std::to_string(rect.x), config);
+        WriteProfileString("WINDOW", "TOP", std::to_string(rect.y), config);
+        WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
+        WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+        OpenWindow();
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }, 5000))
+            << Describe(m_frame->GetScreenRect());
+        Navigate("http://zelkgen.invalid/newproject0");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return Eval("Array.from(document.images).every(function(i){return i.complete;})") ==
+                       "true";
+            },
+            5000));
+        // Each section's heading is the first cell of its table; what does not fit is listed.
+        EXPECT_EQ(Eval("document.querySelectorAll('table.tab').length"), "8");
+        EXPECT_EQ(Eval("(function(){var cut=[];"
+                       "document.querySelectorAll('table.tab').forEach(function(t,i){"
+                       "var c=t.rows[0].cells[0],img=c.querySelector('img');"
+                       "var fits=c.scrollWidth<=c.clientWidth;"
+                       "if(img)fits=fits&&img.naturalWidth>0&&"
+                       "img.getBoundingClientRect().right<=c.getBoundingClientRect().right;"
+                       "if(!fits)cut.push((i+1)+' \\''+c.innerText.trim()+'\\' '+c.scrollWidth+"
+                       "'>'+c.clientWidth);});return cut.join(', ');})()"),
+                  "");
+        EXPECT_EQ(Eval("document.querySelectorAll('table.tab a[href*=\"helpme\"]').length"), "7");
+        // The buttons of the information page fit their cells too.
+        Navigate("http://zelkgen.invalid/mrulicense");
+        EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length >= 3"), "true");
+        EXPECT_EQ(
+            Eval("(function(){var cut=[];"
+                 "document.querySelectorAll('.tab td').forEach(function(c){"
+                 "if(c.querySelector('.but')&&c.scrollWidth>c.clientWidth)"
+                 "cut.push('\\''+c.innerText.trim()+'\\' '+c.scrollWidth+'>'+c.clientWidth);});"
+                 "return cut.join(', ');})()"),
+            "");
+        CloseWindow();
+    }
 }
 
 }  // namespace
