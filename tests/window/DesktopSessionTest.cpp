@@ -221,12 +221,19 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
     int step = 0;
     bool runningAtEscape = false;
     Clock::time_point escape, closed;
+    const auto begin = Clock::now();
     Stepper person([&] {
         zwx::BuildDialog* dialog = ShownModal<zwx::BuildDialog>();
         if (!dialog) return false;
+        if (Clock::now() - begin > std::chrono::seconds(20)) {
+            dialog->Logic().OnCancel();  // never wait for a person: stop, then close
+            return false;
+        }
+        wxWindow* start = dialog->FindWindow(ui::kProgressStart);
         CWork& job = dialog->Logic().Job();
         switch (step) {
             case 0:
+                if (!dialog->IsActive()) return false;
                 // The build holds at the page's footer (its creation date) until it is told
                 // to stop, or for 10 seconds: long enough for the key to arrive while it runs.
                 job.m_clock = [&job] {
@@ -235,11 +242,15 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     return int64_t{1800000000};
                 };
-                // The mouse goes to Start and clicks it, which leaves the focus there.
-                sim.MouseMove(ScreenCentre(dialog->FindWindow(ui::kProgressStart)));
                 ++step;
                 return false;
             case 1:
+                // The mouse goes to Start (again, while the manager still moves the dialog)
+                // and clicks it, which leaves the focus there.
+                if (!start->GetScreenRect().Contains(wxGetMousePosition())) {
+                    sim.MouseMove(ScreenCentre(start));
+                    return false;
+                }
                 sim.MouseClick();
                 ++step;
                 return false;
@@ -257,6 +268,7 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
     });
     ClickButton(ui::kLayoutBuild);
     ASSERT_TRUE(runningAtEscape) << "the build ended before Esc";
+    ASSERT_NE(closed, Clock::time_point{}) << "the dialog did not close";
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closed - escape).count(), 1000);
     std::ifstream page(tree + "/out/index.html");
     const std::string text(std::istreambuf_iterator<char>(page), {});
