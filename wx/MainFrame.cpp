@@ -196,6 +196,7 @@ bool MainFrame::Show(bool show) {
     const bool changed = wxFrame::Show(show);
     if (show && !m_shown) {
         m_shown = true;
+        m_shownAt = std::chrono::steady_clock::now();
         if (!IsMaximized()) {
             Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
             Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
@@ -207,16 +208,19 @@ bool MainFrame::Show(bool show) {
 // A window manager places a new window at its own choice and takes a position set before the
 // window was mapped as a mere suggestion, or ignores it. Once the manager has framed the
 // window (its first move, and its full outer size), the window is moved to the placement once:
-// a move asked of a mapped window is honoured.
+// a move asked of a mapped window is honoured. A window that has not settled within a few
+// seconds (a manager that keeps another size) stays where it is: a later move is the user's.
 template <class Event>
 void MainFrame::OnSettling(Event& event) {
     event.Skip();
     if (event.GetEventType() == wxEVT_MOVE) m_framed = true;
     const wxRect now = GetRect();
-    if (!m_framed || now.GetSize() != m_placed.GetSize()) return;
+    const bool late = std::chrono::steady_clock::now() - m_shownAt > std::chrono::seconds(5);
+    if (!late && (!m_framed || now.GetSize() != m_placed.GetSize())) return;
     Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
     Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
-    if (now.GetPosition() != m_placed.GetPosition()) CallAfter([this] { SetSize(m_placed); });
+    if (!late && now.GetPosition() != m_placed.GetPosition())
+        CallAfter([this] { SetSize(m_placed); });
 }
 
 void MainFrame::ShowInFront() {

@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <memory>
 
 #include "ui/Main.h"
@@ -60,8 +61,9 @@ private:
     std::unique_ptr<WindowHost> m_host;
     std::unique_ptr<WebViewControl> m_browser;
     std::unique_ptr<ui::CMain> m_main;
-    wxRect m_placed;        // the outer rectangle of the start's placement
-    bool m_shown = false;   // whether the window was shown once
+    wxRect m_placed;       // the outer rectangle of the start's placement
+    bool m_shown = false;  // whether the window was shown once
+    std::chrono::steady_clock::time_point m_shownAt;  // when it was shown first
     bool m_framed = false;  // whether the window manager has moved the new window
 };
 
