@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,6 +42,11 @@ std::string StandardErrorDuring(const std::function<void()>& action) {
     std::fflush(stderr);
     const int saved = dup(2);
     std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        ADD_FAILURE() << "cannot write " << path;
+        action();
+        return {};
+    }
     dup2(fileno(file), 2);
     action();
     std::fflush(stderr);
@@ -113,9 +119,15 @@ class SessionTest : public WindowTest {
 protected:
     // Closes the window as a person would and waits until it is gone.
     void CloseWindow() {
+        auto destroyed = std::make_shared<bool>(false);
+        wxWindow* frame = m_frame;
+        m_frame->Bind(wxEVT_DESTROY, [destroyed, frame](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == frame) *destroyed = true;
+            e.Skip();
+        });
         ASSERT_TRUE(m_frame->Close());
+        ASSERT_TRUE(PumpUntil([&] { return *destroyed; }, 5000));
         m_frame = nullptr;
-        Pump(50);
     }
     // Opens the window of a first start and waits until it stands at its rectangle; the
     // toolkit's warnings meanwhile.
@@ -273,6 +285,7 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
     std::ifstream page(tree + "/out/index.html");
     const std::string text(std::istreambuf_iterator<char>(page), {});
     EXPECT_TRUE(text == "previous index") << "the page was replaced: " << text.substr(0, 80);
+    // Nothing to wait for but a launch that must not come: a moment for a late one to show.
     Pump(200);
     EXPECT_EQ(DesktopOpened(), std::vector<std::string>{});
 }
