@@ -34,6 +34,29 @@ TEST(WindowLayout, ButtonsLeftAndRightWithOnePixelGapsAndBrowserBelow) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(columns[i], expectedColumns[i]) << i;
 }
 
+// While the window is mapped its client area can be tiny or empty; the web view then gets an
+// empty rectangle under the strip, never a negative height.
+TEST(WindowLayout, ClientAreaLowerThanTheStripGivesAnEmptyBrowser) {
+    const struct {
+        int width, height;
+        Rect browser;
+    } cases[] = {
+        {0, 0, {0, 81, 0, 81}},
+        {4, 1, {0, 81, 4, 81}},
+        {1000, 81, {0, 81, 1000, 81}},
+        {1000, 82, {0, 81, 1000, 82}},
+    };
+    for (const auto& c : cases) {
+        Rect layout[ui::kLayoutCount];
+        ui::ComputeStripLayout(c.width, c.height, 100, 80, layout);
+        const Rect& r = layout[ui::kLayoutBrowser];
+        EXPECT_EQ(r.left, c.browser.left) << c.width << "x" << c.height;
+        EXPECT_EQ(r.top, c.browser.top) << c.width << "x" << c.height;
+        EXPECT_EQ(r.right, c.browser.right) << c.width << "x" << c.height;
+        EXPECT_EQ(r.bottom, c.browser.bottom) << c.width << "x" << c.height;
+    }
+}
+
 TEST(WindowLayout, StoredRectangleReadsMissingValuesAsZero) {
     TempDir dir;
     CAppData app;

@@ -1,5 +1,7 @@
 #include "ui/WindowLayout.h"
 
+#include <algorithm>
+
 #include "platform/IniFile.h"
 
 namespace ui {
@@ -28,7 +30,9 @@ void ComputeStripLayout(int clientWidth, int clientHeight, int buttonWidth, int 
     layout[kLayoutWebsite] = {clientWidth - w, build.top, clientWidth, build.bottom};
     const Rect& web = layout[kLayoutWebsite];
     layout[kLayoutManual] = {web.left - w - 1, web.top, web.left - 1, web.bottom};
-    layout[kLayoutBrowser] = {0, h + 1, clientWidth, clientHeight};
+    // While the window is being mapped its client area can be lower than the strip; the web
+    // view is then empty rather than of negative height, which the toolkit rejects.
+    layout[kLayoutBrowser] = {0, h + 1, std::max(clientWidth, 0), std::max(clientHeight, h + 1)};
 }
 
 void StripSeparatorColumns(const Rect layout[kLayoutCount], int columns[8]) {

@@ -23,7 +23,8 @@ enum LayoutEntry : int {
 /// Fills layout[0..8] for a client area of clientWidth x clientHeight and buttons of
 /// buttonWidth x buttonHeight: Index Folder, Build Index, New, Open, Save and Save As from the
 /// left with one free column between them, User Manual and Website at the right edge, the web
-/// view below the strip one row under it.
+/// view below the strip one row under it (empty, never of negative size, while the client
+/// area is lower than the strip).
 void ComputeStripLayout(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight,
                         Rect layout[kLayoutCount]);
 

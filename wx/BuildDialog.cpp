@@ -127,7 +127,12 @@ std::string BuildDialog::ControlText(ui::ProgressControl control) const {
 
 void BuildDialog::EnableControl(ui::ProgressControl control, bool enabled) {
     auto it = m_controls.find(control);
-    if (it != m_controls.end()) it->second->Enable(enabled);
+    if (it == m_controls.end()) return;
+    // A disabled control that keeps the focus takes every key, and Esc would reach no one:
+    // the focus goes to Cancel (Start is disabled when the build begins).
+    const bool hadFocus = wxWindow::FindFocus() == it->second;
+    it->second->Enable(enabled);
+    if (!enabled && hadFocus) m_controls[ui::kProgressCancel]->SetFocus();
 }
 
 void BuildDialog::EndDialog(bool ok) {

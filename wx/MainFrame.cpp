@@ -187,8 +187,44 @@ void MainFrame::PlaceWindow() {
     ui::WindowPlacement p =
         ui::ComputeWindowPlacement(ui::ReadStoredWindowRect(m_app), primary.width, primary.height,
                                    all.width, all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
-    SetSize(ToWx(p.rect));
+    m_placed = ToWx(p.rect);
+    SetSize(m_placed);
     if (p.maximized) Maximize(true);
+}
+
+bool MainFrame::Show(bool show) {
+    const bool changed = wxFrame::Show(show);
+    if (show && !m_shown) {
+        m_shown = true;
+        m_shownAt = std::chrono::steady_clock::now();
+        if (!IsMaximized()) {
+            Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+            Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+        }
+    }
+    return changed;
+}
+
+// A window manager places a new window at its own choice and takes a position set before the
+// window was mapped as a mere suggestion, or ignores it. Once the manager has framed the
+// window (its first move, and its full outer size), the window is moved to the placement: a
+// move asked of a mapped window is honoured. A busy manager may still place it once more, so
+// the position is checked again on the next moves, a few times at most. A window that has not
+// settled within a few seconds stays where it is: a later move is the user's.
+template <class Event>
+void MainFrame::OnSettling(Event& event) {
+    event.Skip();
+    if (event.GetEventType() == wxEVT_MOVE) m_framed = true;
+    const wxRect now = GetRect();
+    const bool late = std::chrono::steady_clock::now() - m_shownAt > std::chrono::seconds(5);
+    if (!late && (!m_framed || now.GetSize() != m_placed.GetSize())) return;
+    if (late || now.GetPosition() == m_placed.GetPosition() || m_placeAttempts == 3) {
+        Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+        Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+        return;
+    }
+    ++m_placeAttempts;
+    CallAfter([this] { SetSize(m_placed); });
 }
 
 void MainFrame::ShowInFront() {

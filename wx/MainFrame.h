@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <memory>
 
 #include "ui/Main.h"
@@ -24,6 +25,10 @@ public:
     /// the tile of the button strip (empty: a white band). The frame is not shown yet.
     MainFrame(CAppData& app, const wxBitmap& header);
     ~MainFrame() override;
+
+    /// Shows or hides the window; the first show moves it to the placement of the start again,
+    /// as a window manager places a new window at its own choice.
+    bool Show(bool show = true) override;
 
     /// Shows the window in its normal size (also from minimized or maximized) and in front.
     void ShowInFront();
@@ -46,6 +51,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void PlaceWindow();
+    template <class Event>
+    void OnSettling(Event& event);
 
     CAppData& m_app;
     wxPanel* m_client = nullptr;  // paints the header band; parent of the buttons and web view
@@ -54,6 +61,11 @@ private:
     std::unique_ptr<WindowHost> m_host;
     std::unique_ptr<WebViewControl> m_browser;
     std::unique_ptr<ui::CMain> m_main;
+    wxRect m_placed;       // the outer rectangle of the start's placement
+    bool m_shown = false;  // whether the window was shown once
+    std::chrono::steady_clock::time_point m_shownAt;  // when it was shown first
+    bool m_framed = false;    // whether the window manager has moved the new window
+    int m_placeAttempts = 0;  // moves to the placement asked of the manager so far
 };
 
 }  // namespace zwx

@@ -30,7 +30,8 @@ PatternListDialog::PatternListDialog(wxWindow* parent, CProjectSettings& project
     auto* cancel = new wxButton(this, wxID_CANCEL, FromUtf8(m_model.CancelCaption()));
     m_list = new wxListBox(this, 1003, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                            wxLB_SINGLE | wxLB_NEEDED_SB);
-    m_edit = new wxTextCtrl(this, 1006, wxString());
+    m_edit = new wxTextCtrl(this, 1006, wxString(), wxDefaultPosition, wxDefaultSize,
+                            wxTE_PROCESS_ENTER);
     auto* add = new wxButton(this, kAddId, FromUtf8(m_model.AddCaption()));
     auto* update = new wxButton(this, kUpdateId, FromUtf8(m_model.UpdateCaption()));
     auto* remove = new wxButton(this, kDeleteId, FromUtf8(m_model.DeleteCaption()));
@@ -59,7 +60,6 @@ PatternListDialog::PatternListDialog(wxWindow* parent, CProjectSettings& project
     PlaceInDialogUnits(this, title, 12, 12, 444, 24);
     PlaceInDialogUnits(this, reset, 336, 210, 120, 18);
     PlaceInDialogUnits(this, note, 12, 48, 438, 24);
-    // Enter in the edit field adds the pattern.
     add->SetDefault();
     SizeInDialogUnits(this, 471, 278);
 
@@ -73,6 +73,9 @@ PatternListDialog::PatternListDialog(wxWindow* parent, CProjectSettings& project
         wxEVT_BUTTON, [this](wxCommandEvent&) { PressReset(); }, kResetId);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { PressOk(); }, wxID_OK);
+    // Enter in the edit field adds the pattern at once: through the default button the
+    // toolkit presses Add a moment later, and keys typed meanwhile would join this pattern.
+    m_edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { PressAdd(); });
     m_list->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
         TakeEditText();
         m_model.Select(m_list->GetSelection());

@@ -48,6 +48,7 @@ StripButton::StripButton(wxWindow* parent, wxWindowID id, const wxBitmap& normal
     Bind(wxEVT_PAINT, &StripButton::OnPaint, this);
     Bind(wxEVT_ENTER_WINDOW, &StripButton::OnEnter, this);
     Bind(wxEVT_LEAVE_WINDOW, &StripButton::OnLeave, this);
+    Bind(wxEVT_MOTION, &StripButton::OnMotion, this);
     Bind(wxEVT_LEFT_DOWN, &StripButton::OnLeftDown, this);
 }
 
@@ -79,9 +80,16 @@ void StripButton::OnLeave(wxMouseEvent& event) {
     event.Skip();
 }
 
-void StripButton::OnLeftDown(wxMouseEvent&) {
+void StripButton::OnMotion(wxMouseEvent& event) {
+    // After a click the button rests until the mouse moves on it again.
+    if (!m_hover && event.GetPosition() != m_pressedAt) SetHover(true);
+    event.Skip();
+}
+
+void StripButton::OnLeftDown(wxMouseEvent& event) {
     // The resting picture shows at once; the command runs after this mouse event is done, so
     // that a dialog it opens does not start inside the press.
+    m_pressedAt = event.GetPosition();
     SetHover(false);
     Update();
     wxCommandEvent click(wxEVT_BUTTON, GetId());

@@ -27,12 +27,14 @@ private:
     void OnPaint(wxPaintEvent&);
     void OnEnter(wxMouseEvent&);
     void OnLeave(wxMouseEvent&);
-    void OnLeftDown(wxMouseEvent&);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
     void SetHover(bool hover);
 
     wxBitmap m_bmpNormal;
     wxBitmap m_bmpHover;
     bool m_hover = false;
+    wxPoint m_pressedAt{-1, -1};  // where the last click was; the pointer rests there after it
 };
 
 }  // namespace zwx

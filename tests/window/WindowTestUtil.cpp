@@ -28,11 +28,6 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
-void Pump(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
-
 std::string ScratchDir() {
     // One folder per run, so that runs side by side do not share files.
     static const std::string dir =

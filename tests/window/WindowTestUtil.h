@@ -40,9 +40,6 @@ namespace wintest {
 /// generous, so that a busy machine only makes a test slower.
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 30000);
 
-/// Runs the event loop for about ms milliseconds.
-void Pump(int ms);
-
 /// The folder of this run's scratch files (under the build tree).
 std::string ScratchDir();
 

@@ -1,0 +1,391 @@
+// The window in a desktop session: placement under a window manager, keys in the dialogs while
+// they work, the strip's hover after a click, a quiet start, and the page's headings in the
+// fonts a Linux desktop has.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/display.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "WindowTestUtil.h"
+#include "platform/IniFile.h"
+#include "ui/Main.h"
+#include "wx/BuildDialog.h"
+#include "wx/PatternListDialog.h"
+#include "wx/StripButton.h"
+
+namespace wintest {
+namespace {
+
+std::string Config(const std::string& folder, const char* key) {
+    return GetProfileString("WINDOW", key, "<missing>", 260, folder + "config.ini");
+}
+
+// What the process writes to standard error while action runs (the toolkit's warnings go
+// there).
+std::string StandardErrorDuring(const std::function<void()>& action) {
+    const std::string path = ScratchDir() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        ADD_FAILURE() << "cannot write " << path;
+        action();
+        return {};
+    }
+    dup2(fileno(file), 2);
+    action();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(file);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines of text that are warnings or criticals of the toolkit or its libraries.
+std::string ToolkitWarnings(const std::string& text) {
+    std::istringstream in(text);
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("-CRITICAL") != std::string::npos ||
+            line.find("-WARNING") != std::string::npos ||
+            line.find("WARNING **") != std::string::npos)
+            found += line + "\n";
+    }
+    return found;
+}
+
+// The rectangle of a first start on this display.
+wxRect DefaultRectangle() {
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const int right = std::min(screen.width - 100, 1350);
+    return wxRect(100, 25, right - 100, screen.height - 50 - 25);
+}
+
+std::string Describe(const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Runs step every few milliseconds on the event loop, also inside a modal dialog's loop, until
+// it returns true: the person in front of a real dialog.
+class Stepper : public wxTimer {
+public:
+    explicit Stepper(std::function<bool()> step) : m_step(std::move(step)) { Start(10); }
+    void Notify() override {
+        if (m_step()) Stop();
+    }
+
+private:
+    std::function<bool()> m_step;
+};
+
+// The modal dialog of type T on the screen, if any.
+template <class T>
+T* ShownModal() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<T*>(w);
+        if (dialog && dialog->IsModal() && dialog->IsShownOnScreen()) return dialog;
+    }
+    return nullptr;
+}
+
+// The centre of a window in screen coordinates.
+wxPoint ScreenCentre(wxWindow* w) {
+    return w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2));
+}
+
+class SessionTest : public WindowTest {
+protected:
+    // Closes the window as a person would and waits until it is gone.
+    void CloseWindow() {
+        auto destroyed = std::make_shared<bool>(false);
+        wxWindow* frame = m_frame;
+        m_frame->Bind(wxEVT_DESTROY, [destroyed, frame](wxWindowDestroyEvent& e) {
+            if (e.GetEventObject() == frame) *destroyed = true;
+            e.Skip();
+        });
+        ASSERT_TRUE(m_frame->Close());
+        ASSERT_TRUE(PumpUntil([&] { return *destroyed; }, 5000));
+        m_frame = nullptr;
+    }
+    // Opens the window of a first start and waits until it stands at its rectangle; the
+    // toolkit's warnings meanwhile.
+    std::string ToolkitWarningsOfStart() {
+        std::string text = StandardErrorDuring([&] {
+            OpenWindow();
+            EXPECT_TRUE(
+                PumpUntil([&] { return m_frame->GetScreenRect() == DefaultRectangle(); }, 5000))
+                << Describe(m_frame->GetScreenRect());
+            WaitIdle();
+        });
+        return ToolkitWarnings(text);
+    }
+};
+
+// Tests that need a window manager; the run under openbox sets ZELK_TEST_WINDOW_MANAGER.
+class ManagedWindowSession : public SessionTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("ZELK_TEST_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager";
+        SessionTest::SetUp();
+    }
+};
+
+// The same on a bare X server, where no manager moves or frames the window.
+using BareSession = SessionTest;
+
+// The window is shown before its manager has framed it; the layout of that moment must not
+// give any part a size the toolkit rejects. (First in this file: the first window of the
+// process is the one shown before the frame's extents are known.)
+TEST_F(ManagedWindowSession, StartShowsNoToolkitWarning) {
+    EXPECT_EQ(ToolkitWarningsOfStart(), "");
+}
+
+TEST_F(BareSession, StartShowsNoToolkitWarning) { EXPECT_EQ(ToolkitWarningsOfStart(), ""); }
+
+// The stored rectangle is where the window opens, and an exit there writes it back unchanged,
+// start after start: the manager's decoration does not make it drift.
+TEST_F(ManagedWindowSession, StoredRectangleOpensThereAndIsWrittenBackUnchanged) {
+    const char* stored[][2] = {
+        {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+    for (const auto& kv : stored)
+        WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
+    for (int start = 1; start <= 2; ++start) {
+        g_appData = CAppData();
+        OpenWindow();
+        EXPECT_TRUE(PumpUntil(
+            [&] { return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700); }, 3000))
+            << "start " << start << ": " << Describe(m_frame->GetScreenRect());
+        CloseWindow();
+        for (const auto& kv : stored)
+            EXPECT_EQ(Config(DataFolder(), kv[0]), kv[1]) << kv[0] << " after start " << start;
+    }
+}
+
+TEST_F(ManagedWindowSession, FirstStartOpensAtTheDefaultRectangle) {
+    OpenWindow();
+    const wxRect expected = DefaultRectangle();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == expected; }, 3000))
+        << Describe(m_frame->GetScreenRect());
+    CloseWindow();
+    EXPECT_EQ(Config(DataFolder(), "LEFT"), std::to_string(expected.x));
+    EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(expected.y));
+    EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(expected.x + expected.width));
+    EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(expected.y + expected.height));
+}
+
+// After a click the button rests; the next move of the mouse over it, without leaving it,
+// shows the hover picture again.
+TEST_F(BareSession, MoveOverTheButtonAfterAClickShowsTheHoverPictureAgain) {
+    OpenWindow();
+    zwx::StripButton* website = m_frame->Button(ui::kLayoutWebsite);
+    wxUIActionSimulator sim;
+    sim.MouseMove(website->ClientToScreen(wxPoint(50, 40)));
+    ASSERT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([] { return !DesktopOpened().empty(); }));
+    ASSERT_FALSE(website->IsHovered());
+
+    sim.MouseMove(website->ClientToScreen(wxPoint(60, 45)));
+    EXPECT_TRUE(PumpUntil([&] { return website->IsHovered(); }, 3000));
+}
+
+// Start, then Esc while the build runs: wherever the focus went when Start was disabled, the
+// dialog closes at once, the earlier main page stays and nothing is opened.
+TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
+    OpenWindow();
+    const std::string tree = ScratchDir() + "/escape-build";
+    fs::remove_all(tree);
+    fs::create_directories(tree + "/src/sub");
+    std::ofstream(tree + "/src/a.txt") << "a";
+    std::ofstream(tree + "/src/sub/b.txt") << "b";
+    fs::create_directories(tree + "/out");
+    std::ofstream(tree + "/out/index.html") << "previous index";
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strSourceFolder = tree + "/src/";
+    p.m_strOutputFolder = tree + "/out/";
+    p.m_strOutputTitle = "index";
+    p.m_strOutputExt = ".html";
+    p.m_strCreateDate = "Y";
+
+    wxUIActionSimulator sim;
+    int step = 0;
+    bool runningAtEscape = false;
+    Clock::time_point escape, closed;
+    const auto begin = Clock::now();
+    Stepper person([&] {
+        zwx::BuildDialog* dialog = ShownModal<zwx::BuildDialog>();
+        if (!dialog) return false;
+        if (Clock::now() - begin > std::chrono::seconds(20)) {
+            dialog->Logic().OnCancel();  // never wait for a person: stop, then close
+            return false;
+        }
+        wxWindow* start = dialog->FindWindow(ui::kProgressStart);
+        CWork& job = dialog->Logic().Job();
+        switch (step) {
+            case 0:
+                if (!dialog->IsActive()) return false;
+                // The build holds at the page's footer (its creation date) until it is told
+                // to stop, or for 10 seconds: long enough for the key to arrive while it runs.
+                job.m_clock = [&job] {
+                    const auto end = Clock::now() + std::chrono::seconds(10);
+                    while (!job.m_bCancel && Clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    return int64_t{1800000000};
+                };
+                ++step;
+                return false;
+            case 1:
+                // The mouse goes to Start (again, while the manager still moves the dialog)
+                // and clicks it, which leaves the focus there.
+                if (!start->GetScreenRect().Contains(wxGetMousePosition())) {
+                    sim.MouseMove(ScreenCentre(start));
+                    return false;
+                }
+                sim.MouseClick();
+                ++step;
+                return false;
+            default:
+                if (!dialog->Logic().IsRunning()) return false;
+                runningAtEscape = !dialog->Logic().HasEnded();
+                dialog->Bind(wxEVT_SHOW, [&](wxShowEvent& e) {
+                    if (!e.IsShown()) closed = Clock::now();
+                    e.Skip();
+                });
+                escape = Clock::now();
+                sim.Char(WXK_ESCAPE);
+                return true;
+        }
+    });
+    ClickButton(ui::kLayoutBuild);
+    ASSERT_TRUE(runningAtEscape) << "the build ended before Esc";
+    ASSERT_NE(closed, Clock::time_point{}) << "the dialog did not close";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closed - escape).count(), 1000);
+    std::ifstream page(tree + "/out/index.html");
+    const std::string text(std::istreambuf_iterator<char>(page), {});
+    EXPECT_TRUE(text == "previous index") << "the page was replaced: " << text.substr(0, 80);
+    EXPECT_EQ(DesktopOpenedSoFar(), std::vector<std::string>{});
+}
+
+// Two patterns typed at typing speed, each ended with Enter, are two entries: Enter in the
+// field adds at once, before the next key.
+TEST_F(ManagedWindowSession, PatternsTypedWithoutPausesBecomeSeparateEntries) {
+    OpenWindow();
+    Navigate("http://zelkgen.invalid/newproject0");
+    wxUIActionSimulator sim;
+    int step = 0;
+    std::vector<std::string> listed;
+    const auto start = Clock::now();
+    Clock::time_point typed;
+    Stepper person([&] {
+        auto* dialog = ShownModal<zwx::PatternListDialog>();
+        if (!dialog) return false;
+        if (Clock::now() - start > std::chrono::seconds(10)) {
+            dialog->EndModal(wxID_CANCEL);  // never wait for a person
+            return true;
+        }
+        switch (step) {
+            case 0:
+                if (!dialog->IsActive()) return false;
+                dialog->EditField()->SetFocus();
+                sim.Text(".jpg");
+                sim.Char(WXK_RETURN);
+                sim.Text(".png");
+                sim.Char(WXK_RETURN);
+                typed = Clock::now();
+                ++step;
+                return false;
+            default:
+                // Two entries, or what the keys gave after a generous wait.
+                if (dialog->Model().Entries().size() < 2 &&
+                    Clock::now() - typed < std::chrono::seconds(2))
+                    return false;
+                listed = dialog->Model().Entries();
+                dialog->PressOk();
+                return true;
+        }
+    });
+    Navigate("http://zelkgen.invalid/excludes");
+    EXPECT_EQ(listed, (std::vector<std::string>{".jpg", ".png"}));
+}
+
+// The pages name Calibri, Segoe UI and Arial; with the metric-compatible faces a Linux
+// desktop maps them to, every section heading of the settings page fits its cell at the
+// first-start size of a common display (1920x1080), help icon included, in both languages.
+TEST_F(ManagedWindowSession, SectionHeadingsShowTheirHelpLinksAtTheFirstStartSize) {
+    const CAppData defaults;
+    const Rect firstStart = ui::ComputeWindowPlacement(Rect{}, 1920, 1080, 1920, 1080,
+                                                       defaults.m_nMinWidth, defaults.m_nMinHeight)
+                                .rect;
+    // The window stands at the top left corner of this smaller display, in that size.
+    const wxRect rect(
+        0, 0, firstStart.right - firstStart.left,
+        std::min(firstStart.bottom - firstStart.top, wxDisplay(0u).GetGeometry().height));
+    const std::string config = DataFolder() + "config.ini";
+    for (const char* language : {"english.lang", "deutsch.lang"}) {
+        SCOPED_TRACE(language);
+        g_appData = CAppData();
+        WriteProfileString("CONFIG", "LANGFILE", language, config);
+        WriteProfileString("WINDOW", "LEFT", std::to_string(rect.x), config);
+        WriteProfileString("WINDOW", "TOP", std::to_string(rect.y), config);
+        WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
+        WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+        OpenWindow();
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }, 5000))
+            << Describe(m_frame->GetScreenRect());
+        Navigate("http://zelkgen.invalid/newproject0");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return Eval("Array.from(document.images).every(function(i){return i.complete;})") ==
+                       "true";
+            },
+            5000));
+        // Each section's heading is the first cell of its table; what does not fit is listed.
+        EXPECT_EQ(Eval("document.querySelectorAll('table.tab').length"), "8");
+        EXPECT_EQ(Eval("(function(){var cut=[];"
+                       "document.querySelectorAll('table.tab').forEach(function(t,i){"
+                       "var c=t.rows[0].cells[0],img=c.querySelector('img');"
+                       "var fits=c.scrollWidth<=c.clientWidth;"
+                       "if(img)fits=fits&&img.naturalWidth>0&&"
+                       "img.getBoundingClientRect().right<=c.getBoundingClientRect().right;"
+                       "if(!fits)cut.push((i+1)+' \\''+c.innerText.trim()+'\\' '+c.scrollWidth+"
+                       "'>'+c.clientWidth);});return cut.join(', ');})()"),
+                  "");
+        EXPECT_EQ(Eval("document.querySelectorAll('table.tab a[href*=\"helpme\"]').length"), "7");
+        // The buttons of the information page fit their cells too.
+        Navigate("http://zelkgen.invalid/mrulicense");
+        EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length >= 3"), "true");
+        EXPECT_EQ(
+            Eval("(function(){var cut=[];"
+                 "document.querySelectorAll('.tab td').forEach(function(c){"
+                 "if(c.querySelector('.but')&&c.scrollWidth>c.clientWidth)"
+                 "cut.push('\\''+c.innerText.trim()+'\\' '+c.scrollWidth+'>'+c.clientWidth);});"
+                 "return cut.join(', ');})()"),
+            "");
+        CloseWindow();
+    }
+}
+
+}  // namespace
+}  // namespace wintest
