@@ -6,6 +6,7 @@ using S = CProjectSettings;
 constexpr ProjectKeyKind kStr = ProjectKeyKind::String;
 constexpr EmptyValueRule kKeeps = EmptyValueRule::Keeps;
 constexpr EmptyValueRule kTaken = EmptyValueRule::Taken;
+constexpr bool kPath = true;
 
 }  // namespace
 
@@ -13,8 +14,8 @@ constexpr EmptyValueRule kTaken = EmptyValueRule::Taken;
 const ProjectKey kProjectKeys[72] = {
     {"OUTPUT", "TITLE", kStr, &S::m_strOutputTitle, "", -1, kKeeps},
     {"OUTPUT", "EXT", kStr, &S::m_strOutputExt, "", -1, kKeeps},
-    {"OUTPUT", "FOLDER", kStr, &S::m_strOutputFolder, "", -1, kKeeps},
-    {"SOURCE", "FOLDER", kStr, &S::m_strSourceFolder, "", -1, kKeeps},
+    {"OUTPUT", "FOLDER", kStr, &S::m_strOutputFolder, "", -1, kKeeps, kPath},
+    {"SOURCE", "FOLDER", kStr, &S::m_strSourceFolder, "", -1, kKeeps, kPath},
     {"SOURCE", "SUBFOLDER", kStr, &S::m_strSubfolder, "Y", -1, kKeeps},
     {"SOURCE", "INCLUDES", ProjectKeyKind::Includes, nullptr, "", -1, kKeeps},
     {"SOURCE", "EXCLUDES", ProjectKeyKind::Excludes, nullptr, "", -1, kKeeps},
