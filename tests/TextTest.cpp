@@ -111,3 +111,27 @@ TEST(NaturalCompare, SlashSortsBeforeEveryOtherCharacter) {
     EXPECT_LT(NaturalCompare("/a/zzz/", "/ab/"), 0);
     EXPECT_LT(NaturalCompare("/a/", "/a/b/"), 0);
 }
+
+TEST(NaturalCompare, LongSharedStartsAndDigitRunsThatBeginInThem) {
+    // Deep relative paths share long starts; a digit run that begins in the shared part is
+    // still compared whole, as a number.
+    const std::string deep = "/" + std::string(300, 'a') + "/Stufe 01";
+    struct Case {
+        std::string a, b;
+        int sign;
+    } cases[] = {
+        {"x19", "x100", -1},
+        {"x100", "x19", 1},
+        {"d/007a", "d/07b", -1},
+        {"n0010", "n009", 1},
+        {deep + "9/", deep + "10/", -1},  // 019 against 0110
+        {deep + "/", deep + "0/", -1},
+        {deep + "/B", deep + "/b", 0},
+        {deep, deep, 0},
+    };
+    for (const Case& c : cases) {
+        const int order = NaturalCompare(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign)
+            << c.a.substr(c.a.size() - 12) << " / " << c.b.substr(c.b.size() - 12);
+    }
+}
