@@ -492,6 +492,11 @@ std::string MakeDeepChain(const std::string& root, const std::string& name, int 
         close(file);
         path += "/" + name;
     }
+    // The deepest folder also holds a page whose title the custom column shows.
+    const int page = openat(fd, "t.html", O_WRONLY | O_CREAT, 0644);
+    const std::string html = "<title>Deep</title>";
+    EXPECT_EQ(write(page, html.data(), html.size()), static_cast<ssize_t>(html.size()));
+    close(page);
     if (fd >= 0) close(fd);
     return path;
 }
@@ -503,18 +508,23 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
     const std::string name(200, 'd');
     const std::string deepest = MakeDeepChain(src, name, 45);
     ASSERT_GT(deepest.size(), 2u * PATH_MAX);
+    project().m_strWCustom = "20%";
+    project().m_strCustomTitle = "Y";
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
         CWork job;
         job.m_nScanThreads = threads;
         job.BuildInMemoryIndex();
         ASSERT_EQ(job.Folders().size(), 46u);
-        EXPECT_EQ(job.m_nIndexedFiles, 45u);
+        EXPECT_EQ(job.m_nIndexedFiles, 46u);
         EXPECT_EQ(job.m_nIndexedFolders, 45u);
         for (const FolderEntry* f : job.Folders()) {
-            if (f->id == 1) continue;
+            if (f->id == 1 || f == job.Folders().back()) continue;
             EXPECT_EQ(FileNames(*f), std::vector<std::string>{"f.txt"}) << f->id;
         }
-        EXPECT_EQ(job.Folders().back()->path, deepest + "/");
+        const FolderEntry& last = *job.Folders().back();
+        EXPECT_EQ(last.path, deepest + "/");
+        ASSERT_EQ(FileNames(last), (std::vector<std::string>{"f.txt", "t.html"}));
+        EXPECT_EQ(last.files[1].customText.view(), "Deep");
     }
 }
