@@ -65,8 +65,8 @@ ui::MessageAnswer ShowMessageBox(wxWindow* owner, const std::string& text,
 ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest& request) {
     long style = request.save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (request.save && request.confirmOverwrite) style |= wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(owner, wxFileSelectorPromptStr, FromUtf8(request.initialFolder),
-                        FromUtf8(request.initialName), FromUtf8(request.filter), style);
+    wxFileDialog dialog(owner, wxFileSelectorPromptStr, FromPath(request.initialFolder),
+                        FromPath(request.initialName), FromUtf8(request.filter), style);
     ui::FileDialogResult result;
     if (dialog.ShowModal() != wxID_OK) return result;
     wxFileName chosen(dialog.GetPath());
@@ -74,21 +74,21 @@ ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest
     if (!chosen.HasExt() && !request.defaultExt.empty())
         chosen.SetExt(FromUtf8(request.defaultExt));
     result.ok = true;
-    result.path = ToUtf8(chosen.GetFullPath());
-    result.name = ToUtf8(chosen.GetFullName());
+    // Paths keep the bytes of their Linux names, which need not be UTF-8.
+    result.path = ToPath(chosen.GetFullPath());
+    result.name = ToPath(chosen.GetFullName());
     return result;
 }
 
 void OpenWithDesktopHandler(const std::string& addressOrPath) {
     static const char* const kWebSchemes[] = {"http://", "https://", "mailto:", "file://"};
-    wxString target = FromUtf8(addressOrPath);
     for (const char* scheme : kWebSchemes) {
         if (addressOrPath.rfind(scheme, 0) == 0) {
-            wxLaunchDefaultBrowser(target);
+            wxLaunchDefaultBrowser(FromUtf8(addressOrPath));
             return;
         }
     }
-    wxLaunchDefaultApplication(target);
+    wxLaunchDefaultApplication(FromPath(addressOrPath));
 }
 
 void WindowHost::SetTitle(const std::string& title) { m_frame->SetTitle(FromUtf8(title)); }
@@ -108,10 +108,10 @@ ui::MessageAnswer WindowHost::ShowMessage(const std::string& text, const std::st
 
 std::string WindowHost::BrowseForFolder(const std::string& title,
                                         const std::string& initialFolder) {
-    wxDirDialog dialog(Owner(), FromUtf8(title), FromUtf8(initialFolder),
+    wxDirDialog dialog(Owner(), FromUtf8(title), FromPath(initialFolder),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return {};
-    std::string folder = ToUtf8(dialog.GetPath());
+    std::string folder = ToPath(dialog.GetPath());
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
