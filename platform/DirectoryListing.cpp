@@ -105,7 +105,6 @@ FolderFd OpenFolder(int dirFd, const std::string& path) {
                 errno = ENAMETOOLONG;  // one name longer than PATH_MAX
                 return FolderFd();
             }
-            if (end == begin) ++end;  // a leading "/" alone
         }
         const std::string piece = path.substr(begin, end - begin);
         FolderFd next(openat(at, piece.empty() ? "." : piece.c_str(), kFolderOpenFlags));
