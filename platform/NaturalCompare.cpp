@@ -18,9 +18,11 @@ int Rank(unsigned char c) {
 // speed (the relative paths of a deep tree share thousands of bytes).
 size_t SharedStart(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
-    constexpr size_t kBlock = 64;
+    // A folder's path against its subfolder's: one comparison of the whole shorter one.
+    if (std::memcmp(a.data(), b.data(), n) == 0) return n;
     size_t p = 0;
-    while (p + kBlock <= n && std::memcmp(a.data() + p, b.data() + p, kBlock) == 0) p += kBlock;
+    for (size_t block : {size_t{4096}, size_t{64}})
+        while (p + block <= n && std::memcmp(a.data() + p, b.data() + p, block) == 0) p += block;
     while (p < n && a[p] == b[p]) ++p;
     return p;
 }
