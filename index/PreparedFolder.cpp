@@ -99,7 +99,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     const std::string lowerBase = text::ToLowerAscii(base);
     const bool baseHasStem = rules.ownOutput.HasStem(lowerBase);
     std::string lowerPath = lowerBase;  // the entry's path in lower case, reused
-    std::string path = base;            // the entry's path, reused
+    std::string path;                   // the entry's path, reused
     const bool anyExcludes = rules.filters.HasExcludes();
     std::vector<uint32_t>& taken = prepared->fileAt;  // listing positions of the files taken in
 
