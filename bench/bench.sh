@@ -10,15 +10,17 @@
 # unmeasured to warm the cache, then --repeat times (default 5); with --cold (root only) the
 # page cache is dropped before every run instead. --threads N sets zelkgen's scan threads
 # (ZELK_SCAN_THREADS; default: the program's own choice). The tables show medians of the wall
-# time and of the peak resident set size. Exits non-zero when any command fails.
+# time and of the peak resident set size. Besides, a flat folder and two chains of folders run
+# (200 deep, and 2,000 deep, past PATH_MAX, checked at 3x find). Exits non-zero on a failure.
 set -euo pipefail
 
 BENCH_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 CHAIN_DEPTH=200
+DEEP_CHAIN_DEPTH=2000  # deeper than PATH_MAX: every folder must be opened by its parent
 FLAT_FILES=200000
 
 usage() {
-    sed -n '6,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+    sed -n '6,14p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -225,8 +227,10 @@ if [ "$with_flat" -eq 1 ]; then
     bench_tree "flat-$FLAT_FILES" "$tree_files"
 fi
 if [ "$with_chain" -eq 1 ]; then
-    make_tree "chain-$CHAIN_DEPTH" chain "$CHAIN_DEPTH"
-    bench_tree "chain-$CHAIN_DEPTH" "$tree_files"
+    for depth in "$CHAIN_DEPTH" "$DEEP_CHAIN_DEPTH"; do
+        make_tree "chain-$depth" chain "$depth"
+        bench_tree "chain-$depth" "$tree_files"
+    done
 fi
 
 echo

@@ -38,19 +38,24 @@ def file_content(index):
     return (b"zelk benchmark %d\n" % index) * (index % 4)
 
 
+def write_files_at(dir_fd, first, count):
+    """Writes count files numbered from first into the open folder dir_fd."""
+    for index in range(first, first + count):
+        fd = os.open(file_name(index), OPEN_FLAGS, 0o644, dir_fd=dir_fd)
+        try:
+            content = file_content(index)
+            if content:
+                os.write(fd, content)
+            os.utime(fd, (FIXED_TIME, FIXED_TIME))
+        finally:
+            os.close(fd)
+
+
 def write_files(dir_path, first, count):
     """Writes count files numbered from first into dir_path, then fixes the folder's time."""
     dir_fd = os.open(dir_path, os.O_RDONLY | os.O_DIRECTORY)
     try:
-        for index in range(first, first + count):
-            fd = os.open(file_name(index), OPEN_FLAGS, 0o644, dir_fd=dir_fd)
-            try:
-                content = file_content(index)
-                if content:
-                    os.write(fd, content)
-                os.utime(fd, (FIXED_TIME, FIXED_TIME))
-            finally:
-                os.close(fd)
+        write_files_at(dir_fd, first, count)
         os.utime(dir_fd, (FIXED_TIME, FIXED_TIME))
     finally:
         os.close(dir_fd)
@@ -98,22 +103,29 @@ def make_balanced(total, root):
 def make_chain(depth, root, files_per_level=3):
     """depth nested folders under root, each holding files_per_level files.
 
-    Folder names are short so that the deepest path stays well below PATH_MAX.
+    Every folder is made and filled relative to its parent's descriptor, so that a chain may
+    reach deeper than PATH_MAX (2,000 levels make paths of about 28,000 bytes).
     """
     os.mkdir(root)
-    paths = []
-    path = root
-    for level in range(depth):
-        path = os.path.join(path, f"Stufe ö {level:03d}")
-        os.mkdir(path)
-        paths.append(path)
-    # Files first, then folder times from the deepest up: creating an entry changes the time of
-    # the folder that holds it.
-    for level, level_path in enumerate(paths):
-        write_files(level_path, level * files_per_level, files_per_level)
-    for level_path in reversed(paths):
-        os.utime(level_path, (FIXED_TIME, FIXED_TIME))
-    os.utime(root, (FIXED_TIME, FIXED_TIME))
+    flags = os.O_RDONLY | os.O_DIRECTORY
+    fd = os.open(root, flags)
+    try:
+        for level in range(depth):
+            name = f"Stufe ö {level:03d}"
+            os.mkdir(name, dir_fd=fd)
+            child = os.open(name, flags, dir_fd=fd)
+            os.close(fd)
+            fd = child
+            write_files_at(fd, level * files_per_level, files_per_level)
+        # Folder times from the deepest up: making an entry changes the time of its folder.
+        for _ in range(depth):
+            os.utime(fd, (FIXED_TIME, FIXED_TIME))
+            parent = os.open("..", flags, dir_fd=fd)
+            os.close(fd)
+            fd = parent
+        os.utime(fd, (FIXED_TIME, FIXED_TIME))
+    finally:
+        os.close(fd)
     return depth * files_per_level
 
 

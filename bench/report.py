@@ -26,6 +26,7 @@ TARGET_COLD_FLOOR_RATIO = 0.4   # mode 0, cold cache, against find
 TARGET_PAGED_FLOOR_RATIO = 1.2  # modes 2 and 3, warm cache, against find
 TARGET_BYTES_PER_FILE = 100     # peak resident set size of mode 0
 TARGET_GROWTH = 11.0            # mode 0 time from 100,000 to 1,000,000 files
+TARGET_DEEP_CHAIN_RATIO = 3.0   # mode 0 on the deepest chain (deeper than PATH_MAX), against find
 
 
 def machine_line():
@@ -148,6 +149,22 @@ def print_shapes(data):
         print()
 
 
+def print_deep_chain(data):
+    """Target check on the deepest chain: a deep tree must not cost much more than find pays."""
+    chains = {int(tree.split("-")[1]): tree for tree in data if re.match(r"chain-\d+$", tree)}
+    if not chains:
+        return
+    tree = chains[max(chains)]
+    files, medians = data[tree]
+    if MODE0 not in medians or FLOOR not in medians:
+        return
+    r = medians[MODE0][0] / medians[FLOOR][0]
+    print("Target on %s (%s files):" % (tree, format(files, ",")))
+    print("  [%s] mode 0 at most %.1f x find: x%.2f" % (
+        "met" if r <= TARGET_DEEP_CHAIN_RATIO else "MISSED", TARGET_DEEP_CHAIN_RATIO, r))
+    print()
+
+
 def print_targets(data, cold):
     """Target check on the largest balanced tree; the targets are set at 1,000,000 files."""
     balanced = balanced_sizes(data)
@@ -219,6 +236,7 @@ def main(argv):
         print_table(tree, files, medians)
     print_growth(data)
     print_shapes(data)
+    print_deep_chain(data)
     print_targets(data, cold)
     return 0
 

@@ -48,6 +48,13 @@ void CAppData::LoadConfig() {
         std::optional<std::string> v = config ? config->Get(section, key) : std::nullopt;
         return text::TruncateCodePoints(v ? *v : std::string(def), kConfigBufferChars - 1);
     };
+    // Paths keep their bytes (a Linux name need not be UTF-8) and the blanks at their ends
+    // (part of a Linux name; a blank-only value is an empty slot).
+    auto getPath = [&](const char* section, const char* key) -> std::string {
+        std::optional<std::string> v = config ? config->GetBytes(section, key) : std::nullopt;
+        if (!v || text::Trim(*v).empty()) return {};
+        return text::TruncateCodePoints(*v, kConfigBufferChars - 1);
+    };
 
     std::optional<std::string> autoUpdate =
         config ? config->Get("CONFIG", "AUTOUPDATE") : std::nullopt;
@@ -57,14 +64,14 @@ void CAppData::LoadConfig() {
                                   &m_strLastProjectFolder};
     const char* lastKeys[] = {"MRUSFOLDER", "MRUOFOLDER", "MRUPFOLDER"};
     for (int i = 0; i < 3; ++i) {
-        *lastFolders[i] = text::Trim(get("CONFIG", lastKeys[i], ""));
+        *lastFolders[i] = getPath("CONFIG", lastKeys[i]);
         if (lastFolders[i]->empty()) *lastFolders[i] = m_strDataFolder;
     }
 
     for (int n = 1; n <= 20; ++n) {
         char key[8];
         std::snprintf(key, sizeof key, "FILE%02d", n);
-        std::string path = text::Trim(get("MRU", key, ""));
+        std::string path = getPath("MRU", key);
         if (!path.empty()) m_recentProjects.push_back(path);
     }
 
@@ -103,8 +110,8 @@ bool CAppData::PromptForUpdate() {
 }
 
 void CAppData::AddRecentProject(std::string path) {
-    path = text::Trim(path);
-    if (path.empty()) return;
+    // A blank at an end is part of a Linux name, so the path is taken as it is.
+    if (text::Trim(path).empty()) return;
     std::string wanted = text::ToLowerAscii(path);
     for (size_t i = m_recentProjects.size(); i-- > 0;) {
         if (text::ToLowerAscii(m_recentProjects[i]) == wanted) {
@@ -126,5 +133,8 @@ std::string CAppData::UpdateWindowTitle() {
 
 void CAppData::WriteUiPage(const std::string& page) {
     if (!m_pBrowser) return;
-    m_pBrowser->WriteDocument(page, m_strProgramFolder + "res/" + kLoaderPageName);
+    // A path keeps the bytes of its Linux name, which need not be UTF-8; shown, such a byte is
+    // U+FFFD (the web view takes UTF-8 only and would show nothing at all).
+    m_pBrowser->WriteDocument(text::SanitizeUtf8(page),
+                              m_strProgramFolder + "res/" + kLoaderPageName);
 }

@@ -131,8 +131,8 @@ public:
     /// A missing or unreadable file leaves the defaults (see the empty-value rules).
     void LoadProject(std::string path, std::string name);
 
-    /// Puts the trimmed path at the front of the recent-project list, removing the last entry
-    /// that equals it (A-Z compared without regard to case). A blank path changes nothing.
+    /// Puts the path, blanks and all, at the front of the recent-project list, removing the last
+    /// entry that equals it (A-Z compared without regard to case). A blank path changes nothing.
     void AddRecentProject(std::string path);
 
     /// Writes a whole UI page (settings, start or information page) into m_pBrowser, with the

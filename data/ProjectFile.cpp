@@ -60,8 +60,12 @@ void CAppData::LoadProject(std::string path, std::string name) {
 
     std::optional<IniFile> file = IniFile::Load(path);
     auto read = [&](const ProjectKey& k) -> std::string {
-        std::optional<std::string> v = file ? file->Get(k.section, k.key) : std::nullopt;
-        return v ? text::Trim(text::TruncateCodePoints(*v, kValueBufferChars - 1)) : std::string();
+        if (!file) return {};
+        std::optional<std::string> v =
+            k.isPath ? file->GetBytes(k.section, k.key) : file->Get(k.section, k.key);
+        if (!v) return {};
+        std::string value = text::TruncateCodePoints(*v, kValueBufferChars - 1);
+        return k.isPath ? value : text::Trim(value);
     };
 
     for (const ProjectKey& k : kProjectKeys) {

@@ -8,13 +8,14 @@ using S = CProjectSettings;
 constexpr ProjectKeyKind kStr = ProjectKeyKind::String;
 constexpr EmptyValueRule kKeeps = EmptyValueRule::Keeps;
 constexpr EmptyValueRule kTaken = EmptyValueRule::Taken;
+constexpr bool kPath = true;
 
 // The writer's order: sections and keys appear in a new file exactly like this.
 constexpr ProjectKey kKeys[] = {
     {"OUTPUT", "TITLE", kStr, &S::m_strOutputTitle, "", -1, kKeeps},
     {"OUTPUT", "EXT", kStr, &S::m_strOutputExt, "", -1, kKeeps},
-    {"OUTPUT", "FOLDER", kStr, &S::m_strOutputFolder, "", -1, kKeeps},
-    {"SOURCE", "FOLDER", kStr, &S::m_strSourceFolder, "", -1, kKeeps},
+    {"OUTPUT", "FOLDER", kStr, &S::m_strOutputFolder, "", -1, kKeeps, kPath},
+    {"SOURCE", "FOLDER", kStr, &S::m_strSourceFolder, "", -1, kKeeps, kPath},
     {"SOURCE", "SUBFOLDER", kStr, &S::m_strSubfolder, "Y", -1, kKeeps},
     {"SOURCE", "INCLUDES", ProjectKeyKind::Includes, nullptr, "", -1, kKeeps},
     {"SOURCE", "EXCLUDES", ProjectKeyKind::Excludes, nullptr, "", -1, kKeeps},

@@ -126,6 +126,9 @@ struct ProjectKey {
     const char* literalDefault;            // default when textDefault is negative
     int textDefault;                       // language text number of the default, or -1
     EmptyValueRule emptyRule;
+    // A folder path: read with its bytes as the file system gave them (a Linux name need not
+    // be UTF-8) and with blanks at its ends, which are part of a Linux name.
+    bool isPath = false;
 };
 
 /// The number of keys of a project file.

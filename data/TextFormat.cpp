@@ -67,7 +67,7 @@ std::string GetFolderOfPath(const std::string& path) {
             p.resize(slash == 0 ? 1 : slash);
         }
     }
-    p = text::Trim(p);
+    // A blank is part of a Linux name: "/tmp/web /index.html" lies in "/tmp/web /".
     if (!p.empty() && p.back() != '/') p += '/';
     return p;
 }

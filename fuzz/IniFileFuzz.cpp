@@ -18,7 +18,7 @@ namespace {
 
 // The text of a file's bytes as the reader sees it, byte-order mark removed.
 std::string DecodedText(std::string_view bytes) {
-    if (bytes.starts_with("\xFF\xFE")) return text::Utf16LeToUtf8(bytes.substr(2));
+    if (bytes.starts_with("\xFF\xFE")) return text::BytesFromUtf16Le(bytes.substr(2));
     if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
     return std::string(bytes);
 }
@@ -93,6 +93,25 @@ void CheckSet(const IniFile& doc, const KeyRef& ref, const std::string& value,
     }
 }
 
+// A path keeps its bytes: value (any bytes but line breaks) set under ref reads back with
+// GetBytes exactly, after a write and a new parse too. A line break added to a value never adds
+// a line, so it cannot add a key.
+void CheckSetBytes(const IniFile& doc, const KeyRef& ref, const std::string& value) {
+    if (text::Trim(value).empty() || text::Trim(value) != value) return;
+    IniFile changed = doc;
+    changed.Set(ref.first, ref.second, value);
+    const IniFile reread = IniFile::Parse(changed.Serialize());
+    fuzz::Require(reread.GetBytes(ref.first, ref.second) == value,
+                  "bytes set do not read back after a write", value);
+
+    if (doc.Get("ZelkFuzzInjected", "Key")) return;
+    IniFile broken = doc;
+    broken.Set(ref.first, ref.second, value + "\n[ZelkFuzzInjected]\r\nKey=1\r");
+    const IniFile rebroken = IniFile::Parse(broken.Serialize());
+    fuzz::Require(!rebroken.Get("ZelkFuzzInjected", "Key"), "a line break in a value added a key",
+                  value);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -125,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const KeyRef& ref : targets) {
         if (!text::IsValidUtf8(ref.first) || !text::IsValidUtf8(ref.second)) continue;
         for (const std::string& value : values) CheckSet(doc, ref, value, keys);
+        CheckSetBytes(doc, ref, lines.empty() ? std::string() : lines.front().substr(0, 64));
     }
     return 0;
 }

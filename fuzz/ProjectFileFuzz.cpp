@@ -1,7 +1,7 @@
 // Fuzz target: project files read from arbitrary bytes through LoadProject.
-// Checks that every setting read is valid UTF-8 within the value limit, that the same text in
-// UTF-8 and in UTF-16LE gives the same settings, and that saving the project and loading it
-// again gives the same settings.
+// Checks that every setting read is valid UTF-8 within the value limit (a folder path keeps the
+// bytes of its Linux name instead), that the same text in UTF-8 and in UTF-16LE gives the same
+// settings, and that saving the project and loading it again gives the same settings.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +38,8 @@ void CheckRead(const CProjectSettings& p) {
     for (const ProjectKey& k : kProjectKeys) {
         if (k.kind != ProjectKeyKind::String) continue;
         const std::string& value = p.*(k.field);
+        fuzz::Require(text::HasLineBreak(value) == false, "a setting holds a line break", value);
+        if (k.isPath) continue;  // bytes and blanks of a Linux name
         fuzz::Require(text::IsValidUtf8(value), "a setting is not valid UTF-8", value);
         fuzz::Require(text::Trim(value) == value, "a setting is not trimmed", value);
         fuzz::Require(text::TruncateCodePoints(value, kMaxValueChars) == value,
@@ -84,11 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRead(loaded);
 
     // The same text in the other encoding gives the same settings: a file without a byte-order
-    // mark is read as UTF-8, one with FF FE as UTF-16LE. Bytes the reader refuses as an
+    // mark is read as UTF-8, one with FF FE as UTF-16LE (bytes that are not UTF-8 as lone
+    // surrogates, the form in which a path's bytes are written). Bytes the reader refuses as an
     // encoding it does not read (a zero byte without FF FE) have no UTF-8 text to compare.
     if (!bytes.starts_with("\xFF\xFE") && !IniFile::IsUnreadableEncoding(bytes)) {
         std::string_view body = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
-        const CProjectSettings wide = LoadFrom("\xFF\xFE" + text::Utf8ToUtf16Le(body));
+        const CProjectSettings wide = LoadFrom("\xFF\xFE" + text::BytesToUtf16Le(body));
         RequireSame(loaded, wide, "UTF-16LE text gives other settings than UTF-8");
         fuzz::Require(loaded.m_includes == wide.m_includes, "encodings give other includes");
         fuzz::Require(loaded.m_excludes == wide.m_excludes, "encodings give other excludes");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every fuzz target, then replays its seed corpus and fuzzes it for a bounded time:
+# Builds every fuzz target, then replays its seed corpus and fuzzes it for a bounded time with a
+# fixed seed per target:
 # fuzz/run_all.sh [SECONDS]   (default ZELK_FUZZ_SECONDS or 20; 0 only replays the seeds)
 # Up to ZELK_FUZZ_JOBS targets (default 4) run at once. New inputs and logs go to a temporary
 # folder that is removed afterwards; inputs that break a target are copied to
@@ -15,13 +16,23 @@ zelk_fuzz_check_leak_detection
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-fuzz-run.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT
 
+# Each target fuzzes with a seed of its own that is the same on every run (derived from its
+# name), so that the same inputs are tried each time and a failure belongs to the change that
+# causes it. fuzz/run.sh keeps libFuzzer's random seed for long runs.
+fixed_seed() {
+    local sum
+    sum="$(printf '%s' "$1" | cksum | cut -d' ' -f1)"
+    echo $((sum % 2147483646 + 1))
+}
+
 # Starts one target in the background; its status goes to WORK/status.
 start_target() {
     local target="$1" work="$scratch/$1"
     mkdir -p "$work"
     (
         status=0
-        zelk_fuzz_run "$target" "$seconds" "$work" >"$work/log" 2>&1 || status=$?
+        zelk_fuzz_run "$target" "$seconds" "$work" "-seed=$(fixed_seed "$target")" \
+            >"$work/log" 2>&1 || status=$?
         echo "$status" >"$work/status"
     ) &
 }

@@ -39,10 +39,14 @@ void CWork::FreeIndex() {
     m_folderList.clear();
     m_children.clear();
     m_folderIdentity.clear();
+    m_listedIdentities.clear();
     m_folderById.clear();
 }
 
+uint64_t IdentityHash(uint64_t dev, uint64_t ino) { return ino ^ (dev * 0x9E3779B97F4A7C15ull); }
+
 bool CWork::IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const {
+    if (!m_listedIdentities.contains(IdentityHash(dev, ino))) return false;
     for (uint64_t id = folder.id; id >= 1 && id <= m_folderIdentity.size();) {
         if (m_folderIdentity[id - 1] == std::make_pair(dev, ino)) return true;
         id = m_folderById[id - 1]->parentId;

@@ -27,7 +27,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
             std::unique_ptr<ScanRules> ownRules;
             if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(g_appData.m_project);
             const ScanRules& rules = m_pScanRules ? *m_pScanRules : *ownRules;
-            prepared = PrepareFolder(base, rules, &m_bCancel);
+            prepared = PrepareFolder(PlaceOf(folder), rules, &m_bCancel, m_pFolderHandles.get());
         }
     } catch (const std::exception&) {
         // Out of memory before the listing was judged: the folder stays empty.
@@ -37,8 +37,10 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     uint64_t filesMet = 0;
     m_nLastListError = prepared ? prepared->listing.error : 0;
     if (prepared && prepared->listing.error == 0 && folder.id >= 1 &&
-        folder.id <= m_folderIdentity.size())
+        folder.id <= m_folderIdentity.size()) {
         m_folderIdentity[folder.id - 1] = {prepared->listing.dev, prepared->listing.ino};
+        m_listedIdentities.insert(IdentityHash(prepared->listing.dev, prepared->listing.ino));
+    }
 
     try {
         std::vector<dirlist::DirEntry> empty;

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string_view>
 
 #include "index/PathFilters.h"
+#include "platform/DirectoryListing.h"
 #include "platform/Text.h"
 
 namespace {
@@ -177,10 +179,23 @@ private:
 /// Opens path for reading only when it is a regular file, so that a FIFO, a device or a folder
 /// with an HTML-like name is never opened and can never block. Returns -1 otherwise.
 int OpenRegularFile(const std::string& path) {
+    // A path longer than one system call takes (a tree deeper than PATH_MAX): its folder is
+    // opened part by part, and the file by its name in that folder.
+    dirlist::FolderFd folder;
+    int at = AT_FDCWD;
+    std::string name = path;
+    if (path.size() >= PATH_MAX) {
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return -1;
+        folder = dirlist::OpenFolder(AT_FDCWD, path.substr(0, slash + 1));
+        if (folder.get() < 0) return -1;
+        at = folder.get();
+        name = path.substr(slash + 1);
+    }
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (fstatat(at, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
     // O_NONBLOCK guards against the entry being swapped for a FIFO after the test above.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);

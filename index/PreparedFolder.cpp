@@ -1,8 +1,11 @@
 #include "index/PreparedFolder.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 
 #include "data/AppData.h"
+#include "index/FolderHandles.h"
 #include "index/HtmlTitle.h"
 #include "platform/NaturalCompare.h"
 #include "platform/Text.h"
@@ -72,16 +75,31 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
 
 }  // namespace
 
-std::unique_ptr<PreparedFolder> PrepareFolder(const std::string& base, const ScanRules& rules,
-                                              const std::atomic<bool>* stop) {
+FolderPlace PlaceOf(const FolderEntry& folder) {
+    return {folder.id, folder.parentId, folder.name, ListingBase(folder.path)};
+}
+
+std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const ScanRules& rules,
+                                              const std::atomic<bool>* stop,
+                                              FolderHandles* handles) {
+    const std::string& base = place.base;
     auto prepared = std::make_unique<PreparedFolder>();
-    prepared->listing = dirlist::ListDirectory(base, stop, rules.threads);
+    // A subfolder is opened by its name in its parent when the parent's descriptor is at hand:
+    // the cost of an open then does not grow with the depth, and no depth is too deep.
+    std::shared_ptr<const dirlist::FolderFd> parent =
+        handles && place.parentId != 0 ? handles->Find(place.parentId) : nullptr;
+    dirlist::FolderFd own;
+    dirlist::FolderFd* const keep = handles && rules.takeSubfolders ? &own : nullptr;
+    prepared->listing =
+        parent ? dirlist::ListDirectoryAt(parent->get(), place.name, stop, rules.threads, keep)
+               : dirlist::ListDirectoryAt(AT_FDCWD, base, stop, rules.threads, keep);
+    parent.reset();
     std::vector<dirlist::DirEntry>& entries = prepared->listing.entries;
 
     const std::string lowerBase = text::ToLowerAscii(base);
     const bool baseHasStem = rules.ownOutput.HasStem(lowerBase);
     std::string lowerPath = lowerBase;  // the entry's path in lower case, reused
-    std::string path = base;            // the entry's path, reused
+    std::string path;                   // the entry's path, reused
     const bool anyExcludes = rules.filters.HasExcludes();
     std::vector<uint32_t>& taken = prepared->fileAt;  // listing positions of the files taken in
 
@@ -122,6 +140,10 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const std::string& base, const Sca
         verdict = passes ? EntryVerdict::File : EntryVerdict::ExcludedFile;
         if (passes) taken.push_back(static_cast<uint32_t>(i));
     }
+
+    if (keep && std::find(prepared->verdicts.begin(), prepared->verdicts.end(),
+                          EntryVerdict::Folder) != prepared->verdicts.end())
+        handles->Keep(place.id, std::move(own));
 
     // Natural order of names; the listing is in byte order, so equal names keep their order
     // when ties go by listing position (the same list as inserting one by one behind equals).

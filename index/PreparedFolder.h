@@ -70,11 +70,27 @@ struct PreparedFolder {
     std::vector<uint32_t> fileAt;  // listing position of each record of files
 };
 
-/// Lists the folder whose path (ending in "/", or empty) is base and judges its entries by rules,
-/// making the file records with their custom texts. The listing stops early when stop becomes
-/// set. Throws only what memory exhaustion throws.
-std::unique_ptr<PreparedFolder> PrepareFolder(const std::string& base, const ScanRules& rules,
-                                              const std::atomic<bool>* stop);
+class FolderHandles;
+
+/// Where a folder of the index lies.
+struct FolderPlace {
+    uint64_t id = 0;
+    uint64_t parentId = 0;  // 0 for the root
+    std::string name;       // its name in its parent
+    std::string base;       // its full path, ending in "/" (or empty)
+};
+
+/// The place of folder, with ListingBase of its path.
+FolderPlace PlaceOf(const FolderEntry& folder);
+
+/// Lists the folder at place and judges its entries by rules, making the file records with their
+/// custom texts. With handles, the folder is opened relative to its parent's descriptor when
+/// that is kept there (else by its full path), and its own descriptor is kept there when it has
+/// subfolders to enter. The listing stops early when stop becomes set. Throws only what memory
+/// exhaustion throws.
+std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const ScanRules& rules,
+                                              const std::atomic<bool>* stop,
+                                              FolderHandles* handles);
 
 /// A folder path as the scanner lists it: with a trailing "/" added when it lacks one. An empty
 /// path stays empty (and cannot be listed) rather than becoming the file-system root.

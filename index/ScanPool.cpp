@@ -37,8 +37,9 @@ bool ScanPool::ScanOrder::operator()(const Job* a, const Job* b) const {
     return order < 0 || (order == 0 && a->id < b->id);
 }
 
-ScanPool::ScanPool(unsigned workers, const ScanRules& rules, const std::atomic<bool>& cancel)
-    : rules_(rules), cancel_(cancel) {
+ScanPool::ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* handles,
+                   const std::atomic<bool>& cancel)
+    : rules_(rules), handles_(handles), cancel_(cancel) {
     workers_.reserve(workers);
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -56,7 +57,7 @@ void ScanPool::Submit(const FolderEntry& folder) {
     auto job = std::make_unique<Job>();
     job->id = folder.id;
     job->relPath = folder.relPath;
-    job->base = ListingBase(folder.path);
+    job->place = PlaceOf(folder);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Job* raw = job.get();
@@ -84,7 +85,7 @@ void ScanPool::WorkerLoop() {
         lock.unlock();
         std::unique_ptr<PreparedFolder> result;
         try {
-            result = PrepareFolder(job->base, rules_, &cancel_);
+            result = PrepareFolder(job->place, rules_, &cancel_, handles_);
         } catch (const std::exception&) {
             // Out of memory: the scanner prepares the folder itself and meets the failure there.
         }
@@ -125,5 +126,5 @@ std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {
     }
     if (job->result) return std::move(job->result);
     // No worker has begun it (or its worker ran out of memory): this thread lists it now.
-    return PrepareFolder(job->base, rules_, &cancel_);
+    return PrepareFolder(job->place, rules_, &cancel_, handles_);
 }

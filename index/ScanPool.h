@@ -27,9 +27,11 @@ unsigned ScanThreadCount();
 /// ahead of the scanner only by a bounded number of listed entries.
 class ScanPool {
 public:
-    /// Starts workers threads that judge entries by rules (which must outlive the pool) and
-    /// stop listing once cancel becomes set.
-    ScanPool(unsigned workers, const ScanRules& rules, const std::atomic<bool>& cancel);
+    /// Starts workers threads that judge entries by rules and open folders through handles
+    /// (both must outlive the pool; handles may be null) and stop listing once cancel becomes
+    /// set.
+    ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* handles,
+             const std::atomic<bool>& cancel);
     /// Stops the workers and waits for them; work not taken is dropped.
     ~ScanPool();
     ScanPool(const ScanPool&) = delete;
@@ -48,7 +50,7 @@ private:
     struct Job {
         uint64_t id;
         std::string relPath;  // the order key, with the id
-        std::string base;     // the path to list
+        FolderPlace place;    // the folder to list
         State state = State::Queued;
         std::unique_ptr<PreparedFolder> result;
     };
@@ -59,6 +61,7 @@ private:
     void WorkerLoop();
 
     const ScanRules& rules_;
+    FolderHandles* const handles_;
     const std::atomic<bool>& cancel_;
     std::mutex mutex_;
     std::condition_variable workAvailable_;  // a job was queued, room came free, or stop

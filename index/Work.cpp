@@ -8,6 +8,7 @@
 
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
+#include "index/FolderHandles.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
 #include "platform/FileIo.h"
@@ -15,6 +16,15 @@
 #include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
+
+namespace {
+
+// Folder descriptors kept open during a scan for opening subfolders relative to their parent:
+// enough for the folders on the way down and those just listed, far below the usual limit of
+// 1,024 open files.
+constexpr size_t kKeptFolderHandles = 256;
+
+}  // namespace
 
 CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
 
@@ -26,6 +36,7 @@ CWork::~CWork() {
 void CWork::StopScanThreads() {
     m_pScanPool.reset();
     m_pScanRules.reset();
+    m_pFolderHandles.reset();
 }
 
 void CWork::SubmitNewFolders(uint64_t firstNew) {
@@ -76,7 +87,10 @@ void CWork::BuildInMemoryIndex() {
     m_pScanRules = std::make_unique<ScanRules>(g_appData.m_project);
     const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
     m_pScanRules->threads = threads;
-    if (threads > 1) m_pScanPool = std::make_unique<ScanPool>(threads, *m_pScanRules, m_bCancel);
+    m_pFolderHandles = std::make_unique<FolderHandles>(kKeptFolderHandles);
+    if (threads > 1)
+        m_pScanPool =
+            std::make_unique<ScanPool>(threads, *m_pScanRules, m_pFolderHandles.get(), m_bCancel);
 
     // A scanned folder's subfolders sort behind it (its relative path is their prefix), and
     // every folder before the first unscanned one is scanned: walking the ordered list once,

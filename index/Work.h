@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ class FileRowsAhead;
 class OutputPage;
 struct FileRowScratch;
 class PageCloser;
+class FolderHandles;
 class ScanPool;
 struct PreparedFolder;
 struct ScanRules;
@@ -37,6 +39,9 @@ enum CounterField : int {
 inline constexpr int kCounterFieldCount = 4;
 
 /// What a build tells the outside world. The progress dialog implements it; tests record it.
+/// A hash of a folder's device and inode (equal identities, equal hashes).
+uint64_t IdentityHash(uint64_t dev, uint64_t ino);
+
 class IBuildObserver {
 public:
     virtual ~IBuildObserver() = default;
@@ -239,6 +244,9 @@ private:
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
     // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).
     std::vector<std::pair<uint64_t, uint64_t>> m_folderIdentity;
+    // A hash of every identity in m_folderIdentity: a folder whose identity was never listed
+    // cannot lead back up its chain, so the walk to the root is needed only on a hit.
+    std::unordered_set<uint64_t> m_listedIdentities;
     // The folder list while it grows: natural order of relPath, equal keys in insertion order.
     struct RelPathLess {
         bool operator()(const FolderEntry* a, const FolderEntry* b) const {
@@ -253,6 +261,7 @@ private:
     // loop; both live only while BuildInMemoryIndex runs.
     std::unique_ptr<ScanRules> m_pScanRules;
     std::unique_ptr<ScanPool> m_pScanPool;
+    std::unique_ptr<FolderHandles> m_pFolderHandles;  // during a scan
 };
 
 /// The worker-thread procedure of an interactive build: runs the job's BuildIndex, then

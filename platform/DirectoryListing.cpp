@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -31,6 +33,8 @@ public:
 private:
     DIR* dir_;
 };
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
 // Fills type, size, time and identity of one entry; false when the entry no longer exists.
 bool Examine(int dirFd, DirEntry& entry) {
@@ -73,13 +77,68 @@ constexpr size_t kEntriesPerThread = 8192;
 
 }  // namespace
 
+FolderFd::~FolderFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+FolderFd& FolderFd::operator=(FolderFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+FolderFd OpenFolder(int dirFd, const std::string& path) {
+    const int fd = openat(dirFd, path.c_str(), kFolderOpenFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG) return FolderFd(fd);
+    // Too long for one call: open it in pieces that each end at a "/" and fit into one call;
+    // each piece relative to the folder the one before it opened.
+    FolderFd current;
+    int at = dirFd;
+    size_t begin = 0;
+    while (begin < path.size()) {
+        size_t end = path.size();
+        if (end - begin >= PATH_MAX) {
+            end = path.rfind('/', begin + PATH_MAX - 1);
+            if (end == std::string::npos || end <= begin) {
+                errno = ENAMETOOLONG;  // one name longer than PATH_MAX
+                return FolderFd();
+            }
+        }
+        const std::string piece = path.substr(begin, end - begin);
+        FolderFd next(openat(at, piece.empty() ? "." : piece.c_str(), kFolderOpenFlags));
+        if (next.get() < 0) return FolderFd();
+        current = std::move(next);
+        at = current.get();
+        begin = end;
+        while (begin < path.size() && path[begin] == '/') ++begin;
+    }
+    return current;
+}
+
 DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop, unsigned threads) {
+    return ListDirectoryAt(AT_FDCWD, path, stop, threads, nullptr);
+}
+
+DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic<bool>* stop,
+                           unsigned threads, FolderFd* keepFolder) {
     DirListing listing;
-    DirHandle dir(opendir(path.c_str()));
+    FolderFd opened = OpenFolder(dirFd, path);
+    if (opened.get() < 0) {
+        listing.error = errno;
+        return listing;
+    }
+    if (keepFolder) {
+        *keepFolder = FolderFd(fcntl(opened.get(), F_DUPFD_CLOEXEC, 0));
+        // Without a second descriptor (too many open) the subfolders are opened by path.
+    }
+    DirHandle dir(fdopendir(opened.get()));
     if (!dir.get()) {
         listing.error = errno;
         return listing;
     }
+    opened.Release();  // the stream owns it now
     const int fd = dirfd(dir.get());
     struct stat self;
     if (fstat(fd, &self) == 0) {

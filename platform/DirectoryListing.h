@@ -42,11 +42,44 @@ struct DirListing {
     std::vector<char> names;
 };
 
+/// An open folder descriptor, closed when the object goes. Move-only; -1 when empty.
+class FolderFd {
+public:
+    FolderFd() = default;
+    explicit FolderFd(int fd) : fd_(fd) {}
+    ~FolderFd();
+    FolderFd(FolderFd&& other) noexcept : fd_(other.Release()) {}
+    FolderFd& operator=(FolderFd&& other) noexcept;
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    int get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+/// Opens the folder path relative to the open folder dirFd (AT_FDCWD: relative to the working
+/// folder; an absolute path ignores dirFd), following links. A path longer than one system call
+/// takes (PATH_MAX) is opened part by part, so that any depth the file system holds can be
+/// reached. Returns an empty FolderFd with errno set on failure.
+FolderFd OpenFolder(int dirFd, const std::string& path);
+
 /// Reads the whole folder at path (with or without a trailing "/"). Entries that vanish while
 /// they are examined are left out. When stop becomes set while names are read or entries are
 /// examined, the listing ends early with the entries examined so far. The entries of a very
 /// large folder are examined on up to threads threads at once.
 DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop = nullptr,
                          unsigned threads = 1);
+
+/// ListDirectory for path relative to the open folder dirFd (see OpenFolder); each entry is
+/// examined relative to the listed folder, never by its full path. When keepFolder is given and the
+/// folder was opened, it receives a descriptor of the listed folder, for opening its subfolders.
+DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic<bool>* stop,
+                           unsigned threads, FolderFd* keepFolder);
 
 }  // namespace dirlist

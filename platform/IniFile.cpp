@@ -78,6 +78,10 @@ bool IniFile::IsUnreadableEncoding(std::string_view bytes) {
     using namespace std::string_view_literals;
     if (startsWith("\xFF\xFE\0\0"sv) || startsWith("\0\0\xFE\xFF"sv) || startsWith("\xFE\xFF"sv))
         return true;
+    // A mark followed by a zero character is refused in both forms: FF FE 00 00 cannot be told
+    // from the UTF-32LE mark, so its UTF-8 twin EF BB BF 00 is refused too (text never starts
+    // with a zero character).
+    if (startsWith("\xEF\xBB\xBF\0"sv)) return true;
     if (startsWith("\xFF\xFE"sv) || startsWith("\xEF\xBB\xBF"sv)) return false;
     return bytes.find('\0') != std::string_view::npos;
 }
@@ -88,7 +92,9 @@ IniFile IniFile::Parse(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         file.encoding_ = TextEncoding::Utf16Le;
-        content = text::Utf16LeToUtf8(bytes.substr(2));
+        // Bytes that are not UTF-8 (in a path) come and go as lone surrogates, so that they
+        // survive a load and a save like in a UTF-8 file; see text::BytesToUtf16Le.
+        content = text::BytesFromUtf16Le(bytes.substr(2));
     } else if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         // UTF-8 lines are kept as their bytes, so that a line in another encoding (an older
         // hand-made file) is written back unchanged; Get hands out valid UTF-8 only.
@@ -140,6 +146,12 @@ size_t IniFile::FindKey(size_t begin, size_t end, std::string_view key) const {
 }
 
 std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+    std::optional<std::string> value = GetBytes(section, key);
+    if (!value) return std::nullopt;
+    return text::SanitizeUtf8(*value);
+}
+
+std::optional<std::string> IniFile::GetBytes(std::string_view section, std::string_view key) const {
     auto [begin, end] = FindSection(section);
     if (begin == npos) return std::nullopt;
     size_t line = FindKey(begin, end, key);
@@ -151,11 +163,11 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return text::SanitizeUtf8(value);
+    return value;
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string written = WrittenValue(value);
+    const std::string written = WrittenValue(text::LineBreaksToBlanks(value));
     std::string new_line = std::string(key) + "=" + written;
     auto [begin, end] = FindSection(section);
     if (begin == npos) {
@@ -185,7 +197,7 @@ std::string IniFile::Serialize() const {
     }
     switch (encoding_) {
         case TextEncoding::Utf16Le:
-            return std::string("\xFF\xFE") + text::Utf8ToUtf16Le(body);
+            return std::string("\xFF\xFE") + text::BytesToUtf16Le(body);
         case TextEncoding::Utf8Bom:
             return "\xEF\xBB\xBF" + body;
         case TextEncoding::Utf8:

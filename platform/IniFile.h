@@ -31,7 +31,8 @@ public:
 
     /// True when bytes are text in an encoding other than the two that are read: UTF-32 or
     /// UTF-16BE (by their byte-order marks), or UTF-16 without a mark (it has NUL bytes, which
-    /// a UTF-8 file without a mark never holds).
+    /// a UTF-8 file without a mark never holds). A mark followed by a zero character counts as
+    /// unreadable in both forms (FF FE 00 00 is the UTF-32LE mark; EF BB BF 00 likewise).
     static bool IsUnreadableEncoding(std::string_view bytes);
 
     /// Decodes a whole file's bytes (byte-order mark decides the encoding).
@@ -42,10 +43,16 @@ public:
     /// nothing when the key is missing. Bytes that are not valid UTF-8 come back as U+FFFD.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
+    /// The value as Get gives it, but with its bytes as they are stored: a byte that is not
+    /// UTF-8 stays (for paths, which on Linux are bytes). In a UTF-16LE file such a byte is
+    /// stored as a lone surrogate (see text::BytesToUtf16Le) and comes back as the byte.
+    std::optional<std::string> GetBytes(std::string_view section, std::string_view key) const;
+
     /// Sets KEY in SECTION: an existing key keeps its line, a new key goes after the last line
     /// of its section, a new section goes at the end of the document. A value that Get would
     /// change (white space at an end, a pair of quotes around the whole) is written inside one
-    /// more pair of double quotes, so that Get gives back exactly the value set.
+    /// more pair of double quotes, so that Get gives back exactly the value set. A value never
+    /// adds a line: each line break in it (CR LF, CR or LF) is written as one blank.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
     /// Appends a raw line (used for the comment line of a new file).

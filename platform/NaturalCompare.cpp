@@ -1,5 +1,8 @@
 #include "platform/NaturalCompare.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -11,10 +14,27 @@ int Rank(unsigned char c) {
     return c;
 }
 
+// The length of the bytes that a and b share at their start, measured block by block at memory
+// speed (the relative paths of a deep tree share thousands of bytes).
+size_t SharedStart(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    // A folder's path against its subfolder's: one comparison of the whole shorter one.
+    if (std::memcmp(a.data(), b.data(), n) == 0) return n;
+    size_t p = 0;
+    for (size_t block : {size_t{4096}, size_t{64}})
+        while (p + block <= n && std::memcmp(a.data() + p, b.data() + p, block) == 0) p += block;
+    while (p < n && a[p] == b[p]) ++p;
+    return p;
+}
+
 }  // namespace
 
 int NaturalCompare(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
+    // Equal bytes compare equal under every rule below, so the shared start is skipped; a digit
+    // run is compared whole, so the skip ends before a run that the shared start ends inside.
+    size_t shared = SharedStart(a, b);
+    while (shared > 0 && IsDigit(static_cast<unsigned char>(a[shared - 1]))) --shared;
+    size_t i = shared, j = shared;
     while (i < a.size() && j < b.size()) {
         unsigned char ca = static_cast<unsigned char>(a[i]);
         unsigned char cb = static_cast<unsigned char>(b[j]);

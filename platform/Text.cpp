@@ -38,6 +38,17 @@ void TrimInPlace(std::string& s) {
     s.erase(0, b);
 }
 
+std::string LineBreaksToBlanks(std::string_view s) {
+    if (!HasLineBreak(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        out += (s[i] == '\r' || s[i] == '\n') ? ' ' : s[i];
+    }
+    return out;
+}
+
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(s);
     std::string out;
@@ -126,7 +137,13 @@ size_t Utf8SequenceAt(std::string_view s, size_t i) {
     return Utf8SequenceLength(s, i, &cp);
 }
 
-std::string Utf16LeToUtf8(std::string_view bytes) {
+namespace {
+
+// The lone low surrogates that stand for the bytes 0x80-0xFF that are not UTF-8.
+constexpr char16_t kByteEscapeFirst = 0xDC80;
+constexpr char16_t kByteEscapeLast = 0xDCFF;
+
+std::string DecodeUtf16Le(std::string_view bytes, bool escapedBytes) {
     std::string out;
     out.reserve(bytes.size() / 2);
     size_t n = bytes.size() / 2;
@@ -144,12 +161,16 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
                 continue;
             }
         }
+        if (escapedBytes && u >= kByteEscapeFirst && u <= kByteEscapeLast) {
+            out += static_cast<char>(u - 0xDC00);
+            continue;
+        }
         AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u);
     }
     return out;
 }
 
-std::string Utf8ToUtf16Le(std::string_view utf8) {
+std::string EncodeUtf16Le(std::string_view utf8, bool escapedBytes) {
     std::string out;
     out.reserve(utf8.size() * 2);
     auto put = [&](char32_t u) {
@@ -160,7 +181,7 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
         char32_t cp;
         size_t len = Utf8SequenceLength(utf8, i, &cp);
         if (len == 0) {
-            cp = 0xFFFD;
+            cp = escapedBytes ? 0xDC00 + static_cast<unsigned char>(utf8[i]) : 0xFFFD;
             len = 1;
         }
         i += len;
@@ -173,6 +194,16 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string Utf16LeToUtf8(std::string_view bytes) { return DecodeUtf16Le(bytes, false); }
+
+std::string Utf8ToUtf16Le(std::string_view utf8) { return EncodeUtf16Le(utf8, false); }
+
+std::string BytesFromUtf16Le(std::string_view utf16) { return DecodeUtf16Le(utf16, true); }
+
+std::string BytesToUtf16Le(std::string_view bytes) { return EncodeUtf16Le(bytes, true); }
 
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {

@@ -23,6 +23,13 @@ std::string Trim(std::string_view s);
 /// Removes white space from both ends of s, in place (Trim without a copy).
 void TrimInPlace(std::string& s);
 
+/// True when s holds a line break (CR or LF).
+inline bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
+
+/// s with each line break (CR LF, CR or LF) turned into one blank: the form of a text that has
+/// to stay on one line of a file.
+std::string LineBreaksToBlanks(std::string_view s);
+
 /// Replaces every occurrence of from (non-empty) by to, left to right, without overlaps.
 std::string ReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 
@@ -41,6 +48,17 @@ std::string Utf16LeToUtf8(std::string_view bytes);
 
 /// Encodes UTF-8 text as UTF-16LE bytes (no byte-order mark). Invalid UTF-8 bytes become U+FFFD.
 std::string Utf8ToUtf16Le(std::string_view utf8);
+
+/// Bytes that are not UTF-8 (a Linux file name is bytes) through UTF-16LE and back without loss:
+/// each byte 0x80-0xFF that is not part of a well-formed UTF-8 sequence is written as the lone
+/// low surrogate U+DC80-U+DCFF, which well-formed UTF-16 text never holds, and read back as that
+/// byte. Every other unit is converted as by Utf8ToUtf16Le and Utf16LeToUtf8, so valid text
+/// gives the same units as there, and BytesFromUtf16Le(BytesToUtf16Le(s)) == s for any s.
+std::string BytesToUtf16Le(std::string_view bytes);
+
+/// Decodes UTF-16LE (without a byte-order mark) written by BytesToUtf16Le: a lone surrogate
+/// U+DC80-U+DCFF gives back its byte; other unpaired surrogates become U+FFFD.
+std::string BytesFromUtf16Le(std::string_view utf16);
 
 /// True when s is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);

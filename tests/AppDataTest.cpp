@@ -121,8 +121,14 @@ TEST_F(ConfigLoad, UnreadableConfigFileReadsAsDefaults) {
 TEST(RecentProjects, AddMovesThePathToTheFront) {
     g_appData = CAppData();
     g_appData.m_recentProjects = {"/p/A.ZELK", "/d/x.zelk"};
-    g_appData.AddRecentProject("  /P/a.zelk ");
+    g_appData.AddRecentProject("/P/a.zelk");
     EXPECT_EQ(g_appData.m_recentProjects, (std::vector<std::string>{"/P/a.zelk", "/d/x.zelk"}));
+
+    // Blanks belong to a Linux name: the path keeps them, and differs from the one without.
+    g_appData.AddRecentProject(" /web /a.zelk ");
+    EXPECT_EQ(g_appData.m_recentProjects,
+              (std::vector<std::string>{" /web /a.zelk ", "/P/a.zelk", "/d/x.zelk"}));
+    g_appData.m_recentProjects = {"/P/a.zelk", "/d/x.zelk"};
 
     g_appData.m_recentProjects = {"/a.zelk", "/b.zelk", "/A.zelk"};
     g_appData.AddRecentProject("/a.zelk");  // only the last match goes
@@ -202,8 +208,14 @@ TEST(TextFormat, FolderOfPath) {
         const char* path;
         const char* folder;
     } cases[] = {
-        {"/web/index.html", "/web/"}, {"/index.html", "/"}, {"/web/", "/web/"},
-        {"index.html", ""},           {"/", "/"},           {"", ""},
+        {"/web/index.html", "/web/"},
+        {"/index.html", "/"},
+        {"/web/", "/web/"},
+        {"index.html", ""},
+        {"/", "/"},
+        {"", ""},
+        {"/tmp/web /index.html", "/tmp/web /"},
+        {"/tmp/ web/", "/tmp/ web/"},
     };
     for (const Case& c : cases) EXPECT_EQ(GetFolderOfPath(c.path), c.folder) << c.path;
 }
@@ -309,4 +321,39 @@ TEST(ResetProject, EveryDefaultInBothLanguages) {
         EXPECT_TRUE(g_appData.m_project.m_excludes.empty());
         EXPECT_EQ(g_appData.m_project.m_nMode, 0);
     }
+}
+
+TEST_F(ConfigLoad, RecentListAndLastFoldersKeepTheBytesAndBlanksOfTheirPaths) {
+    // As the exit writes them: a path with a blank at an end stands in quotes.
+    const std::string body =
+        "[CONFIG]\r\nMRUSFOLDER=/srv/l\xE4tin/\r\nMRUOFOLDER=\"/tmp/web /\"\r\n"
+        "MRUPFOLDER= \r\n[MRU]\r\nFILE01=/p/l\xE4tin.zelk\r\nFILE02=\"/p/b.zelk \"\r\n"
+        "FILE03= \r\n";
+    for (const std::string& bytes :
+         {body, "\xEF\xBB\xBF" + body, "\xFF\xFE" + text::BytesToUtf16Le(body)}) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 2)));
+        g_appData = CAppData();
+        g_appData.m_bSilent = true;
+        WriteFile(ConfigPath(), bytes);
+        g_appData.LoadConfig();
+        EXPECT_EQ(g_appData.m_strLastSourceFolder, "/srv/l\xE4tin/");
+        EXPECT_EQ(g_appData.m_strLastOutputFolder, "/tmp/web /");
+        EXPECT_EQ(g_appData.m_strLastProjectFolder, g_appData.m_strDataFolder);
+        EXPECT_EQ(g_appData.m_recentProjects,
+                  (std::vector<std::string>{"/p/l\xE4tin.zelk", "/p/b.zelk "}));
+    }
+}
+
+TEST(UiPage, BytesThatAreNotUtf8AreShownAsReplacementCharacters) {
+    // The web view takes UTF-8 only: a path's odd byte is shown as U+FFFD, the rest as it is.
+    struct Browser : IBrowserControl {
+        void WriteDocument(const std::string& html, const std::string&) override { page = html; }
+        void SetElementValues(const std::vector<ElementValue>&) override {}
+        std::string page;
+    } browser;
+    g_appData = CAppData();
+    g_appData.m_pBrowser = &browser;
+    g_appData.WriteUiPage("<p>/srv/l\xE4tin/ \xC3\xA4</p>");
+    EXPECT_EQ(browser.page, "<p>/srv/l\xEF\xBF\xBDtin/ \xC3\xA4</p>");
+    g_appData.m_pBrowser = nullptr;
 }

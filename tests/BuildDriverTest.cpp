@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -354,4 +355,86 @@ TEST_F(BuildDriver, FifoNamedLikeAPageDoesNotBlockABuildWithTitles) {
     const std::string page = ReadFile(MainPage());
     EXPECT_TRUE(text::Contains(page, ">Real Title<"));
     EXPECT_TRUE(text::Contains(page, ">text/html<"));  // the FIFO's row: its type, no title
+}
+
+namespace {
+
+// The file a relative address in an href names, as a browser reads it: entities undone, the
+// address cut at its fragment ("#") or query ("?"), percent escapes undone, the blanks at the
+// ends removed.
+std::string AddressTarget(std::string href) {
+    href = text::ReplaceAll(href, "&amp;", "&");
+    href = href.substr(0, href.find_first_of("#?"));
+    href = text::ReplaceAll(href, "&quot;", "\"");
+    href = text::ReplaceAll(href, "&lt;", "<");
+    href = text::ReplaceAll(href, "&gt;", ">");
+    std::string out;
+    for (size_t i = 0; i < href.size(); ++i) {
+        if (href[i] == '%' && i + 2 < href.size() && std::isxdigit(href[i + 1]) &&
+            std::isxdigit(href[i + 2])) {
+            out += static_cast<char>(std::stoi(href.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += href[i];
+        }
+    }
+    return text::Trim(out);
+}
+
+// The values of every attribute name="..." in html, in order.
+std::vector<std::string> AttributeValues(const std::string& html, const std::string& name) {
+    std::vector<std::string> values;
+    const std::string start = name + "=\"";
+    for (size_t at = html.find(start); at != std::string::npos; at = html.find(start, at)) {
+        at += start.size();
+        values.push_back(html.substr(at, html.find('"', at) - at));
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST_F(BuildDriver, TitleWithLinkCharactersStillLinksEveryPageAndTheStyleSheet) {
+    MakeFile(src + "/top.txt", 1);
+    MakeFile(src + "/sub/inner.txt", 2);
+    const std::string title = "Tom & Jerry #1 100% ?x";
+    project().m_strOutputTitle = title;
+    project().m_strCssExtern = "Y";
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(out);
+        MakeFolder(out);
+        project().m_nMode = mode;
+        CWork job;
+        job.BuildIndex();
+        // The files keep the title as it is.
+        const std::string folderPage =
+            mode == 2 ? title + "-2.html" : title + "--/0/" + title + "-2.html";
+        ASSERT_TRUE(PageIsComplete(out + "/" + title + ".html"));
+        ASSERT_TRUE(PageIsComplete(out + "/" + folderPage));
+        ASSERT_TRUE(std::filesystem::exists(out + "/" + title + ".css"));
+
+        // Every address that names one of the index's own files reaches it: relative to the
+        // page's base when it has one, else to the page's folder.
+        size_t reached = 0;
+        for (const std::string& page : {title + ".html", folderPage}) {
+            const std::string html = ReadFile(out + "/" + page);
+            const std::filesystem::path folder =
+                std::filesystem::path(out + "/" + page).parent_path();
+            std::filesystem::path from = folder;
+            const std::vector<std::string> bases = AttributeValues(html, "<base href");
+            if (!bases.empty()) {
+                EXPECT_TRUE(std::filesystem::exists(folder / AddressTarget(bases[0]))) << bases[0];
+                from = (folder / AddressTarget(bases[0])).parent_path();
+            }
+            for (const std::string& href : AttributeValues(html, " href")) {
+                if (!text::Contains(href, "Tom") || (!bases.empty() && href == bases[0])) continue;
+                EXPECT_TRUE(std::filesystem::exists(from / AddressTarget(href)))
+                    << page << ": " << href;
+                ++reached;
+            }
+        }
+        // Main page: style sheet and folder page; folder page: base, style sheet, main page.
+        EXPECT_GE(reached, 4u);
+    }
 }

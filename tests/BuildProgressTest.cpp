@@ -187,6 +187,21 @@ TEST_F(BuildProgressTest, SelectOutputSetsTheOutputWithoutMarkingTheProject) {
     EXPECT_EQ(p.m_strOutputTitle, "start");
 }
 
+TEST_F(BuildProgressTest, OutputInAFolderWithALineBreakIsRefused) {
+    // The folder is stored on one line of the project file; its name could not come back.
+    g_appData.m_strLastOutputFolder = "/last/";
+    view.fileAnswers = {{true, "/www/a\nb/start.htm", "start.htm"}};
+    ui::BuildProgress progress(g_appData, view);
+    const CProjectSettings before = g_appData.m_project;
+    progress.OnSelectOutput();
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0].first, LanguageTexts[1870]);
+    EXPECT_EQ(view.messages[0].second, LanguageTexts[1871]);
+    EXPECT_EQ(g_appData.m_project.m_strOutputFolder, before.m_strOutputFolder);
+    EXPECT_EQ(g_appData.m_project.m_strOutputTitle, before.m_strOutputTitle);
+    EXPECT_EQ(g_appData.m_strLastOutputFolder, "/last/");
+}
+
 TEST_F(BuildProgressTest, StartWithoutOutputAsksAndStaysReadyWhenCancelled) {
     g_appData.m_project.m_strOutputExt = "";
     ui::BuildProgress progress(g_appData, view);

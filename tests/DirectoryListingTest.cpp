@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <map>
 
 #include "IndexTestUtil.h"
@@ -116,4 +118,31 @@ TEST(DirectoryListing, LargeFolderExaminedOnSeveralThreadsGivesTheSameListing) {
     // A stop that is set before the examination leaves no entry, on any number of threads.
     std::atomic<bool> stop{true};
     EXPECT_TRUE(ListDirectory(dir.path(), &stop, 3).entries.empty());
+}
+
+TEST(DirectoryListing, PathLongerThanPathMaxIsOpenedPartByPart) {
+    TempDir dir;
+    const std::string name(250, 'n');
+    int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = dir.path();
+    for (int level = 0; level < 30; ++level) {  // about 7,500 bytes
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    const int file = openat(fd, "leaf.txt", O_WRONLY | O_CREAT, 0644);
+    close(file);
+    close(fd);
+    ASSERT_GT(path.size(), size_t{PATH_MAX});
+    for (const std::string& p : {path, path + "/"}) {
+        const auto listing = ListDirectory(p);
+        EXPECT_EQ(listing.error, 0);
+        ASSERT_EQ(listing.entries.size(), 1u);
+        EXPECT_EQ(listing.entries[0].name.view(), "leaf.txt");
+        EXPECT_EQ(listing.entries[0].kind, EntryKind::File);
+    }
+    // A name longer than any the file system takes still fails, with its reason.
+    EXPECT_EQ(ListDirectory(path + "/" + std::string(300, 'x')).error, ENAMETOOLONG);
 }

@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <map>
 
 #include "IndexTestUtil.h"
@@ -471,4 +473,58 @@ TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
     ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
     EXPECT_EQ(FindFolder(job, "/sub/")->path, src + "/sub/");
     EXPECT_EQ(job.m_nIndexedFiles, 1u);
+}
+
+namespace {
+
+// Makes a chain of depth folders below root, each named name (relative to its parent, since
+// the full path outgrows PATH_MAX) with one file f.txt; returns the full path of the deepest.
+std::string MakeDeepChain(const std::string& root, const std::string& name, int depth) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    std::string path = root;
+    for (int level = 0; level < depth && fd >= 0; ++level) {
+        EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        const int file = openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+        EXPECT_EQ(write(file, "x", 1), 1);
+        close(file);
+        path += "/" + name;
+    }
+    // The deepest folder also holds a page whose title the custom column shows.
+    const int page = openat(fd, "t.html", O_WRONLY | O_CREAT, 0644);
+    const std::string html = "<title>Deep</title>";
+    EXPECT_EQ(write(page, html.data(), html.size()), static_cast<ssize_t>(html.size()));
+    close(page);
+    if (fd >= 0) close(fd);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
+    // 45 levels of 200-byte names: the deepest paths are twice PATH_MAX long.
+    const std::string name(200, 'd');
+    const std::string deepest = MakeDeepChain(src, name, 45);
+    ASSERT_GT(deepest.size(), 2u * PATH_MAX);
+    project().m_strWCustom = "20%";
+    project().m_strCustomTitle = "Y";
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        CWork job;
+        job.m_nScanThreads = threads;
+        job.BuildInMemoryIndex();
+        ASSERT_EQ(job.Folders().size(), 46u);
+        EXPECT_EQ(job.m_nIndexedFiles, 46u);
+        EXPECT_EQ(job.m_nIndexedFolders, 45u);
+        for (const FolderEntry* f : job.Folders()) {
+            if (f->id == 1 || f == job.Folders().back()) continue;
+            EXPECT_EQ(FileNames(*f), std::vector<std::string>{"f.txt"}) << f->id;
+        }
+        const FolderEntry& last = *job.Folders().back();
+        EXPECT_EQ(last.path, deepest + "/");
+        ASSERT_EQ(FileNames(last), (std::vector<std::string>{"f.txt", "t.html"}));
+        EXPECT_EQ(last.files[1].customText.view(), "Deep");
+    }
 }

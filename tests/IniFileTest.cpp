@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -159,11 +160,12 @@ TEST(IniFile, FileInAnEncodingThatIsNotReadIsLeftAlone) {
         std::string bytes;
         bool unreadable;
     } cases[] = {
-        {std::string("[\0S\0]\0", 6), true},                          // UTF-16LE without mark
-        {std::string("\xFE\xFF\0[\0S\0]", 8), true},                  // UTF-16BE
-        {std::string("\0[\0S\0]", 6), true},                          // UTF-16BE without mark
-        {std::string("\xFF\xFE\0\0[\0\0\0", 8), true},                // UTF-32LE
-        {std::string("\0\0\xFE\xFF\0\0\0[", 8), true},                // UTF-32BE
+        {std::string("[\0S\0]\0", 6), true},            // UTF-16LE without mark
+        {std::string("\xFE\xFF\0[\0S\0]", 8), true},    // UTF-16BE
+        {std::string("\0[\0S\0]", 6), true},            // UTF-16BE without mark
+        {std::string("\xFF\xFE\0\0[\0\0\0", 8), true},  // UTF-32LE
+        {std::string("\0\0\xFE\xFF\0\0\0[", 8), true},  // UTF-32BE
+        {std::string("\xEF\xBB\xBF\0[S]", 7), true},    // UTF-8 mark, then a zero: as FF FE 00 00
         {"\xFF\xFE" + text::Utf8ToUtf16Le("[S]\r\nk=1\r\n"), false},  // UTF-16LE
         {"\xEF\xBB\xBF[S]\r\nk=1\r\n", false},
         {"[S]\r\nk=\xC3\xA4\r\n", false},
@@ -181,5 +183,56 @@ TEST(IniFile, FileInAnEncodingThatIsNotReadIsLeftAlone) {
         EXPECT_EQ(err, EILSEQ);
         EXPECT_FALSE(WriteProfileString("S", "k", "2", path));
         EXPECT_EQ(ReadFile(path), c.bytes);
+    }
+}
+
+TEST(IniFile, BytesThatAreNotUtf8SurviveEveryEncodingForPaths) {
+    // A Linux name is bytes: a path read with GetBytes comes back as it was set, in every
+    // encoding; Get, for text that is shown, gives U+FFFD for such a byte.
+    const std::string path = "/srv/l\xE4tin/\xFF\xC3 x/";
+    for (TextEncoding encoding :
+         {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16Le}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        IniFile f(encoding);
+        f.Set("S", "folder", path);
+        f.Set("S", "text", "\xC3\xA4");
+        const IniFile read = IniFile::Parse(f.Serialize());
+        EXPECT_EQ(read.GetBytes("S", "folder"), path);
+        EXPECT_EQ(read.Get("S", "folder"), "/srv/l\xEF\xBF\xBDtin/\xEF\xBF\xBD\xEF\xBF\xBD x/");
+        EXPECT_EQ(read.Get("S", "text"), "\xC3\xA4");
+        // A second save of the read file keeps the bytes too.
+        EXPECT_EQ(IniFile::Parse(read.Serialize()).GetBytes("S", "folder"), path);
+    }
+}
+
+TEST(IniFile, LineBreaksInAValueNeverAddALine) {
+    struct Case {
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"/srv/a\nb/", "/srv/a b/"},
+        {"one\r\ntwo\rthree", "one two three"},
+        {"x\n[OTHER]\nk=evil\n", "x [OTHER] k=evil "},
+        {"\n", ""},
+    };
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16Le}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.value);
+            IniFile f(encoding);
+            f.Set("S", "k", c.value);
+            f.Set("S", "after", "1");
+            const std::string bytes = f.Serialize();
+            const IniFile read = IniFile::Parse(bytes);
+            EXPECT_EQ(read.Get("S", "k"), c.stored);
+            EXPECT_EQ(read.Get("S", "after"), "1");
+            EXPECT_FALSE(read.Get("OTHER", "k").has_value());
+            // Three lines: the section and the two keys.
+            EXPECT_EQ(read.Serialize(), bytes);
+            const std::string body = encoding == TextEncoding::Utf16Le
+                                         ? text::Utf16LeToUtf8(std::string_view(bytes).substr(2))
+                                         : bytes;
+            EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 3);
+            EXPECT_EQ(std::count(body.begin(), body.end(), '\r'), 3);
+        }
     }
 }

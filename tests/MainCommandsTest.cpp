@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "TestUtil.h"
 #include "UiFakes.h"
 #include "platform/IniFile.h"
@@ -528,4 +530,38 @@ TEST_F(MainWindow, EveryLinkOfTheThreePagesNamesACommand) {
         }
     }
     EXPECT_GT(links, 90);
+}
+
+TEST_F(MainWindow, NamesWithALineBreakAreRefusedAndTypedLineBreaksBecomeBlanks) {
+    // A folder or file whose name holds a line break (legal on Linux) cannot be stored on one
+    // line of a settings file: the choice is refused with a message and nothing changes.
+    g_appData.m_project.m_strSourceFolder = "/srv/old/";
+    for (const char* picked : {"/srv/a\nb", "/srv/a\rb/"}) {
+        Fresh();
+        host.folderAnswers = {picked};
+        Go("selectfolder");
+        ASSERT_EQ(host.messages.size(), 1u) << picked;
+        EXPECT_EQ(host.messages[0].text, LanguageTexts[1870]);
+        EXPECT_EQ(host.messages[0].caption, LanguageTexts[1871]);
+        EXPECT_FALSE(LanguageTexts[1870].empty());
+        EXPECT_EQ(g_appData.m_project.m_strSourceFolder, "/srv/old/");
+        ExpectNoChange(picked);
+    }
+    Fresh();
+    host.fileAnswers = {{true, dir / "a\nb.zelk", "a\nb.zelk"}};
+    main.OnSaveProjectAs();
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(g_appData.m_project.m_strPath, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a\nb.zelk"));
+
+    // A pasted text keeps to one line; the saved project reads back with the same keys.
+    Fresh();
+    host.textAnswers = {std::string("Tom\r\nand\nJerry\n")};
+    Go("maintitle");
+    EXPECT_EQ(g_appData.m_project.m_strTextMainTitle, "Tom and Jerry");
+    g_appData.m_project.m_strPath = dir / "p.zelk";
+    ASSERT_TRUE(g_appData.SaveProject());
+    const std::string body = text::Utf16LeToUtf8(ReadFile(dir / "p.zelk").substr(2));
+    EXPECT_TRUE(text::Contains(body, "\r\nMAINTITLE=Tom and Jerry\r\n"));
+    EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 82);  // comment, 9 sections, 72 keys
 }

@@ -55,15 +55,17 @@ TEST_F(PatternList, ForbiddenCharactersAreRefusedWithTheirMessage) {
 
 TEST_F(PatternList, EntriesAreTrimmedLowerCasedSortedAndUnique) {
     ui::PatternListModel model(project, host, true);
-    for (const char* typed : {"  .HTML  ", ".css", "DSC0", ".Html", "   ", ".css"}) {
+    for (const char* typed :
+         {"  .HTML  ", ".css", "DSC0", ".Html", "   ", ".css", "my\r\nfile\n", "\n"}) {
         model.SetEditText(typed);
         EXPECT_TRUE(model.Add());
         EXPECT_EQ(model.EditText(), "");
     }
-    EXPECT_EQ(model.Entries(), (Entries{".css", ".html", "dsc0"}));
+    // A pasted line break is a blank, as the project file stores it.
+    EXPECT_EQ(model.Entries(), (Entries{".css", ".html", "dsc0", "my file"}));
     EXPECT_TRUE(project.m_includes.empty());  // nothing stored before Ok
     model.Ok();
-    EXPECT_EQ(project.m_includes, (Entries{".css", ".html", "dsc0"}));
+    EXPECT_EQ(project.m_includes, (Entries{".css", ".html", "dsc0", "my file"}));
 }
 
 TEST_F(PatternList, HandEditedListShowsBlanksDroppedAndDuplicatesKept) {

@@ -271,3 +271,25 @@ TEST_F(ProjectFile, UnwritableFileReportsTheFailureAndStaysUnsaved) {
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
+
+TEST_F(ProjectFile, FolderPathsKeepTheirBytesAndBlanksOtherTextsAreShownAsUtf8) {
+    // A Linux name is bytes: the folders come back exactly, in both encodings of the file and
+    // after a save; a title (text, not a path) keeps today's rule and shows U+FFFD.
+    const std::string source = "/srv/l\xE4tin/";
+    const std::string output = "/srv/web \xFF/";
+    const std::string body = "[OUTPUT]\r\nTITLE=T\xE4\r\nFOLDER=\"" + output +
+                             "\"\r\n[SOURCE]\r\nFOLDER=" + source + "\r\n";
+    for (const std::string& bytes : {body, "\xFF\xFE" + text::BytesToUtf16Le(body)}) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 2)));
+        WriteFile(dir / "p.zelk", bytes);
+        g_appData.LoadProject(dir / "p.zelk", "p.zelk");
+        EXPECT_EQ(g_appData.m_project.m_strSourceFolder, source);
+        EXPECT_EQ(g_appData.m_project.m_strOutputFolder, output);
+        EXPECT_EQ(g_appData.m_project.m_strOutputTitle, "T\xEF\xBF\xBD");
+
+        ASSERT_TRUE(g_appData.SaveProject());
+        g_appData.LoadProject(dir / "p.zelk", "p.zelk");
+        EXPECT_EQ(g_appData.m_project.m_strSourceFolder, source);
+        EXPECT_EQ(g_appData.m_project.m_strOutputFolder, output);
+    }
+}

@@ -2,6 +2,10 @@
 // start, and a build observer that records every call.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +19,28 @@
 #include "data/LanguageTexts.h"
 #include "data/TextFormat.h"
 #include "index/Work.h"
+
+/// Removes everything below the open folder fd through descriptors, so that no path grows longer
+/// than one name (a tree deeper than PATH_MAX), then closes fd.
+inline void RemoveBelowFolder(int fd) {
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    for (const std::string& name : names) {
+        if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+        const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (sub >= 0) RemoveBelowFolder(sub);
+        unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    }
+    closedir(dir);
+}
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
@@ -33,6 +59,12 @@ public:
                                          std::filesystem::perm_options::add, ec);
         }
         std::filesystem::remove_all(path_, ec);
+        // A tree deeper than PATH_MAX cannot be removed by paths.
+        if (std::filesystem::exists(path_, ec)) {
+            const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd >= 0) RemoveBelowFolder(fd);
+            rmdir(path_.c_str());
+        }
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

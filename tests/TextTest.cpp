@@ -23,6 +23,36 @@ TEST(Text, Utf16RoundTripKeepsEveryPlane) {
     EXPECT_EQ(text::Utf8ToUtf16Le("A"), std::string("A\0", 2));
 }
 
+TEST(Text, BytesThatAreNotUtf8GoThroughUtf16AndBackUnchanged) {
+    const std::string cases[] = {
+        "l\xE4tin",                      // a Latin-1 name
+        "\xFF\xFE\x80",                  // lone bytes of every kind
+        "\xC3",                          // a sequence cut short
+        "\xED\xA0\x80",                  // an encoded surrogate, which UTF-8 forbids
+        "\xC3\xA4\xE4\xF0\x9F\x98\x80",  // valid text around a lone byte
+        "",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        EXPECT_EQ(text::BytesFromUtf16Le(text::BytesToUtf16Le(bytes)), bytes);
+    }
+    // Valid text gives the units of the ordinary conversion; a lone byte a lone low surrogate.
+    const std::string valid = "a\xC3\xA4\xF0\x9F\x98\x80";
+    EXPECT_EQ(text::BytesToUtf16Le(valid), text::Utf8ToUtf16Le(valid));
+    EXPECT_EQ(text::BytesToUtf16Le("\xE4"), std::string("\xE4\xDC", 2));
+    // Other unpaired surrogates still read as U+FFFD.
+    EXPECT_EQ(text::BytesFromUtf16Le(std::string("\x00\xDC\x41\x00\x00\xD8", 6)),
+              "\xEF\xBF\xBD"
+              "A\xEF\xBF\xBD");
+}
+
+TEST(Text, LineBreaksBecomeBlanks) {
+    EXPECT_EQ(text::LineBreaksToBlanks("a\r\nb\rc\nd\n\n"), "a b c d  ");
+    EXPECT_EQ(text::LineBreaksToBlanks("plain"), "plain");
+    EXPECT_TRUE(text::HasLineBreak("a\rb"));
+    EXPECT_FALSE(text::HasLineBreak("a\tb"));
+}
+
 TEST(Text, BrokenInputBecomesReplacementCharacter) {
     EXPECT_EQ(text::SanitizeUtf8("a\xFF"
                                  "b"),
@@ -80,4 +110,28 @@ TEST(NaturalCompare, SlashSortsBeforeEveryOtherCharacter) {
     EXPECT_LT(NaturalCompare("/a/", "/a-b/"), 0);
     EXPECT_LT(NaturalCompare("/a/zzz/", "/ab/"), 0);
     EXPECT_LT(NaturalCompare("/a/", "/a/b/"), 0);
+}
+
+TEST(NaturalCompare, LongSharedStartsAndDigitRunsThatBeginInThem) {
+    // Deep relative paths share long starts; a digit run that begins in the shared part is
+    // still compared whole, as a number.
+    const std::string deep = "/" + std::string(300, 'a') + "/Stufe 01";
+    struct Case {
+        std::string a, b;
+        int sign;
+    } cases[] = {
+        {"x19", "x100", -1},
+        {"x100", "x19", 1},
+        {"d/007a", "d/07b", -1},
+        {"n0010", "n009", 1},
+        {deep + "9/", deep + "10/", -1},  // 019 against 0110
+        {deep + "/", deep + "0/", -1},
+        {deep + "/B", deep + "/b", 0},
+        {deep, deep, 0},
+    };
+    for (const Case& c : cases) {
+        const int order = NaturalCompare(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign)
+            << c.a.substr(c.a.size() - 12) << " / " << c.b.substr(c.b.size() - 12);
+    }
 }

@@ -155,6 +155,13 @@ void BuildProgress::OnSelectOutput() {
     request.initialName = OutputFileText();
     FileDialogResult chosen = m_view.RunFileDialog(request);
     if (!chosen.ok) return;
+    // The output folder is stored on one line of the project file; a name with a line break
+    // (legal on Linux) would name another folder there.
+    if (text::HasLineBreak(chosen.path)) {
+        m_view.ShowMessage(LanguageTexts[1870], LanguageTexts[1871], MessageButtons::Ok,
+                           MessageIcon::Warning);
+        return;
+    }
 
     CProjectSettings& p = m_app.m_project;
     std::string ext = ExtensionOf(chosen.name);

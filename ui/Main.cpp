@@ -82,6 +82,8 @@ const std::vector<const UiCommand*>& DispatchOrder() {
 constexpr int kRecentLinks = 20;
 
 std::string TreatedText(std::string value, unsigned treatment) {
+    // A setting is one line of the project file: a pasted line break becomes a blank.
+    value = text::LineBreaksToBlanks(value);
     if (treatment & kQuotes) value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
     if (treatment & kTrim) value = text::Trim(value);
     if (treatment & kLower) value = text::ToLowerAscii(value);
@@ -345,7 +347,7 @@ void CMain::OnOpenProject() {
     request.defaultExt = "zelk";
     request.initialFolder = m_app.m_strLastProjectFolder;
     FileDialogResult chosen = m_host.RunFileDialog(request);
-    if (!chosen.ok) return;
+    if (!chosen.ok || RefusedForLineBreak(chosen.path)) return;
     m_app.m_strLastProjectFolder = GetFolderOfPath(chosen.path);
     m_app.LoadProject(chosen.path, chosen.name);
     m_app.UpdateWindowTitle();
@@ -386,7 +388,7 @@ CMain::SaveOutcome CMain::SaveProjectAs() {
     request.initialFolder = m_app.m_strLastProjectFolder;
     request.initialName = project.m_strName;
     FileDialogResult chosen = m_host.RunFileDialog(request);
-    if (!chosen.ok) return SaveOutcome::Cancelled;
+    if (!chosen.ok || RefusedForLineBreak(chosen.path)) return SaveOutcome::Cancelled;
 
     const std::string oldName = project.m_strName;
     const std::string oldPath = project.m_strPath;
@@ -431,12 +433,21 @@ void CMain::OnWebsite() { m_host.OpenWithDesktop(LanguageTexts[30]); }
 
 void CMain::OnUserManual() { m_host.OpenWithDesktop(LanguageTexts[34]); }
 
+bool CMain::RefusedForLineBreak(const std::string& path) {
+    // Paths are stored one per line in the project file and in config.ini, and a changed path
+    // would name another folder: a name with a line break (legal on Linux) is not taken.
+    if (!text::HasLineBreak(path)) return false;
+    m_host.ShowMessage(LanguageTexts[1870], LanguageTexts[1871], MessageButtons::Ok,
+                       MessageIcon::Warning);
+    return true;
+}
+
 bool CMain::ChooseSourceFolder() {
     CProjectSettings& project = m_app.m_project;
     std::string start =
         project.m_strSourceFolder.empty() ? m_app.m_strLastSourceFolder : project.m_strSourceFolder;
     std::string folder = m_host.BrowseForFolder(LanguageTexts[60], start);
-    if (folder.empty()) return false;
+    if (folder.empty() || RefusedForLineBreak(folder)) return false;
     if (folder.back() != '/') folder += '/';
     project.m_strSourceFolder = folder;
     m_app.m_strLastSourceFolder = folder;

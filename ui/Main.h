@@ -94,6 +94,8 @@ private:
     void RunCommand(const UiCommand& command, const std::string& address);
     void EditText(const UiCommand& command);
     void OpenRecentProject(const std::string& address);
+    // True (after a message box) when path holds a line break, which no setting can store.
+    bool RefusedForLineBreak(const std::string& path);
     // The folder picker for the source folder, opening at the project's or the last one; on a
     // choice sets both (with a trailing "/") and returns true.
     bool ChooseSourceFolder();

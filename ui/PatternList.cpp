@@ -14,7 +14,10 @@ namespace {
 constexpr const char* kIncludeForbidden = "\\/?:*\"><|";
 constexpr const char* kExcludeForbidden = "?:*\"><|";
 
-std::string Treated(const std::string& text) { return text::ToLowerAscii(text::Trim(text)); }
+// A pasted line break becomes a blank: the list is stored on one line of the project file.
+std::string Treated(const std::string& text) {
+    return text::ToLowerAscii(text::Trim(text::LineBreaksToBlanks(text)));
+}
 
 }  // namespace
 

@@ -52,7 +52,8 @@ bool CWork::WriteFolderSection(uint64_t id) {
         if (!OpenOutputFile(FolderPagePath(id, mode))) return false;
         const std::string title =
             text::SanitizeUtf8(prefix + TransformDisplayName(folder->relPath));
-        const std::string base = mode == 3 ? "../../" + p.m_strOutputTitle + p.m_strOutputExt : "";
+        const std::string base =
+            mode == 3 ? "../../" + PageAddress(p.m_strOutputTitle + p.m_strOutputExt) : "";
         WritePageStart(title, base);
     } else if (mode == 3) {
         CreateLargeVolumeFolders();

@@ -7,6 +7,7 @@
 #include "index/Work.h"
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
+#include "writer/PageNames.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
         head += "<style type=\"text/css\">\n" + css + "\n</style>\n</head>\n";
         return head;
     }
-    head += "<link href=\"" + p.m_strOutputTitle +
-            ".css \" rel=\"stylesheet\" type=\"text/css\">\n</head>\n";
+    head += "<link href=\"" + PageAddress(p.m_strOutputTitle + ".css") +
+            " \" rel=\"stylesheet\" type=\"text/css\">\n</head>\n";
     if (!m_bCssWritten) {
         WriteStyleSheet(css);
         m_bCssWritten = true;

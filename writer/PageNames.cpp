@@ -1,6 +1,9 @@
 #include "writer/PageNames.h"
 
 #include "data/AppData.h"
+#include "data/TextFormat.h"
+#include "platform/Text.h"
+#include "writer/NameTransforms.h"
 
 namespace {
 
@@ -21,8 +24,14 @@ std::string FolderPagePath(uint64_t id, int mode) {
 
 std::string FolderPageLink(uint64_t id, int mode) {
     const CProjectSettings& p = g_appData.m_project;
-    if (id == 1) return p.m_strOutputTitle + p.m_strOutputExt;
-    return NumberedPageName(id, mode);
+    if (id == 1) return PageAddress(p.m_strOutputTitle + p.m_strOutputExt);
+    return PageAddress(NumberedPageName(id, mode));
+}
+
+std::string PageAddress(std::string_view relative) {
+    // The page files keep their names; only the address is encoded. Blanks are encoded here
+    // whatever LINK/SPACES says: that setting is for the links of the listed files.
+    return HtmlEscape(text::ReplaceAll(EncodeLinkPart(relative), " ", "%20"));
 }
 
 std::string LargeVolumeFolder() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// The main page of the open project on disk: F + T + X (MainPagePath of its settings).
 std::string MainPagePath();
@@ -14,8 +15,15 @@ std::string MainPagePath();
 std::string FolderPagePath(uint64_t id, int mode);
 
 /// The relative address of folder id's page (the root's is the main page, T + X): mode 2
-/// T + "-" + id + X, any other mode T + "--/" + id/1000 + "/" + T + "-" + id + X.
+/// T + "-" + id + X, any other mode T + "--/" + id/1000 + "/" + T + "-" + id + X; in the form
+/// of PageAddress, ready for an href.
 std::string FolderPageLink(uint64_t id, int mode);
+
+/// A relative address of one of the index's own files (a page, the style sheet) as it stands in
+/// an attribute value: percent-encoded like a file link (EncodeLinkPart), each blank as "%20",
+/// then HTML-escaped. A title such as "Tom & Jerry #1 100% ?x" then still reaches its page,
+/// whose file keeps the title as it is.
+std::string PageAddress(std::string_view relative);
 
 /// The folder of mode 3 that holds the numbered page folders: F + T + "--".
 std::string LargeVolumeFolder();

@@ -70,8 +70,8 @@ ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest
     if (request.save && request.confirmOverwrite) style |= wxFD_OVERWRITE_PROMPT;
     const wxString title =
         request.title.empty() ? wxString(wxFileSelectorPromptStr) : FromUtf8(request.title);
-    wxFileDialog dialog(owner, title, FromUtf8(request.initialFolder),
-                        FromUtf8(request.initialName), FromUtf8(request.filter), style);
+    wxFileDialog dialog(owner, title, FromPath(request.initialFolder),
+                        FromPath(request.initialName), FromUtf8(request.filter), style);
     ui::FileDialogResult result;
     wxFileName chosen;
     for (;;) {
@@ -84,9 +84,9 @@ ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest
             break;
         }
         const std::string existing =
-            ui::ExistingOpenChoice(ToUtf8(chosen.GetFullPath()), request.defaultExt);
+            ui::ExistingOpenChoice(ToPath(chosen.GetFullPath()), request.defaultExt);
         if (!existing.empty()) {
-            chosen.Assign(FromUtf8(existing));
+            chosen.Assign(FromPath(existing));
             break;
         }
         // As the toolkit would have said it, in the UI language; then the dialog again.
@@ -94,21 +94,21 @@ ui::FileDialogResult ShowFileDialog(wxWindow* owner, const ui::FileDialogRequest
                        ui::MessageIcon::Error);
     }
     result.ok = true;
-    result.path = ToUtf8(chosen.GetFullPath());
-    result.name = ToUtf8(chosen.GetFullName());
+    // Paths keep the bytes of their Linux names, which need not be UTF-8.
+    result.path = ToPath(chosen.GetFullPath());
+    result.name = ToPath(chosen.GetFullName());
     return result;
 }
 
 void OpenWithDesktopHandler(const std::string& addressOrPath) {
     static const char* const kWebSchemes[] = {"http://", "https://", "mailto:", "file://"};
-    wxString target = FromUtf8(addressOrPath);
     for (const char* scheme : kWebSchemes) {
         if (addressOrPath.rfind(scheme, 0) == 0) {
-            wxLaunchDefaultBrowser(target);
+            wxLaunchDefaultBrowser(FromUtf8(addressOrPath));
             return;
         }
     }
-    wxLaunchDefaultApplication(target);
+    wxLaunchDefaultApplication(FromPath(addressOrPath));
 }
 
 void WindowHost::SetTitle(const std::string& title) { m_frame->SetTitle(FromUtf8(title)); }
@@ -128,10 +128,10 @@ ui::MessageAnswer WindowHost::ShowMessage(const std::string& text, const std::st
 
 std::string WindowHost::BrowseForFolder(const std::string& title,
                                         const std::string& initialFolder) {
-    wxDirDialog dialog(Owner(), FromUtf8(title), FromUtf8(initialFolder),
+    wxDirDialog dialog(Owner(), FromUtf8(title), FromPath(initialFolder),
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return {};
-    std::string folder = ToUtf8(dialog.GetPath());
+    std::string folder = ToPath(dialog.GetPath());
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }

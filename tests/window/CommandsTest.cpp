@@ -356,6 +356,22 @@ TEST_F(Commands, IndexFolderButtonTakesTheFolderFromTheFolderDialog) {
     EXPECT_EQ(g_appData.m_project.m_strSourceFolder, folder + "/");
 }
 
+TEST_F(Commands, FolderWhoseNameIsNotUtf8KeepsItsBytesAndShowsAReplacementCharacter) {
+    // A Linux name is bytes: the setting keeps them (the build lists that very folder); the
+    // page shows U+FFFD in place of the byte that is not UTF-8.
+    OpenWindow();
+    const std::string folder = ScratchDir() + "/l\xE4tin";
+    fs::create_directories(folder);
+    wxTEST_DIALOG(ClickButton(ui::kLayoutIndexFolder),
+                  ExpectDialog<wxDirDialog>([&](wxDirDialog* d) {
+                      d->wxDirDialogBase::SetPath(zwx::FromPath(folder));
+                      return wxID_OK;
+                  }));
+    EXPECT_EQ(g_appData.m_project.m_strSourceFolder, folder + "/");
+    const std::string shown = ScratchDir() + "/l\xEF\xBF\xBDtin/";
+    EXPECT_NE(Shown("FOLDER").find(shown), std::string::npos) << Shown("FOLDER");
+}
+
 // The real modal loop, typed into by the mouse-and-keyboard simulator: Enter in the field is Ok.
 TEST_F(Commands, EnterInTheTextEditFieldIsOk) {
     OpenSettingsPage();
