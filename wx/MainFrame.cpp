@@ -193,7 +193,8 @@ void MainFrame::PlaceWindow() {
 }
 
 bool MainFrame::Show(bool show) {
-    const bool changed = wxFrame::Show(show);
+    // Bound before the show: the toolkit may learn the frame's extents, and so change the
+    // window's outer size, while it shows the window.
     if (show && !m_shown) {
         m_shown = true;
         m_shownAt = std::chrono::steady_clock::now();
@@ -202,23 +203,25 @@ bool MainFrame::Show(bool show) {
             Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
         }
     }
-    return changed;
+    return wxFrame::Show(show);
 }
 
 // A window manager places a new window at its own choice and takes a position set before the
 // window was mapped as a mere suggestion, or ignores it. Once the manager has framed the
-// window (its first move, and its full outer size), the window is moved to the placement: a
-// move asked of a mapped window is honoured. A busy manager may still place it once more, so
-// the position is checked again on the next moves, a few times at most. A window that has not
-// settled within a few seconds stays where it is: a later move is the user's.
+// window (its first move, or the outer size that its extents give), the window is moved to the
+// placement: a move asked of a mapped window is honoured. A busy manager may still place it
+// once more, so the rectangle is checked again on the next moves, a few times at most. A window
+// that has not settled within a few seconds stays where it is: a later move is the user's.
 template <class Event>
 void MainFrame::OnSettling(Event& event) {
     event.Skip();
-    if (event.GetEventType() == wxEVT_MOVE) m_framed = true;
     const wxRect now = GetRect();
+    // The manager has framed the window when it moves it, or when the frame's extents, once
+    // known, change the outer size that the window was given.
+    if (event.GetEventType() == wxEVT_MOVE || now.GetSize() != m_placed.GetSize()) m_framed = true;
     const bool late = std::chrono::steady_clock::now() - m_shownAt > std::chrono::seconds(5);
-    if (!late && (!m_framed || now.GetSize() != m_placed.GetSize())) return;
-    if (late || now.GetPosition() == m_placed.GetPosition() || m_placeAttempts == 3) {
+    if (!late && !m_framed) return;
+    if (late || now == m_placed || m_placeAttempts == 5) {
         Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
         Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
         return;

@@ -126,7 +126,7 @@ protected:
             e.Skip();
         });
         ASSERT_TRUE(m_frame->Close());
-        ASSERT_TRUE(PumpUntil([&] { return *destroyed; }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return *destroyed; }));
         m_frame = nullptr;
     }
     // Opens the window of a first start and waits until it stands at its rectangle; the
@@ -134,8 +134,7 @@ protected:
     std::string ToolkitWarningsOfStart() {
         std::string text = StandardErrorDuring([&] {
             OpenWindow();
-            EXPECT_TRUE(
-                PumpUntil([&] { return m_frame->GetScreenRect() == DefaultRectangle(); }, 5000))
+            EXPECT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == DefaultRectangle(); }))
                 << Describe(m_frame->GetScreenRect());
             WaitIdle();
         });
@@ -352,15 +351,13 @@ TEST_F(ManagedWindowSession, SectionHeadingsShowTheirHelpLinksAtTheFirstStartSiz
         WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
         WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
         OpenWindow();
-        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }, 5000))
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
             << Describe(m_frame->GetScreenRect());
         Navigate("http://zelkgen.invalid/newproject0");
-        ASSERT_TRUE(PumpUntil(
-            [&] {
-                return Eval("Array.from(document.images).every(function(i){return i.complete;})") ==
-                       "true";
-            },
-            5000));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Eval("Array.from(document.images).every(function(i){return i.complete;})") ==
+                   "true";
+        }));
         // Each section's heading is the first cell of its table; what does not fit is listed.
         EXPECT_EQ(Eval("document.querySelectorAll('table.tab').length"), "8");
         EXPECT_EQ(Eval("(function(){var cut=[];"
