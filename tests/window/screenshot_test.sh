@@ -12,12 +12,13 @@ if [ "${1:-}" = "--judge" ]; then
     colours() { convert "$out" -crop "$1" +repage -format %k info:; }
     strip=$(colours 1000x80+100+25)
     page=$(colours 1000x400+100+120)
-    echo "colours: strip $strip, page $page" >&2
+    # The last judgement is kept beside the screenshot, for the message of a failed test.
+    echo "colours: strip $strip, page $page" >"$out.colours"
     [ "$strip" -gt 50 ] && [ "$page" -gt 20 ]
     exit
 fi
 script="$1" program="$2" out="$3"
 bash "$script" "$out" "$program" 120 "bash ${BASH_SOURCE[0]@Q} --judge" >/dev/null || {
-    echo "the button strip or the page is not drawn" >&2
+    echo "the button strip or the page is not drawn ($(cat "$out.colours" 2>/dev/null))" >&2
     exit 1
 }
