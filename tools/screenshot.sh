@@ -18,14 +18,21 @@ done
 home="$(mktemp -d)"
 trap 'kill "${app:-}" "${xvfb:-}" 2>/dev/null || true; rm -rf "$home"' EXIT
 
-# A free display number.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to its standard output, so that
+# runs side by side never share a display.
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$home/display" 2>/dev/null &
 xvfb=$!
-for _ in $(seq 600); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+display=""
+for _ in $(seq 600); do
+    # The number is whole once its line has ended.
+    if [ "$(wc -l <"$home/display")" -ge 1 ]; then
+        display="$(head -n 1 "$home/display")"
+        break
+    fi
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$display" ] || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
 
 env DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home" XDG_DOCUMENTS_DIR="$home/Documents" \

@@ -210,8 +210,8 @@ bool MainFrame::Show(bool show) {
 // window was mapped as a mere suggestion, or ignores it. Once the manager has framed the
 // window (its first move, or the outer size that its extents give), the window is moved to the
 // placement: a move asked of a mapped window is honoured. A busy manager may still place it
-// once more, so the rectangle is checked again on the next moves, a few times at most. A window
-// that has not settled within a few seconds stays where it is: a later move is the user's.
+// once more, so every move of the first few seconds is checked, with a few corrections at most;
+// after that the window stays where it is: a later move is the user's.
 template <class Event>
 void MainFrame::OnSettling(Event& event) {
     event.Skip();
@@ -221,11 +221,14 @@ void MainFrame::OnSettling(Event& event) {
     if (event.GetEventType() == wxEVT_MOVE || now.GetSize() != m_placed.GetSize()) m_framed = true;
     const bool late = std::chrono::steady_clock::now() - m_shownAt > std::chrono::seconds(5);
     if (!late && !m_framed) return;
-    if (late || now == m_placed || m_placeAttempts == 5) {
+    if (late || m_placeAttempts == 5) {
         Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
         Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
         return;
     }
+    // Standing at the placement is not yet the end: a busy manager may still place the
+    // window after the first move it reported.
+    if (now == m_placed) return;
     ++m_placeAttempts;
     CallAfter([this] { SetSize(m_placed); });
 }
