@@ -1,5 +1,6 @@
 #include "data/AppData.h"
 
+#include <initializer_list>
 #include <memory>
 
 #include "data/ConfigFile.h"
