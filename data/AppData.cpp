@@ -1,21 +1,15 @@
 #include "data/AppData.h"
 
+#include <initializer_list>
 #include <memory>
 
+#include "data/ConfigFile.h"
 #include "data/LanguageTexts.h"
 #include "platform/Folders.h"
 #include "platform/HttpClient.h"
-#include "platform/IniFile.h"
 #include "platform/Text.h"
 
 CAppData g_appData;
-
-namespace {
-
-// Configuration values are read through a buffer of 260 characters.
-constexpr size_t kConfigBufferChars = 260;
-
-}  // namespace
 
 void CAppData::ResetProject() {
     CProjectSettings& p = m_project;
@@ -43,49 +37,27 @@ void CAppData::LoadConfig() {
     m_strConfigFile = m_strDataFolder + "config.ini";
 
     // One read of the file serves every key; a missing file reads as all keys missing.
-    std::optional<IniFile> config = IniFile::Load(m_strConfigFile);
-    auto get = [&](const char* section, const char* key, const char* def) {
-        std::optional<std::string> v = config ? config->Get(section, key) : std::nullopt;
-        return text::TruncateCodePoints(v ? *v : std::string(def), kConfigBufferChars - 1);
-    };
-    // Paths keep their bytes (a Linux name need not be UTF-8) and the blanks at their ends
-    // (part of a Linux name; a blank-only value is an empty slot).
-    auto getPath = [&](const char* section, const char* key) -> std::string {
-        std::optional<std::string> v = config ? config->GetBytes(section, key) : std::nullopt;
-        if (!v || text::Trim(*v).empty()) return {};
-        return text::TruncateCodePoints(*v, kConfigBufferChars - 1);
-    };
-
-    std::optional<std::string> autoUpdate =
-        config ? config->Get("CONFIG", "AUTOUPDATE") : std::nullopt;
-    m_bAutoUpdate = (autoUpdate ? text::ParseLeadingInt(*autoUpdate) : 1) == 1;
-
-    std::string* lastFolders[] = {&m_strLastSourceFolder, &m_strLastOutputFolder,
-                                  &m_strLastProjectFolder};
-    const char* lastKeys[] = {"MRUSFOLDER", "MRUOFOLDER", "MRUPFOLDER"};
-    for (int i = 0; i < 3; ++i) {
-        *lastFolders[i] = getPath("CONFIG", lastKeys[i]);
-        if (lastFolders[i]->empty()) *lastFolders[i] = m_strDataFolder;
+    const ConfigValues config = ReadConfigFile(m_strConfigFile);
+    m_bAutoUpdate = config.autoUpdate;
+    m_rcWindow = config.window;
+    m_strLastSourceFolder = config.lastSourceFolder;
+    m_strLastOutputFolder = config.lastOutputFolder;
+    m_strLastProjectFolder = config.lastProjectFolder;
+    for (std::string* folder :
+         {&m_strLastSourceFolder, &m_strLastOutputFolder, &m_strLastProjectFolder}) {
+        if (folder->empty()) *folder = m_strDataFolder;
     }
+    m_recentProjects.insert(m_recentProjects.end(), config.recentProjects.begin(),
+                            config.recentProjects.end());
 
-    for (int n = 1; n <= 20; ++n) {
-        char key[8];
-        std::snprintf(key, sizeof key, "FILE%02d", n);
-        std::string path = getPath("MRU", key);
-        if (!path.empty()) m_recentProjects.push_back(path);
-    }
-
-    m_strLangFile = text::ToLowerAscii(text::Trim(get("CONFIG", "LANGFILE", "english.lang")));
+    m_strLangFile = config.langFile;
     m_nLanguage = text::Contains(m_strLangFile, "deutsch.lang") ? 1 : 0;
     m_strLangName = m_nLanguage == 1 ? "Deutsch (German)" : "English";
 
     LoadLanguageTable(m_nLanguage);
 
     if (m_bSilent) return;
-    // TOP is stored only at an ordinary exit with the window shown, so until such an exit has
-    // happened every start counts as the first one.
-    std::string top = text::Trim(get("WINDOW", "TOP", "UNK"));
-    RunInteractiveStartSteps(top.empty() || top == "UNK");
+    RunInteractiveStartSteps(config.firstRun);
 }
 
 void CAppData::RunInteractiveStartSteps(bool firstRun) {

@@ -85,7 +85,7 @@ public:
     std::string m_strLastOutputFolder;
     std::string m_strLastProjectFolder;
     Rect m_rcLayout[9];
-    Rect m_rcWindow;
+    Rect m_rcWindow;  // the WINDOW rectangle of config.ini, as LoadConfig read it
     int32_t m_nMinWidth = 1000;
     int32_t m_nMinHeight = 570;
     int32_t m_nLanguage = 0;                // 0 English, 1 German

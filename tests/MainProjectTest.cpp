@@ -7,6 +7,7 @@
 
 #include "TestUtil.h"
 #include "UiFakes.h"
+#include "data/ConfigFile.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 #include "ui/Main.h"
@@ -410,12 +411,12 @@ TEST(WindowPlacement, StoredRectangleIsReadFromTheConfiguration) {
     WriteFile(dir / "config.ini", "[window]\nleft=12\nTOP=-3\nRIGHT=x\n");
     CAppData app;
     app.m_strConfigFile = dir / "config.ini";
-    Rect r = ui::ReadStoredWindowRect(app);
+    Rect r = ReadConfigFile(app.m_strConfigFile).window;
     EXPECT_EQ(r.left, 12);
     EXPECT_EQ(r.top, -3);
     EXPECT_EQ(r.right, 0);
     EXPECT_EQ(r.bottom, 0);
     app.m_strConfigFile = dir / "missing.ini";
-    Rect none = ui::ReadStoredWindowRect(app);
+    Rect none = ReadConfigFile(app.m_strConfigFile).window;
     EXPECT_EQ(none.left + none.top + none.right + none.bottom, 0);
 }

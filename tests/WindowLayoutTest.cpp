@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestUtil.h"
+#include "data/ConfigFile.h"
 #include "platform/IniFile.h"
 #include "ui/WindowLayout.h"
 
@@ -61,12 +62,12 @@ TEST(WindowLayout, StoredRectangleReadsMissingValuesAsZero) {
     TempDir dir;
     CAppData app;
     app.m_strConfigFile = dir / "config.ini";
-    Rect none = ui::ReadStoredWindowRect(app);
+    Rect none = ReadConfigFile(app.m_strConfigFile).window;
     EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0);
 
     ASSERT_TRUE(WriteProfileString("WINDOW", "LEFT", "-5", app.m_strConfigFile));
     ASSERT_TRUE(WriteProfileString("WINDOW", "BOTTOM", "900", app.m_strConfigFile));
-    Rect r = ui::ReadStoredWindowRect(app);
+    Rect r = ReadConfigFile(app.m_strConfigFile).window;
     EXPECT_EQ(r.left, -5);
     EXPECT_EQ(r.top, 0);
     EXPECT_EQ(r.right, 0);

@@ -3,15 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <optional>
 
+#include "data/ConfigFile.h"
 #include "data/LanguageTexts.h"
 #include "data/SettingCodes.h"
 #include "data/TextFormat.h"
-#include "platform/IniFile.h"
+#include "platform/FileIo.h"
 #include "platform/Text.h"
 #include "ui/Pages.h"
 #include "ui/SettingsRows.h"
@@ -77,9 +75,6 @@ const std::vector<const UiCommand*>& DispatchOrder() {
     }();
     return order;
 }
-
-// The number of recent-project links the pages can address.
-constexpr int kRecentLinks = 20;
 
 std::string TreatedText(std::string value, unsigned treatment) {
     // A setting is one line of the project file: a pasted line break becomes a blank.
@@ -168,14 +163,13 @@ void CMain::RunCommand(const UiCommand& command, const std::string& address) {
             ShowStartPage();
             break;
         case Kind::ChangeLanguage:
-            WriteProfileString("CONFIG", "LANGFILE", LanguageTexts[563], m_app.m_strConfigFile);
+            StoreConfig(kConfigLanguage, LanguageTexts[563]);
             m_host.ShowMessage(LanguageTexts[163], LanguageTexts[164], MessageButtons::Ok,
                                MessageIcon::Information);
             break;
         case Kind::ChangeUpdates:
             m_app.m_bAutoUpdate = !m_app.m_bAutoUpdate;
-            WriteProfileString("CONFIG", "AUTOUPDATE", m_app.m_bAutoUpdate ? "1" : "0",
-                               m_app.m_strConfigFile);
+            StoreConfig(kConfigUpdates);
             m_app.UpdateWindowTitle();
             ShowInfoPage();
             break;
@@ -262,7 +256,8 @@ void CMain::EditText(const UiCommand& command) {
 
 void CMain::OpenRecentProject(const std::string& address) {
     std::string path;
-    for (int i = 0; i < kRecentLinks; ++i) {
+    // The pages address one link per recent slot of config.ini.
+    for (int i = 0; i < kRecentSlots; ++i) {
         if (text::Contains(address, CommandAddress("mru" + std::to_string(i) + "x")) &&
             i < static_cast<int>(m_app.m_recentProjects.size()))
             path = m_app.m_recentProjects[i];
@@ -467,32 +462,29 @@ void CMain::OnIndexFolder() {
 bool CMain::OnCancel(const WindowState& window) {
     if (!QuerySaveChanges(LanguageTexts[17])) return false;
 
-    // One read and one atomic write of config.ini for every key of the exit.
-    int err = 0;
-    std::optional<IniFile> config = IniFile::Load(m_app.m_strConfigFile, &err);
-    if (!config) {
-        if (err != ENOENT) return true;  // an unreadable file is not replaced; nothing is said
-        config = IniFile(TextEncoding::Utf8);
-    }
-    // A hidden or minimized window keeps the placement of an earlier exit.
+    // One read and one atomic write of config.ini for every key of the exit; a hidden or
+    // minimized window keeps the placement of an earlier exit.
+    unsigned groups = kConfigFolders | kConfigRecent;
+    Rect placement;
     if (window.visible && !window.minimized) {
-        const Rect r = window.maximized ? Rect{1, 1, 1, 1} : window.rect;
-        config->Set(kWindowSection, "TOP", std::to_string(r.top));
-        config->Set(kWindowSection, "BOTTOM", std::to_string(r.bottom));
-        config->Set(kWindowSection, "LEFT", std::to_string(r.left));
-        config->Set(kWindowSection, "RIGHT", std::to_string(r.right));
+        groups |= kConfigPlacement;
+        placement = window.maximized ? Rect{1, 1, 1, 1} : window.rect;
     }
-    config->Set("CONFIG", "MRUSFOLDER", m_app.m_strLastSourceFolder);
-    config->Set("CONFIG", "MRUOFOLDER", m_app.m_strLastOutputFolder);
-    config->Set("CONFIG", "MRUPFOLDER", m_app.m_strLastProjectFolder);
-    for (int n = 1; n <= kRecentLinks; ++n) {
-        char key[8];
-        std::snprintf(key, sizeof key, "FILE%02d", n);
-        const auto& recent = m_app.m_recentProjects;
-        config->Set("MRU", key, static_cast<size_t>(n - 1) < recent.size() ? recent[n - 1] : " ");
-    }
-    config->Save(m_app.m_strConfigFile);
+    StoreConfig(groups, {}, placement);
     return true;
+}
+
+void CMain::StoreConfig(unsigned groups, const std::string& langFile, const Rect& placement) {
+    ConfigValues config;
+    config.window = placement;
+    config.lastSourceFolder = m_app.m_strLastSourceFolder;
+    config.lastOutputFolder = m_app.m_strLastOutputFolder;
+    config.lastProjectFolder = m_app.m_strLastProjectFolder;
+    config.recentProjects = m_app.m_recentProjects;
+    config.langFile = langFile;
+    config.autoUpdate = m_app.m_bAutoUpdate;
+    // A file that cannot be read or written keeps what it holds; nothing is said.
+    WriteConfigFile(m_app.m_strConfigFile, config, groups);
 }
 
 }  // namespace ui

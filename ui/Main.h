@@ -32,9 +32,6 @@ WindowPlacement ComputeWindowPlacement(const Rect& stored, int screenWidth, int 
                                        int virtualWidth, int virtualHeight, int minWidth,
                                        int minHeight);
 
-/// The config.ini section of the window placement.
-inline constexpr const char* kWindowSection = "WINDOW";
-
 /// The start of every command address of the UI pages; the host never resolves.
 inline constexpr const char* kCommandAddressPrefix = "http://zelkgen.invalid/";
 
@@ -105,6 +102,9 @@ private:
     SaveOutcome SaveProjectAs();
     // Writes the project file; a failure is shown on one message box. True when written.
     bool WriteProjectFile();
+    // Writes the config.ini keys of groups (ConfigGroup bits) from the program's state, with
+    // langFile as the language file and placement as the window rectangle.
+    void StoreConfig(unsigned groups, const std::string& langFile = {}, const Rect& placement = {});
 
     CAppData& m_app;
     IUiHost& m_host;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/IniFile.h"
-
 namespace ui {
 
 namespace {
@@ -42,12 +40,6 @@ void StripSeparatorColumns(const Rect layout[kLayoutCount], int columns[8]) {
     for (int entry : rightOf) columns[n++] = layout[entry].right;
     columns[n++] = layout[kLayoutManual].left - 1;
     columns[n++] = layout[kLayoutWebsite].left - 1;
-}
-
-Rect ReadStoredWindowRect(const CAppData& app) {
-    const std::string& file = app.m_strConfigFile;
-    return {GetProfileInt("WINDOW", "LEFT", 0, file), GetProfileInt("WINDOW", "TOP", 0, file),
-            GetProfileInt("WINDOW", "RIGHT", 0, file), GetProfileInt("WINDOW", "BOTTOM", 0, file)};
 }
 
 }  // namespace ui

@@ -1,5 +1,5 @@
 // Where the parts of the main window go: the eight buttons of the strip and the web view below
-// them, and the window rectangle stored in config.ini. Pure arithmetic, tested headless.
+// them. Pure arithmetic, tested headless.
 #pragma once
 
 #include "data/AppData.h"
@@ -32,9 +32,5 @@ void ComputeStripLayout(int clientWidth, int clientHeight, int buttonWidth, int 
 /// between the buttons (right of Index Folder, Build Index, New, Open, Save and Save As, left
 /// of User Manual and Website), in that order.
 void StripSeparatorColumns(const Rect layout[kLayoutCount], int columns[8]);
-
-/// The WINDOW rectangle stored in the configuration file (LEFT, TOP, RIGHT, BOTTOM; missing
-/// values and a missing file read as 0).
-Rect ReadStoredWindowRect(const CAppData& app);
 
 }  // namespace ui

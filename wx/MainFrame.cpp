@@ -185,8 +185,8 @@ void MainFrame::PlaceWindow() {
     wxRect all;
     for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
     ui::WindowPlacement p =
-        ui::ComputeWindowPlacement(ui::ReadStoredWindowRect(m_app), primary.width, primary.height,
-                                   all.width, all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
+        ui::ComputeWindowPlacement(m_app.m_rcWindow, primary.width, primary.height, all.width,
+                                   all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
     m_placed = ToWx(p.rect);
     SetSize(m_placed);
     if (p.maximized) Maximize(true);
