@@ -39,7 +39,8 @@ public:
 
     /// The prepared folder with that id, taken out of the pool: waits while a worker prepares
     /// it, and prepares it on the calling thread when no worker has begun. Null when the id was
-    /// never submitted (or was taken before), or when the build is cancelled meanwhile.
+    /// never submitted (or was taken before, or a folder after it in order was taken), or when
+    /// the build is cancelled meanwhile.
     std::unique_ptr<PreparedFolder> Take(uint64_t id);
 
 private:
