@@ -1,8 +1,8 @@
 #include "index/ScanPool.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <exception>
+#include <thread>
+#include <utility>
 
 #include "platform/NaturalCompare.h"
 
@@ -11,9 +11,6 @@ namespace {
 // Workers begin no further folder while the folders they have prepared and the scanner has not
 // yet taken hold this many entries: enough to keep every worker busy, small beside the index.
 constexpr size_t kMaxReadyEntries = size_t{1} << 15;
-
-// How often a scanner that waits for a worker looks at the cancel flag.
-constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 
 constexpr unsigned kMaxThreadsByDefault = 16;
 constexpr unsigned kMaxThreads = 64;
@@ -32,99 +29,36 @@ unsigned ScanThreadCount() {
     return cpus < kMaxThreadsByDefault ? cpus : kMaxThreadsByDefault;
 }
 
-bool ScanPool::ScanOrder::operator()(const Job* a, const Job* b) const {
-    const int order = NaturalCompare(a->relPath, b->relPath);
-    return order < 0 || (order == 0 && a->id < b->id);
+int ScanPool::Listing::Compare(const Job& a, const Job& b) const {
+    return NaturalCompare(a.relPath, b.relPath);
+}
+
+std::optional<ScanPool::Listing::Result> ScanPool::Listing::Run(const Job& job, Scratch&) const {
+    Result result = PrepareFolder(job.place, rules, &cancel, handles);
+    // Without a result the scanner prepares the folder itself.
+    if (!result) return std::nullopt;
+    return result;
+}
+
+size_t ScanPool::Listing::Weight(const Result& result) const {
+    return result->listing.entries.size();
 }
 
 ScanPool::ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* handles,
                    const std::atomic<bool>& cancel)
-    : rules_(rules), handles_(handles), cancel_(cancel) {
-    workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
-}
+    : listing_{rules, handles, cancel},
+      pool_(listing_, workers, LookAheadLimits{.maxReadyWeight = kMaxReadyEntries}, cancel) {}
 
-ScanPool::~ScanPool() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    workAvailable_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-}
+ScanPool::~ScanPool() = default;
 
 void ScanPool::Submit(const FolderEntry& folder) {
-    auto job = std::make_unique<Job>();
-    job->id = folder.id;
-    job->relPath = folder.relPath;
-    job->place = PlaceOf(folder);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Job* raw = job.get();
-        if (!jobs_.emplace(folder.id, std::move(job)).second) return;
-        queue_.insert(raw);
-    }
-    workAvailable_.notify_one();
-}
-
-void ScanPool::WorkerLoop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        workAvailable_.wait(lock, [this] {
-            return stop_ || (!queue_.empty() && readyEntries_ < kMaxReadyEntries);
-        });
-        if (stop_) return;
-        if (cancel_.load(std::memory_order_relaxed)) {
-            // Nothing more will be taken; wait for the end without listing anything.
-            queue_.clear();
-            continue;
-        }
-        Job* job = *queue_.begin();
-        queue_.erase(queue_.begin());
-        job->state = State::Running;
-        lock.unlock();
-        std::unique_ptr<PreparedFolder> result;
-        try {
-            result = PrepareFolder(job->place, rules_, &cancel_, handles_);
-        } catch (const std::exception&) {
-            // Out of memory: the scanner prepares the folder itself and meets the failure there.
-        }
-        lock.lock();
-        if (result) readyEntries_ += result->listing.entries.size();
-        job->result = std::move(result);
-        job->state = State::Done;
-        if (awaited_ == job->id) jobDone_.notify_one();
-    }
+    pool_.Submit(folder.id, Listing::Job{folder.relPath, PlaceOf(folder)});
 }
 
 std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {
-    std::unique_ptr<Job> job;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        auto it = jobs_.find(id);
-        if (it == jobs_.end()) return nullptr;
-        Job* raw = it->second.get();
-        if (raw->state == State::Queued) queue_.erase(raw);
-        while (raw->state == State::Running) {
-            if (cancel_.load(std::memory_order_relaxed)) {
-                awaited_ = 0;
-                return nullptr;
-            }
-            awaited_ = id;
-            jobDone_.wait_for(lock, kCancelPoll);
-        }
-        awaited_ = 0;
-        job = std::move(it->second);
-        jobs_.erase(it);
-        const size_t before = readyEntries_;
-        if (job->result) readyEntries_ -= job->result->listing.entries.size();
-        // Workers wait for room only while the ready entries are at the limit.
-        if (before >= kMaxReadyEntries && readyEntries_ < kMaxReadyEntries) {
-            lock.unlock();
-            workAvailable_.notify_all();
-        }
-    }
-    if (job->result) return std::move(job->result);
+    auto taken = pool_.Take(id);
+    if (taken.result) return std::move(*taken.result);
+    if (!taken.job) return nullptr;
     // No worker has begun it (or its worker ran out of memory): this thread lists it now.
-    return PrepareFolder(job->place, rules_, &cancel_, handles_);
+    return PrepareFolder(taken.job->place, listing_.rules, &listing_.cancel, listing_.handles);
 }

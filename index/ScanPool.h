@@ -5,17 +5,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <set>
+#include <optional>
 #include <string>
-#include <thread>
-#include <unordered_map>
-#include <vector>
 
 #include "index/PreparedFolder.h"
+#include "platform/LookAheadPool.h"
 
 /// The number of threads of a build that list folders (and later make file rows): the
 /// environment variable ZELK_SCAN_THREADS when it holds a whole number from 1 to 64, else the
@@ -42,34 +39,29 @@ public:
 
     /// The prepared folder with that id, taken out of the pool: waits while a worker prepares
     /// it, and prepares it on the calling thread when no worker has begun. Null when the id was
-    /// never submitted (or was taken before), or when the build is cancelled meanwhile.
+    /// never submitted (or was taken before, or a folder after it in order was taken), or when
+    /// the build is cancelled meanwhile.
     std::unique_ptr<PreparedFolder> Take(uint64_t id);
 
 private:
-    enum class State { Queued, Running, Done };
-    struct Job {
-        uint64_t id;
-        std::string relPath;  // the order key, with the id
-        FolderPlace place;    // the folder to list
-        State state = State::Queued;
-        std::unique_ptr<PreparedFolder> result;
-    };
-    struct ScanOrder {
-        bool operator()(const Job* a, const Job* b) const;
+    // What the pool's workers do: list one folder and judge its entries.
+    struct Listing {
+        struct Job {
+            std::string relPath;  // the order key, with the folder's id
+            FolderPlace place;    // the folder to list
+        };
+        using Result = std::unique_ptr<PreparedFolder>;
+        struct Scratch {};
+
+        int Compare(const Job& a, const Job& b) const;
+        std::optional<Result> Run(const Job& job, Scratch&) const;
+        size_t Weight(const Result& result) const;
+
+        const ScanRules& rules;
+        FolderHandles* handles;
+        const std::atomic<bool>& cancel;
     };
 
-    void WorkerLoop();
-
-    const ScanRules& rules_;
-    FolderHandles* const handles_;
-    const std::atomic<bool>& cancel_;
-    std::mutex mutex_;
-    std::condition_variable workAvailable_;  // a job was queued, room came free, or stop
-    std::condition_variable jobDone_;        // the awaited job is done
-    bool stop_ = false;
-    std::unordered_map<uint64_t, std::unique_ptr<Job>> jobs_;  // submitted and not taken
-    std::set<Job*, ScanOrder> queue_;                          // jobs no worker has begun
-    size_t readyEntries_ = 0;  // listed entries of jobs done and not yet taken
-    uint64_t awaited_ = 0;     // the job the scanner waits for, 0 when it waits for none
-    std::vector<std::thread> workers_;
+    const Listing listing_;
+    LookAheadPool<Listing> pool_;
 };

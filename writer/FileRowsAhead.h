@@ -3,13 +3,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/LookAheadPool.h"
+#include "writer/FileRows.h"
 
 struct FolderEntry;
 
@@ -31,30 +32,22 @@ public:
     bool Take(const FolderEntry& folder, std::string& page);
 
 private:
-    enum class State : uint8_t { Open, Making, Made, Gone };
-    struct Slot {
-        State state = State::Open;
-        std::string rows;
-    };
+    // What the threads do: make the rows of one folder.
+    struct Rows {
+        struct Job {
+            size_t at;  // position in the writer's order
+            const FolderEntry* folder;
+        };
+        using Result = std::string;
+        using Scratch = FileRowScratch;
 
-    void WorkerLoop();
-    // True when a thread may take up the next folder (mutex_ held).
-    bool HasWork() const;
-    // Drops the rows made for the folders before position end that were never taken.
-    void DropBefore(size_t end);
+        int Compare(const Job& a, const Job& b) const;
+        std::optional<Result> Run(const Job& job, Scratch& scratch) const;
+        size_t Weight(const Result& rows) const { return rows.size(); }
+    };
 
     const std::vector<const FolderEntry*> order_;
     std::vector<uint32_t> positionById_;  // position in order_ + 1 by folder id, 0 for none
-    const std::atomic<bool>& cancel_;
-    std::mutex mutex_;
-    std::condition_variable room_;  // the writer took rows, or stop
-    std::condition_variable made_;  // rows were made
-    std::vector<Slot> slots_;       // by position in order_
-    size_t next_ = 0;               // the next position a thread takes up
-    size_t taken_ = 0;              // positions before this are behind the writer
-    size_t readyBytes_ = 0;         // bytes of rows made and not yet taken
-    size_t idle_ = 0;               // threads waiting for work
-    size_t awaited_ = SIZE_MAX;     // the position the writer waits for, if any
-    bool stop_ = false;
-    std::vector<std::thread> workers_;
+    const Rows rows_{};
+    LookAheadPool<Rows> pool_;  // jobs by position in order_
 };
