@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 
-#include "data/AppData.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
 #include "index/Work.h"
@@ -17,7 +16,7 @@ constexpr uint64_t kRefreshPace = 33;
 }  // namespace
 
 bool CWork::ScanFolder(FolderEntry& folder) {
-    IBuildObserver* const report = g_appData.m_bSilent ? nullptr : m_observer;
+    IBuildObserver* const report = m_inputs.silent ? nullptr : m_observer;
     // The folder's path as the start of its entries' paths.
     const std::string base = ListingBase(folder.path);
     std::unique_ptr<PreparedFolder> prepared;
@@ -25,7 +24,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
         if (m_pScanPool) prepared = m_pScanPool->Take(folder.id);
         if (!prepared) {
             std::unique_ptr<ScanRules> ownRules;
-            if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(g_appData.m_project);
+            if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(m_inputs);
             const ScanRules& rules = m_pScanRules ? *m_pScanRules : *ownRules;
             prepared = PrepareFolder(PlaceOf(folder), rules, &m_bCancel, m_pFolderHandles.get());
         }

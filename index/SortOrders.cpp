@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/SettingCodes.h"
 #include "index/StableOrder.h"
 #include "index/Work.h"
@@ -112,7 +112,7 @@ static_assert(std::size(kSortOrders) == std::size(kSortOrderCodes), "one entry p
 }  // namespace
 
 void CWork::ApplySortOrders() {
-    const CProjectSettings& p = g_appData.m_project;
+    const CProjectSettings& p = m_inputs.project;
     const int folders = IndexOfCode(kSortOrderCodes, p.m_strSortFolders);
     if (folders >= 0 && kSortOrders[folders].folders) (this->*kSortOrders[folders].folders)();
     const int files = IndexOfCode(kSortOrderCodes, p.m_strSortFiles);

@@ -6,8 +6,7 @@
 #include <exception>
 #include <iostream>
 
-#include "data/AppData.h"
-#include "data/LanguageTexts.h"
+#include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
@@ -26,7 +25,8 @@ constexpr size_t kKeptFolderHandles = 256;
 
 }  // namespace
 
-CWork::CWork(IBuildObserver* observer) : m_observer(observer) {}
+CWork::CWork(const BuildInputs& inputs, IBuildObserver* observer)
+    : m_inputs(inputs), m_observer(observer) {}
 
 CWork::~CWork() {
     JoinBuildThread();
@@ -57,8 +57,8 @@ void CWork::JoinBuildThread() {
     if (m_pThread && m_pThread->joinable()) m_pThread->join();
 }
 
-std::string BuildMessageText(int number, const char* silentWording) {
-    return g_appData.m_bSilent ? std::string(silentWording) : LanguageTexts[number];
+std::string BuildMessageText(const BuildInputs& inputs, int number, const char* silentWording) {
+    return inputs.silent ? std::string(silentWording) : inputs.texts[number];
 }
 
 void CWork::ReportError(const std::string& message, const std::string& caption,
@@ -73,7 +73,7 @@ void CWork::ReportError(const std::string& message, const std::string& caption,
 
 void CWork::BuildInMemoryIndex() {
     FreeIndex();
-    const std::string& source = g_appData.m_project.m_strSourceFolder;
+    const std::string& source = m_inputs.project.m_strSourceFolder;
     auto root = std::make_unique<FolderEntry>();
     root->name = "/";
     root->path = source;
@@ -84,7 +84,7 @@ void CWork::BuildInMemoryIndex() {
 
     // Workers list and judge the folders ahead of this loop; the loop itself takes every
     // folder in, one at a time and in the same order as on one thread.
-    m_pScanRules = std::make_unique<ScanRules>(g_appData.m_project);
+    m_pScanRules = std::make_unique<ScanRules>(m_inputs);
     const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
     m_pScanRules->threads = threads;
     m_pFolderHandles = std::make_unique<FolderHandles>(kKeptFolderHandles);
@@ -103,8 +103,8 @@ void CWork::BuildInMemoryIndex() {
         ScanFolder(folder);
         // An unreadable source folder would give an empty index that replaces a good one.
         if (&folder == rootEntry && LastListError() != 0)
-            ReportError(BuildMessageText(1804, "cannot list the source folder") + ": " + source +
-                            ": " + std::strerror(LastListError()),
+            ReportError(BuildMessageText(m_inputs, 1804, "cannot list the source folder") + ": " +
+                            source + ": " + std::strerror(LastListError()),
                         kBuildErrorCaption);
         if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
     }
@@ -118,16 +118,16 @@ void CWork::BuildInMemoryIndex() {
 void CWork::BuildIndex() {
     // Two builds into one folder would mix their pages: a main page of one linking folder
     // pages of the other. The lock is on the folder itself, so the user's folder gains no file.
-    const std::string outputFolder = OutputFolderPath(g_appData.m_project);
+    const std::string outputFolder = OutputFolderPath(m_inputs.project);
     FolderLock outputLock(outputFolder);
     if (outputLock.busy()) {
         m_bOutputBusy = true;
-        ReportError(LanguageTexts[1850] + "\n" + outputFolder, kBuildErrorCaption);
+        ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption);
     }
     try {
         if (!m_bOutputBusy) BuildInMemoryIndex();
         m_bCssWritten = false;
-        const int32_t mode = g_appData.m_project.m_nMode;
+        const int32_t mode = m_inputs.project.m_nMode;
         if (!m_bCancel) {
             if (mode == 0 || mode == 1)
                 WriteSinglePageIndex();
@@ -136,14 +136,14 @@ void CWork::BuildIndex() {
         }
     } catch (const std::exception& e) {
         // Nothing may escape a worker thread; the pages already written stay.
-        ReportError(BuildMessageText(1805, "the build stopped") + ": " + e.what(),
+        ReportError(BuildMessageText(m_inputs, 1805, "the build stopped") + ": " + e.what(),
                     kBuildErrorCaption);
     }
     // A writer run that stopped early still finishes (or reports) the pages it closed.
     StopRowsAhead();
     ReportCloseError(true);
     FreeIndex();
-    if (!g_appData.m_bSilent && m_observer) m_observer->BuildEnded();
+    if (!m_inputs.silent && m_observer) m_observer->BuildEnded();
 }
 
 int BuildThreadProc(CWork* job) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/BuildInputs.h"
 #include "index/IndexRecords.h"
 #include "platform/NaturalCompare.h"
 
@@ -63,14 +64,15 @@ inline constexpr const char* kBuildErrorCaption = "zelkgen";
 /// The wording of a message the build raises itself: language text `number` in the window's
 /// box, so that it follows the UI language; a silent build's line on standard error keeps
 /// silentWording.
-std::string BuildMessageText(int number, const char* silentWording);
+std::string BuildMessageText(const BuildInputs& inputs, int number, const char* silentWording);
 
 /// One build: its counters and flags, the in-memory index, and the page writer that turns the
 /// index into pages. Runs on the calling thread or on a worker thread of its own.
 class CWork {
 public:
-    /// A job that reports to observer (may be null: nothing is reported).
-    explicit CWork(IBuildObserver* observer = nullptr);
+    /// A job that builds from inputs (referred to, not copied: they must stay unchanged while
+    /// the job runs) and reports to observer (may be null: nothing is reported).
+    explicit CWork(const BuildInputs& inputs, IBuildObserver* observer = nullptr);
     /// Waits for a worker thread that is still running.
     ~CWork();
     CWork(const CWork&) = delete;
@@ -234,6 +236,7 @@ private:
     // entering it again would walk in a circle.
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
+    const BuildInputs m_inputs;
     IBuildObserver* m_observer;
     // The buffers of the file rows this thread makes, reused so that rows allocate nothing;
     // the threads that make the rows of later folders meanwhile; one folder's rows as bytes.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "IndexTestUtil.h"
 #include "platform/Text.h"
@@ -74,7 +76,7 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         g_appData.m_project.m_nMode = c.mode;
         g_appData.m_bSilent = c.silent;
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildIndex();
         ASSERT_EQ(observer.errors.size(), 1u);
         ASSERT_FALSE(LanguageTexts[1804].empty());
@@ -99,7 +101,7 @@ TEST_F(BuildDriver, UnreadableSourceFolderIsReported) {
     MakeFile(src + "/a.txt");
     ASSERT_EQ(chmod(src.c_str(), 0), 0);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildIndex();
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_EQ(observer.errors[0].message, ListError(src + "/", EACCES));
@@ -108,7 +110,7 @@ TEST_F(BuildDriver, UnreadableSourceFolderIsReported) {
 
 TEST_F(BuildDriver, ListErrorWithoutObserverGoesToStandardError) {
     g_appData.m_project.m_strSourceFolder = tmp / "missing/";
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     ::testing::internal::CaptureStderr();
     job.BuildIndex();
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -120,13 +122,13 @@ TEST_F(BuildDriver, EmptySourceFolderBuildsTheRootAloneWithoutError) {
     g_appData.m_bSilent = false;
     RecordingObserver observer;
     {
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
         EXPECT_TRUE(job.FolderById(1)->scanned);
         EXPECT_FALSE(job.m_bCancel);
     }
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildIndex();
     EXPECT_TRUE(observer.errors.empty());
     EXPECT_FALSE(job.m_bCancel);
@@ -135,10 +137,38 @@ TEST_F(BuildDriver, EmptySourceFolderBuildsTheRootAloneWithoutError) {
     EXPECT_TRUE(PageIsComplete(MainPage()));  // the writer still runs for the root alone
 }
 
+TEST_F(BuildDriver, BuildReadsTheInputsItIsGivenNotTheOpenProject) {
+    MakeFile(src + "/a/b.txt", 3);
+    MakeFile(src + "/c.txt", 4);
+    CProjectSettings given = g_appData.m_project;
+    given.m_strOutputTitle = "given";
+    given.m_strWCustom = "30%";
+    given.m_strCustomType = "Y";
+    given.m_nMode = 2;
+    const std::vector<std::string> types = {"text/x-given"};
+    const std::unordered_map<std::string, size_t> typeIndex = {{"txt", 0}};
+    const std::array<std::string, kLanguageTextCount> texts{};
+    // The open project names another source and title: a build that read it would fail.
+    g_appData.m_project.m_strSourceFolder = tmp / "missing/";
+    g_appData.m_project.m_strOutputTitle = "open";
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        RecordingObserver observer;
+        CWork job(BuildInputs{given, MimeTypesView{&types, &typeIndex}, texts, true, 0}, &observer);
+        job.m_nScanThreads = threads;
+        job.BuildIndex();
+        EXPECT_TRUE(observer.errors.empty());
+        EXPECT_FALSE(job.m_bFailed);
+        EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"given-2.html", "given.html"}));
+        EXPECT_TRUE(text::Contains(ReadFile(out + "/given.html"), "text/x-given"));
+        EXPECT_TRUE(text::Contains(ReadFile(out + "/given-2.html"), "text/x-given"));
+    }
+}
+
 TEST_F(BuildDriver, BuildFreesTheIndexAndKeepsTheCounters) {
     MakeFile(src + "/a/b.txt", 3);
     MakeFile(src + "/c.txt", 4);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildIndex();
     EXPECT_TRUE(job.Folders().empty());
     EXPECT_EQ(job.FolderById(1), nullptr);
@@ -150,7 +180,7 @@ TEST_F(BuildDriver, BuildFreesTheIndexAndKeepsTheCounters) {
 
 TEST_F(BuildDriver, CancelBeforeTheScanLeavesEverythingUnscanned) {
     MakeFile(src + "/a/b.txt", 3);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.m_bCancel = true;
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
@@ -165,7 +195,7 @@ TEST_F(BuildDriver, CancelDuringTheScanSkipsTotalsButStillSorts) {
     MakeFile(src + "/a/x.txt", 10);
     MakeFile(src + "/b/y.txt", 100);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     observer.onCounter = [&](CounterField, const std::string&) { job.m_bCancel = true; };
     job.BuildInMemoryIndex();
     // The source folder's listing ran to its end before the texts were set; nothing further.
@@ -196,7 +226,7 @@ TEST_F(BuildDriver, CancelFromAnotherThreadStopsTheListingAtTheNextEntry) {
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
     };
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.StartBuildThread();
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -229,7 +259,7 @@ TEST_F(BuildDriver, WorkerThreadRunsTheWholeBuildAndEnds) {
     g_appData.m_bSilent = false;
     MakeFile(src + "/a/b.txt", 3);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.StartBuildThread();
     job.StartBuildThread();  // a job runs one build
     job.JoinBuildThread();
@@ -241,7 +271,7 @@ TEST_F(BuildDriver, WorkerThreadRunsTheWholeBuildAndEnds) {
 
 TEST_F(BuildDriver, SilentBuildReportsNoEnd) {
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildIndex();
     EXPECT_EQ(observer.ended, 0);
     EXPECT_TRUE(observer.counters.empty());
@@ -266,7 +296,7 @@ TEST_F(BuildDriver, OutputModeChoosesThePagesWritten) {
         std::filesystem::remove_all(out);
         MakeFolder(out);
         g_appData.m_project.m_nMode = c.mode;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
         EXPECT_EQ(FilesBelow(out), c.pages);
         for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
@@ -284,7 +314,7 @@ TEST_F(BuildDriver, CancelDuringTheScanWritesNoPageAndFreesTheIndex) {
         SCOPED_TRACE(mode);
         g_appData.m_project.m_nMode = mode;
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         // The end-of-folder texts of the source folder come before any subfolder is listed.
         observer.onCounter = [&](CounterField, const std::string&) { job.m_bCancel = true; };
         job.BuildIndex();
@@ -317,7 +347,7 @@ TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) 
         std::filesystem::remove_all(out);
         MakeFolder(out);
         g_appData.m_project.m_nMode = c.mode;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         int footers = 0;
         job.m_clock = [&] {
             if (++footers == c.cancelAtFooter) job.m_bCancel = true;
@@ -341,7 +371,7 @@ TEST_F(BuildDriver, FifoNamedLikeAPageDoesNotBlockABuildWithTitles) {
     p.m_strCustomType = "Y";
     p.m_strLinkFiles = "N";
     auto build = std::async(std::launch::async, [] {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
         return job.m_nIndexedFiles;
     });
@@ -405,7 +435,7 @@ TEST_F(BuildDriver, TitleWithLinkCharactersStillLinksEveryPageAndTheStyleSheet) 
         std::filesystem::remove_all(out);
         MakeFolder(out);
         project().m_nMode = mode;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
         // The files keep the title as it is.
         const std::string folderPage =

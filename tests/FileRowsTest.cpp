@@ -30,7 +30,7 @@ protected:
         return PageText(out_ / "index.html");
     }
     TempDir out_;
-    CWork work_;
+    CWork work_{BuildInputsOf(g_appData)};
 };
 
 std::string FileCell(const std::string& content) {

@@ -16,7 +16,7 @@ using FolderScanner = ScanFixture;
 
 TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
     MakeFile(src + "/f.txt", 3);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     ASSERT_EQ(job.Folders().size(), 1u);
     const FolderEntry& root = *job.Folders()[0];
@@ -40,7 +40,7 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
     };
     utime((src + "/a9").c_str(), &t);
 
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     // Listing order of the source: a10, a9, b (bytes); then a9 is scanned before a10 because
     // it comes first in natural order, and its subtree before a10 as well.
@@ -80,7 +80,7 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     MakeFile(src + "/a10", 20, 2000);
     MakeFile(src + "/a9", 300, 3000);
     MakeFile(src + "/A9", 4000, 4000);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     const FolderEntry& root = *job.FolderById(1);
     // "A9" precedes "a9" in byte order, so it arrives first among the two equal names.
@@ -103,7 +103,7 @@ TEST_F(FolderScanner, SubfolderSwitchOffIndexesOnlyTheSourceFolderFiles) {
     MakeFile(src + "/sub/inner.txt");
     for (const char* value : {"N", "y", ""}) {
         project().m_strSubfolder = value;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"}) << value;
         EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"top.txt"});
@@ -122,7 +122,7 @@ TEST_F(FolderScanner, HiddenAndSystemEntriesTakePartOnlyWhenAsked) {
 
     project().m_strSystem = "N";
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
         EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"normal.txt"});
@@ -131,7 +131,7 @@ TEST_F(FolderScanner, HiddenAndSystemEntriesTakePartOnlyWhenAsked) {
     }
     for (const char* value : {"Y", "n", ""}) {
         project().m_strSystem = value;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job),
                   (std::vector<std::string>{"/", "/.hiddendir/", "/.hiddendir/deeper/"}));
@@ -149,7 +149,7 @@ TEST_F(FolderScanner, ExcludedFolderIsCountedButNotVisited) {
     MakeFile(src + "/keep/skip/d.txt");
     MakeFile(src + "/keep/skip.txt");
     project().m_excludes = {"\\SKIP\\"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/keep/"}));
     EXPECT_EQ(FileNames(*FindFolder(job, "/keep/")),
@@ -165,7 +165,7 @@ TEST_F(FolderScanner, ExcludedFilesAreCountedButNotIndexed) {
     MakeFile(src + "/b.txt", 20);
     MakeFile(src + "/old.bak/c.txt", 30);
     project().m_excludes = {".bak"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
     EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"b.txt"});
@@ -182,7 +182,7 @@ TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootLi
     MakeFile(source + "/sub/c.txt");
     project().m_strSourceFolder = source + "/";
     project().m_excludes = {"backupzone"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
     EXPECT_TRUE(job.FolderById(1)->files.empty());
@@ -198,14 +198,14 @@ TEST_F(FolderScanner, EmptyPatternsMatchNothing) {
     MakeFile(src + "/sub/b.txt");
     project().m_excludes = {""};
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
         EXPECT_EQ(job.m_nIndexedFiles, 2u);
     }
     project().m_excludes = {};
     project().m_includes = {"", ".nothing"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
     EXPECT_EQ(job.m_nIndexedFiles, 0u);
@@ -215,7 +215,7 @@ TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
     for (const char* f : {"a.htm", "a.HTML", "a.htm.bak", "b.txt", "docs/c.txt", "web/d.htm"})
         MakeFile(src + "/" + f);
     project().m_includes = {".htm"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/docs/", "/web/"}));
     EXPECT_EQ(FileNames(*job.FolderById(1)),
@@ -233,7 +233,7 @@ TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
           "index.css", "index-notes.txt", "index--/0/index-2.html", "sub/index-7.html",
           "sub/index.html", "Index-Docs/readme.HTML", "Index-Docs/readme.txt"})
         MakeFile(src + "/" + f);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/Index-Docs/", "/sub/"}));
     // Below a folder whose path holds the page prefix, every file with the page extension
@@ -271,7 +271,7 @@ TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolde
         for (int i = 0; i < c.files; ++i) MakeFile(dir / ("f" + std::to_string(100 + i)));
         project().m_strSourceFolder = dir.path() + "/";
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         auto root = std::make_unique<FolderEntry>();
         root->path = project().m_strSourceFolder;
         root->relPath = "/";
@@ -297,7 +297,7 @@ TEST_F(FolderScanner, SilentBuildCountsTheSameAndSetsNoText) {
     for (int silent = 0; silent < 2; ++silent) {
         g_appData.m_bSilent = silent == 1;
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildInMemoryIndex();
         counts[silent][0] = job.m_nTotalFolders;
         counts[silent][1] = job.m_nTotalFiles;
@@ -329,7 +329,7 @@ TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
         project().m_strWCustom = c.width;
         project().m_strCustomTitle = c.title;
         project().m_strCustomType = c.type;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         std::map<std::string, const FileEntry*> files;
         for (const FileEntry& f : job.FolderById(1)->files) files[f.name] = &f;
@@ -370,7 +370,7 @@ TEST_F(FolderScanner, CustomTextIsTheTitleOfAnHtmlFileElseTheTypeOfTheLastExtens
         SCOPED_TRACE(switches);
         project().m_strCustomTitle = std::string(1, switches[0]);
         project().m_strCustomType = std::string(1, switches[1]);
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         std::map<std::string, const FileEntry*> byName;
         for (const FileEntry& e : job.FolderById(1)->files) byName[e.name] = &e;
@@ -395,7 +395,7 @@ TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
     project().m_strCustomType = "Y";
     project().m_strSystem = "Y";
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();  // would block for ever if the FIFO were opened
         const FolderEntry& root = *job.FolderById(1);
         ASSERT_EQ(FileNames(root), (std::vector<std::string>{"other.txt", "page.html"}));
@@ -404,7 +404,7 @@ TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
         EXPECT_EQ(root.files[1].size, 0u);
     }
     project().m_strSystem = "N";
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"other.txt"});
     EXPECT_EQ(job.m_nTotalFiles, 1u);
@@ -418,7 +418,7 @@ TEST_F(FolderScanner, LinksToFoldersAreEnteredUnlessTheyLeadBackUpTheChain) {
     ASSERT_EQ(symlink("../b", (src + "/a/l1").c_str()), 0);
     ASSERT_EQ(symlink("../a", (src + "/b/l2").c_str()), 0);
     ASSERT_EQ(symlink(".", (src + "/self").c_str()), 0);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/a/l1/", "/b/", "/b/l2/"}));
     EXPECT_EQ(FileNames(*FindFolder(job, "/a/l1/")), std::vector<std::string>{"fb.txt"});
@@ -435,7 +435,7 @@ TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
     MakeFile(src + "/open.txt");
     ASSERT_EQ(chmod((src + "/locked").c_str(), 0), 0);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/locked/"}));
     EXPECT_TRUE(FindFolder(job, "/locked/")->scanned);
@@ -454,7 +454,7 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
         std::error_code ec;
         std::filesystem::remove_all(src + "/gone", ec);
     };
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/gone/", "/stays/"}));
     EXPECT_TRUE(FindFolder(job, "/gone/")->scanned);
@@ -467,7 +467,7 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
 TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
     MakeFile(src + "/sub/a.txt");
     project().m_strSourceFolder = src;
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(job.FolderById(1)->path, src);
     ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
@@ -512,7 +512,7 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
     project().m_strCustomTitle = "Y";
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.m_nScanThreads = threads;
         job.BuildInMemoryIndex();
         ASSERT_EQ(job.Folders().size(), 46u);

@@ -13,9 +13,11 @@ namespace {
 class HtmlHeadTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProjectForOutput(dir_.path(), 0); }
-    std::string Css() { return FillCssTemplate(LoadTextResource(kCssTemplateResource)); }
+    std::string Css() {
+        return FillCssTemplate(g_appData.m_project, LoadTextResource(kCssTemplateResource));
+    }
     TempDir dir_;
-    CWork work_;
+    CWork work_{BuildInputsOf(g_appData)};
 };
 
 TEST_F(HtmlHeadTest, TemplateHasFortyRulesAndEveryPlaceholder) {

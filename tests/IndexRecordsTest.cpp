@@ -67,7 +67,7 @@ TEST(NaturalOrder, InsertFileOrdersDigitsByValueAndKeepsEqualNamesInArrivalOrder
 }
 
 TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     FolderEntry* a = AddFolder(job, *root, "a");
     AddFolder(job, *root, "a b");
@@ -85,7 +85,7 @@ TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
 }
 
 TEST(IndexRecords, NextFolderIdAfterRootAndFourFoldersIsSix) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     EXPECT_EQ(job.NextFolderId(), 2u);
     FolderEntry* a = AddFolder(job, *root, "a");
@@ -98,7 +98,7 @@ TEST(IndexRecords, NextFolderIdAfterRootAndFourFoldersIsSix) {
 }
 
 TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* folder = AddRoot(job);
     GiveOwnFiles(*folder, 1, 1);
     const int depth = 200;
@@ -122,7 +122,7 @@ TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
 }
 
 TEST(SubtreeTotals, BranchesAddUpSeparatelyAndEmptySubtreesStayZero) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     GiveOwnFiles(*root, 2, 10);
     FolderEntry* a = AddFolder(job, *root, "a");      // 2
@@ -148,7 +148,7 @@ TEST(SubtreeTotals, BranchesAddUpSeparatelyAndEmptySubtreesStayZero) {
 }
 
 TEST(SubtreeTotals, InnerKeyAddsOnlyItsOwnSubtree) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     FolderEntry* a = AddFolder(job, *root, "a");
     FolderEntry* other = AddFolder(job, *root, "o");

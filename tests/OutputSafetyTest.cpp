@@ -100,7 +100,7 @@ TEST(OutputSafety, BusyOutputFolderInTheWindowIsAMessageInTheUiLanguage) {
         FolderLock busy(dir / "out");
         ASSERT_TRUE(busy.held());
         RecordingObserver observer;
-        CWork work(&observer);
+        CWork work(BuildInputsOf(g_appData), &observer);
         work.BuildIndex();
         ASSERT_EQ(observer.errors.size(), 1u);
         const std::string& message = observer.errors[0].message;

@@ -80,7 +80,7 @@ TEST(PageCloser, FolderPageThatCannotBeMovedFailsTheBuild) {
         UseCentralEuropeanTime();
         ResetProjectForOutput(out.path(), 2, language);
         RecordingObserver observer;
-        CWork work(&observer);
+        CWork work(BuildInputsOf(g_appData), &observer);
         IndexBuilder tree(work);
         tree.File(1, "r", 1);
         tree.File(tree.Folder(1, "a").id, "x", 1);

@@ -21,7 +21,7 @@ protected:
     bool Write() { return WriteIndexForMode(work_); }
     TempDir out_;
     RecordingObserver observer_;
-    CWork work_{&observer_};
+    CWork work_{BuildInputsOf(g_appData), &observer_};
 };
 
 TEST_F(PageFilesTest, ModeTwoNamesPagesByIdBesideTheMainPage) {
@@ -52,7 +52,7 @@ TEST_F(PageFilesTest, ModeThreeNumberedFoldersFollowTheLargestId) {
         SCOPED_TRACE(c.largest);
         TempDir out;
         ResetProjectForOutput(out.path(), 3);
-        CWork work;
+        CWork work(BuildInputsOf(g_appData));
         IndexBuilder tree(work);
         tree.File(1, "root.txt", 5);
         for (uint64_t id = 2; id <= c.largest; ++id) tree.Folder(1, "f" + std::to_string(id));
@@ -96,7 +96,7 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         RecordingObserver observer;
-        CWork work(&observer);
+        CWork work(BuildInputsOf(g_appData), &observer);
         ResetProjectForOutput(out_.path() + "/missing", mode);
         g_appData.m_project.m_strCssExtern = "Y";
         IndexBuilder tree(work);
@@ -264,7 +264,7 @@ TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFoldersWritesACompleteMainPageInEvery
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         TempDir out;
-        CWork work;
+        CWork work(BuildInputsOf(g_appData));
         work.m_clock = [] { return int64_t{1700000000}; };
         ResetProjectForOutput(out.path(), mode);
         IndexBuilder tree(work);
@@ -320,7 +320,7 @@ TEST_F(PageFilesTest, FooterByLanguageAndSwitch) {
         ResetProjectForOutput(out.path(), 0, c.language);
         g_appData.m_project.m_strCreateDate = c.createDate;
         g_appData.m_project.m_strHtmlLang = "en";  // the page language plays no part
-        CWork work;
+        CWork work(BuildInputsOf(g_appData));
         work.m_clock = [] { return int64_t{1700000000}; };
         work.WriteFooter();  // no page open: nothing happens
         ASSERT_TRUE(work.OpenOutputFile(out / "f.html"));

@@ -52,7 +52,7 @@ TEST_P(PageWriterGolden, PagesMatchByteForByte) {
     g_appData.m_project.m_strLinkTop = "Y";
     g_appData.m_project.m_strCssExtern = c.externalCss ? "Y" : "N";
     RecordingObserver observer;
-    CWork work(&observer);
+    CWork work(BuildInputsOf(g_appData), &observer);
     BuildFixedTree(work);
     work.m_clock = [] { return kFooterTime; };
 

@@ -79,12 +79,12 @@ BuildResult Build(unsigned threads, const std::string& site, const std::string& 
     BuildResult result;
     ResetSite(site, aside);
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.m_nScanThreads = threads;
         job.BuildInMemoryIndex();
         result.index = DumpIndex(job);
     }
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.m_nScanThreads = threads;
     job.m_clock = [] { return int64_t{1700000000}; };
     job.BuildIndex();
@@ -277,7 +277,7 @@ TEST_F(ParallelScan, ManyThreadsBuildTheSameIndexAndPagesAsOneOnATreeWithEveryKi
 TEST_F(ParallelScan, ManyThreadsBuildTheSameIndexAndPagesAsOneOnAGeneratedTree) {
     MakeGeneratedTree(2000);
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_GT(job.Folders().size(), 1500u);
     }
@@ -291,7 +291,7 @@ TEST_F(ParallelScan, CancelFromAnotherThreadEndsTheScanPromptlyAndWritesNoPage) 
     std::condition_variable changed;
     bool reached = false, released = false;
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     // Once 200 folders are met (the workers are listing ahead by then), the scan loop waits in
     // the counter texts until the test has cancelled.
     observer.onCounter = [&](CounterField, const std::string&) {

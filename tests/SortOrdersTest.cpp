@@ -54,7 +54,7 @@ Names Children(const CWork& job, uint64_t id) {
 }  // namespace
 
 TEST(SortOrders, NaturalOrderBeforeAnySort) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FillIndex(job);
     EXPECT_EQ(RelPaths(job), (Names{"/", "/a/", "/a/x/", "/b/", "/c/", "/C/"}));
     EXPECT_EQ(FileNames(*job.FolderById(2)), (Names{"a9", "A9", "a10", "b", "c"}));
@@ -83,7 +83,7 @@ TEST(SortOrders, FolderSortsOrderByKeyThenRelativePathAscending) {
          {"/a/", "/b/", "/c/", "/C/"}},
     };
     for (const Case& c : cases) {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         FillIndex(job);
         (job.*c.sort)();
         EXPECT_EQ(RelPaths(job), c.order);
@@ -107,7 +107,7 @@ TEST(SortOrders, FileSortsOrderByKeyThenNameAscendingInEveryFolder) {
         {&CWork::SortFilesBySizeDesc, {"b", "a9", "A9", "a10", "c"}},
     };
     for (const Case& c : cases) {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         FillIndex(job);
         (job.*c.sort)();
         const FolderEntry& a = *job.FolderById(2);
@@ -129,7 +129,7 @@ TEST(SortKeys, TimesCompareSignedAndSizesUnsigned) {
     after1970.name = "y";
     after1970.time = 1;
     after1970.size = 1;
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     auto root = std::make_unique<FolderEntry>();
     root->relPath = "/";
     root->id = 1;
@@ -168,7 +168,7 @@ TEST(SortCodes, OnlyTheExactUpperCaseCodesSort) {
     for (const Case& c : cases) {
         g_appData.m_project.m_strSortFolders = c.folders;
         g_appData.m_project.m_strSortFiles = c.files;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         SCOPED_TRACE(std::string(c.folders) + "/" + c.files);
         EXPECT_EQ(RelPaths(job), c.folderOrder);
@@ -194,14 +194,14 @@ TEST(SortCodes, EachCodeRunsTheSortItNames) {
     LoadLanguageAndReset();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        CWork byName;
+        CWork byName(BuildInputsOf(g_appData));
         FillIndex(byName);
         if (c.folders) (byName.*c.folders)();
         if (c.files) (byName.*c.files)();
 
         g_appData.m_project.m_strSortFolders = c.code;
         g_appData.m_project.m_strSortFiles = c.code;
-        CWork byCode;
+        CWork byCode(BuildInputsOf(g_appData));
         FillIndex(byCode);
         byCode.ApplySortOrders();
         EXPECT_EQ(RelPaths(byCode), RelPaths(byName));

@@ -95,7 +95,7 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
 
     UseCentralEuropeanTime();
     ResetProjectForOutput(out.path(), 3);
-    CWork work;
+    CWork work(BuildInputsOf(g_appData));
     IndexBuilder tree(work);
     tree.File(1, "a.txt", 1);
     tree.Folder(1, "sub");

@@ -104,7 +104,7 @@ class RecordingObserver : public IBuildObserver {
 public:
     // Each value recorded as the dialog would show it, with the project's separator.
     void SetCounter(CounterField field, uint64_t value) override {
-        const std::string text = FormatGroupedNumber(value);
+        const std::string text = FormatGroupedNumber(value, g_appData.m_project.m_strSizeTs);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             counters.emplace_back(field, text);

@@ -98,7 +98,7 @@ BuildProgress::BuildProgress(CAppData& app, IBuildProgressView& view)
       m_view(view),
       m_shared(std::make_shared<Shared>()),
       m_observer(std::make_unique<Observer>(m_shared, view)),
-      m_work(std::make_unique<CWork>(m_observer.get())) {
+      m_work(std::make_unique<CWork>(BuildInputsOf(app), m_observer.get())) {
     m_shared->owner = this;
 }
 

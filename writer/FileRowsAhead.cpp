@@ -17,9 +17,9 @@ constexpr size_t kMaxFilesAhead = 2048;
 
 }  // namespace
 
-FileRowsAhead::FileRowsAhead(std::vector<const FolderEntry*> order, unsigned workers,
-                             const std::atomic<bool>& cancel)
-    : order_(std::move(order)), cancel_(cancel), slots_(order_.size()) {
+FileRowsAhead::FileRowsAhead(const CProjectSettings& project, std::vector<const FolderEntry*> order,
+                             unsigned workers, const std::atomic<bool>& cancel)
+    : project_(project), order_(std::move(order)), cancel_(cancel), slots_(order_.size()) {
     for (size_t i = 0; i < order_.size(); ++i) {
         const uint64_t id = order_[i]->id;
         if (id >= positionById_.size()) positionById_.resize(id + 1, 0);
@@ -63,7 +63,7 @@ void FileRowsAhead::WorkerLoop() {
         std::string rows;
         bool made = true;
         try {
-            AppendFileRows(folder, scratch, rows);
+            AppendFileRows(project_, folder, scratch, rows);
         } catch (const std::exception&) {
             made = false;  // out of memory: the writer makes the rows itself
         }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+struct CProjectSettings;
 struct FolderEntry;
 
 /// Makes the file rows (AppendFileRows) of folders in the order in which the writer asks for
@@ -18,9 +19,10 @@ struct FolderEntry;
 class FileRowsAhead {
 public:
     /// Starts workers threads for the folders of order (which must stay in place until the
-    /// object is gone); they stop making rows once cancel becomes set.
-    FileRowsAhead(std::vector<const FolderEntry*> order, unsigned workers,
-                  const std::atomic<bool>& cancel);
+    /// object is gone) that make rows by project (read only, also in place); they stop making
+    /// rows once cancel becomes set.
+    FileRowsAhead(const CProjectSettings& project, std::vector<const FolderEntry*> order,
+                  unsigned workers, const std::atomic<bool>& cancel);
     /// Stops the threads and waits for them.
     ~FileRowsAhead();
     FileRowsAhead(const FileRowsAhead&) = delete;
@@ -43,6 +45,7 @@ private:
     // Drops the rows made for the folders before position end that were never taken.
     void DropBefore(size_t end);
 
+    const CProjectSettings& project_;
     const std::vector<const FolderEntry*> order_;
     std::vector<uint32_t> positionById_;  // position in order_ + 1 by folder id, 0 for none
     const std::atomic<bool>& cancel_;

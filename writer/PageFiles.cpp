@@ -6,9 +6,9 @@
 
 #include <ctime>
 
-#include "data/AppData.h"
-#include "data/LanguageTexts.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
+#include "data/Version.h"
 #include "index/ScanPool.h"
 #include "index/Work.h"
 #include "platform/FileIo.h"
@@ -26,9 +26,9 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // page folder of this title, also those that this build will not write (a build of a bigger
 // tree, or in mode 3 before). A page folder that is a link leads out of the output folder and
 // is not entered.
-void RemoveStaleTemporariesOfTitle() {
-    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
-    const std::string pageFolders = LargeVolumeFolder();
+void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
+    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath(p)));
+    const std::string pageFolders = LargeVolumeFolder(p);
     DIR* dir = opendir(pageFolders.c_str());
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
@@ -46,11 +46,12 @@ void RemoveStaleTemporariesOfTitle() {
 }  // namespace
 
 bool CWork::WriteSinglePageIndex() {
+    const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporariesOfTitle();
+    if (!OpenOutputFile(MainPagePath(p))) return false;
+    RemoveStaleTemporariesOfTitle(p);
     StartRowsAhead();
-    WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
+    WritePageStart(p.m_strTextMainTitle, "");
     WriteFolderSection(1);
     StopRowsAhead();
     WritePageEnd();
@@ -59,14 +60,15 @@ bool CWork::WriteSinglePageIndex() {
 }
 
 bool CWork::WriteMultiPageIndex() {
+    const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporariesOfTitle();
+    if (!OpenOutputFile(MainPagePath(p))) return false;
+    RemoveStaleTemporariesOfTitle(p);
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
     StartRowsAhead();
-    WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
+    WritePageStart(p.m_strTextMainTitle, "");
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
     StopRowsAhead();
@@ -94,7 +96,8 @@ void CWork::StartRowsAhead() {
         const std::vector<FolderEntry*>& children = Children(folder->id);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
-    m_pRowsAhead = std::make_unique<FileRowsAhead>(std::move(order), threads, m_bCancel);
+    m_pRowsAhead =
+        std::make_unique<FileRowsAhead>(m_inputs.project, std::move(order), threads, m_bCancel);
 }
 
 void CWork::StopRowsAhead() { m_pRowsAhead.reset(); }
@@ -145,7 +148,8 @@ void CWork::ClosePage() {
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
     if (!written)
-        ReportError(BuildMessageText(1806, "Error: Cannot write file ...\n") + reason, "fclose");
+        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+                    "fclose");
     ReportCloseError(false);
 }
 
@@ -155,7 +159,8 @@ void CWork::ReportCloseError(bool wait) {
     const std::string reason = m_pCloser->TakeError();
     // One failed page stops the build; the pages queued before it was seen are still finished.
     if (!reason.empty() && !m_bFailed)
-        ReportError(BuildMessageText(1806, "Error: Cannot write file ...\n") + reason, "fclose");
+        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+                    "fclose");
     if (wait) m_pCloser.reset();
 }
 
@@ -163,7 +168,7 @@ void CWork::CreateLargeVolumeFolders() {
     // Ids count up from 1 without gaps, so the largest is the number of folders.
     const uint64_t largest = m_folderById.size();
     if (largest <= 1) return;
-    const std::string pageFolder = LargeVolumeFolder();
+    const std::string pageFolder = LargeVolumeFolder(m_inputs.project);
     // Failures show up later as pages that cannot be opened.
     mkdir(pageFolder.c_str(), 0777);
     for (uint64_t k = 0; k <= largest / 1000; ++k) {
@@ -173,18 +178,19 @@ void CWork::CreateLargeVolumeFolders() {
 }
 
 void CWork::WriteFooter() {
-    if (g_appData.m_project.m_strCreateDate != "Y" || !m_pOutput) return;
+    const CProjectSettings& p = m_inputs.project;
+    if (p.m_strCreateDate != "Y" || !m_pOutput) return;
     const int64_t now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
-    const bool german = g_appData.m_nLanguage == 1;
+    const bool german = m_inputs.language == 1;
     std::string line = "<p>&nbsp;</p>";
     line += german ? "<p>Erstellt mit <a href=\"" : "<p>Created with <a href=\"";
-    line += LanguageTexts[30];
+    line += m_inputs.texts[30];
     line += "\" target=\"_blank\" style=\"color:inherit;text-decoration:none;\">";
     line += "Ovantu&reg; Tesvora";
     line += "</a>";
     line += kProductVersionShort;
     line += german ? " am " : " on ";
-    line += FormatFileDate(now);
+    line += FormatFileDate(p, now);
     line += "</p>\n";
     WriteOutput(line);
 }
