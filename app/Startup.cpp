@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "data/AppData.h"
-#include "index/Work.h"
+#include "job/Work.h"
 #include "platform/FileIo.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"

@@ -39,3 +39,11 @@ struct BuildInputs {
 
 /// The inputs of a build of app's open project, referring to app and the language texts.
 BuildInputs BuildInputsOf(const CAppData& app);
+
+/// Caption of the error boxes the build raises itself.
+inline constexpr const char* kBuildErrorCaption = "zelkgen";
+
+/// The wording of a message the build raises itself: language text `number` in the window's
+/// box, so that it follows the UI language; a silent build's line on standard error keeps
+/// silentWording.
+std::string BuildMessageText(const BuildInputs& inputs, int number, const char* silentWording);

@@ -85,7 +85,7 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         EXPECT_TRUE(job.m_bCancel);
         EXPECT_TRUE(job.m_bFailed);
         EXPECT_EQ(observer.ended, c.silent ? 0 : 1);
-        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_TRUE(job.Index().Folders().empty());
         // Nothing was written: an earlier index stays as it was.
         EXPECT_EQ(FilesBelow(out), c.previousPage ? std::vector<std::string>{"index.html"}
                                                   : std::vector<std::string>{});
@@ -125,7 +125,7 @@ TEST_F(BuildDriver, EmptySourceFolderBuildsTheRootAloneWithoutError) {
         CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-        EXPECT_TRUE(job.FolderById(1)->scanned);
+        EXPECT_TRUE(job.Index().FolderById(1)->scanned);
         EXPECT_FALSE(job.m_bCancel);
     }
     CWork job(BuildInputsOf(g_appData), &observer);
@@ -170,11 +170,11 @@ TEST_F(BuildDriver, BuildFreesTheIndexAndKeepsTheCounters) {
     MakeFile(src + "/c.txt", 4);
     CWork job(BuildInputsOf(g_appData));
     job.BuildIndex();
-    EXPECT_TRUE(job.Folders().empty());
-    EXPECT_EQ(job.FolderById(1), nullptr);
-    EXPECT_TRUE(job.Children(1).empty());
-    EXPECT_EQ(job.m_nIndexedFiles, 2u);
-    EXPECT_EQ(job.m_nIndexedFolders, 1u);
+    EXPECT_TRUE(job.Index().Folders().empty());
+    EXPECT_EQ(job.Index().FolderById(1), nullptr);
+    EXPECT_TRUE(job.Index().Children(1).empty());
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 1u);
     EXPECT_FALSE(job.m_bCancel);
 }
 
@@ -184,8 +184,8 @@ TEST_F(BuildDriver, CancelBeforeTheScanLeavesEverythingUnscanned) {
     job.m_bCancel = true;
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-    EXPECT_FALSE(job.FolderById(1)->scanned);
-    EXPECT_EQ(job.m_nTotalFiles + job.m_nTotalFolders, 0u);
+    EXPECT_FALSE(job.Index().FolderById(1)->scanned);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles + job.Scanner().m_nTotalFolders, 0u);
 }
 
 TEST_F(BuildDriver, CancelDuringTheScanSkipsTotalsButStillSorts) {
@@ -200,11 +200,11 @@ TEST_F(BuildDriver, CancelDuringTheScanSkipsTotalsButStillSorts) {
     job.BuildInMemoryIndex();
     // The source folder's listing ran to its end before the texts were set; nothing further.
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/b/", "/a/", "/"}));
-    EXPECT_TRUE(job.FolderById(1)->scanned);
+    EXPECT_TRUE(job.Index().FolderById(1)->scanned);
     EXPECT_FALSE(FindFolder(job, "/a/")->scanned);
     EXPECT_FALSE(FindFolder(job, "/b/")->scanned);
-    EXPECT_EQ(job.FolderById(1)->totalSize, 1u);  // own files only: no subtree totals
-    EXPECT_EQ(job.m_nTotalFiles, 1u);
+    EXPECT_EQ(job.Index().FolderById(1)->totalSize, 1u);  // own files only: no subtree totals
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
 }
 
 TEST_F(BuildDriver, CancelFromAnotherThreadStopsTheListingAtTheNextEntry) {
@@ -245,9 +245,9 @@ TEST_F(BuildDriver, CancelFromAnotherThreadStopsTheListingAtTheNextEntry) {
     EXPECT_FALSE(job.m_bThreadRunning);
     EXPECT_EQ(observer.ended, 1);
     EXPECT_TRUE(observer.errors.empty());
-    EXPECT_EQ(job.m_nTotalFolders, 33u);
-    EXPECT_EQ(job.m_nTotalFiles, 0u);  // z.txt not reached, no subfolder listed
-    EXPECT_TRUE(job.Folders().empty());
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 33u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 0u);  // z.txt not reached, no subfolder listed
+    EXPECT_TRUE(job.Index().Folders().empty());
     // The end-of-folder texts still show where the listing stopped.
     ASSERT_GE(observer.counters.size(), 4u);
     EXPECT_EQ(observer.counters.back(), std::make_pair(kIndexedFilesField, std::string("0")));
@@ -265,7 +265,7 @@ TEST_F(BuildDriver, WorkerThreadRunsTheWholeBuildAndEnds) {
     job.JoinBuildThread();
     EXPECT_FALSE(job.m_bThreadRunning);
     EXPECT_EQ(observer.ended, 1);
-    EXPECT_EQ(job.m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
     EXPECT_FALSE(job.m_bCancel);
 }
 
@@ -300,9 +300,9 @@ TEST_F(BuildDriver, OutputModeChoosesThePagesWritten) {
         job.BuildIndex();
         EXPECT_EQ(FilesBelow(out), c.pages);
         for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
-        EXPECT_EQ(job.m_nIndexedFiles, 2u);  // every mode scans the whole tree
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);  // every mode scans the whole tree
         EXPECT_FALSE(job.m_bCancel);
-        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_TRUE(job.Index().Folders().empty());
     }
 }
 
@@ -319,9 +319,9 @@ TEST_F(BuildDriver, CancelDuringTheScanWritesNoPageAndFreesTheIndex) {
         observer.onCounter = [&](CounterField, const std::string&) { job.m_bCancel = true; };
         job.BuildIndex();
         EXPECT_TRUE(FilesBelow(out).empty());
-        EXPECT_EQ(job.m_nTotalFiles, 1u);
-        EXPECT_TRUE(job.Folders().empty());
-        EXPECT_EQ(job.FolderById(1), nullptr);
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
+        EXPECT_TRUE(job.Index().Folders().empty());
+        EXPECT_EQ(job.Index().FolderById(1), nullptr);
         EXPECT_EQ(observer.ended, 1);
         EXPECT_TRUE(observer.errors.empty());
     }
@@ -349,7 +349,7 @@ TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) 
         g_appData.m_project.m_nMode = c.mode;
         CWork job(BuildInputsOf(g_appData));
         int footers = 0;
-        job.m_clock = [&] {
+        job.Writer().m_clock = [&] {
             if (++footers == c.cancelAtFooter) job.m_bCancel = true;
             return int64_t{1700000000};
         };
@@ -357,7 +357,7 @@ TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) 
         EXPECT_EQ(FilesBelow(out), c.pages);
         for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
         EXPECT_EQ(footers, c.cancelAtFooter);
-        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_TRUE(job.Index().Folders().empty());
     }
 }
 
@@ -373,7 +373,7 @@ TEST_F(BuildDriver, FifoNamedLikeAPageDoesNotBlockABuildWithTitles) {
     auto build = std::async(std::launch::async, [] {
         CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
-        return job.m_nIndexedFiles;
+        return job.Scanner().m_nIndexedFiles;
     });
     if (build.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         // The build is stuck on the FIFO: give it a writer so that the test can end.

@@ -18,8 +18,8 @@ TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
     MakeFile(src + "/f.txt", 3);
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    ASSERT_EQ(job.Folders().size(), 1u);
-    const FolderEntry& root = *job.Folders()[0];
+    ASSERT_EQ(job.Index().Folders().size(), 1u);
+    const FolderEntry& root = *job.Index().Folders()[0];
     EXPECT_EQ(root.name, "/");
     EXPECT_EQ(root.relPath, "/");
     EXPECT_EQ(root.path, src + "/");
@@ -28,8 +28,8 @@ TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
     EXPECT_EQ(root.time, 0);
     EXPECT_TRUE(root.scanned);
     EXPECT_EQ(FileNames(root), std::vector<std::string>{"f.txt"});
-    EXPECT_EQ(job.m_nTotalFolders, 0u);  // the source folder itself is never counted
-    EXPECT_EQ(job.m_nIndexedFolders, 0u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 0u);  // the source folder itself is never counted
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 0u);
 }
 
 TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFirst) {
@@ -52,9 +52,9 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
         {"/", 1, 0},     {"/a9/", 3, 1},    {"/a9/x/", 5, 3}, {"/a9/x/w/", 6, 5},
         {"/a10/", 2, 1}, {"/a10/y/", 7, 2}, {"/b/", 4, 1},    {"/b/z/", 8, 4},
     };
-    ASSERT_EQ(job.Folders().size(), std::size(expected));
+    ASSERT_EQ(job.Index().Folders().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const FolderEntry& f = *job.Folders()[i];
+        const FolderEntry& f = *job.Index().Folders()[i];
         SCOPED_TRACE(f.relPath);
         EXPECT_EQ(f.relPath, expected[i].relPath);
         EXPECT_EQ(f.id, expected[i].id);
@@ -64,8 +64,8 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
     }
     EXPECT_EQ(FindFolder(job, "/a9/")->time, 1234567890);
     EXPECT_EQ(FindFolder(job, "/a9/x/w/")->name, "w");
-    EXPECT_EQ(job.m_nTotalFolders, 7u);
-    EXPECT_EQ(job.m_nIndexedFolders, 7u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 7u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 7u);
     // Subtree totals were added: the deep file counts in every folder above it.
     for (const char* rel : {"/", "/a9/", "/a9/x/", "/a9/x/w/"}) {
         EXPECT_EQ(FindFolder(job, rel)->totalSize, 5u) << rel;
@@ -82,7 +82,7 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     MakeFile(src + "/A9", 4000, 4000);
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    const FolderEntry& root = *job.FolderById(1);
+    const FolderEntry& root = *job.Index().FolderById(1);
     // "A9" precedes "a9" in byte order, so it arrives first among the two equal names.
     EXPECT_EQ(FileNames(root), (std::vector<std::string>{"A9", "a9", "a10", "b"}));
     EXPECT_EQ(root.files[0].size, 4000u);
@@ -93,8 +93,8 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     EXPECT_EQ(root.ownSize, 4321u);
     EXPECT_EQ(root.ownCount, 4u);
     EXPECT_EQ(root.totalSize, 4321u);
-    EXPECT_EQ(job.m_nTotalFiles, 4u);
-    EXPECT_EQ(job.m_nIndexedFiles, 4u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 4u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 4u);
     EXPECT_EQ(root.files.capacity(), root.files.size());
 }
 
@@ -106,9 +106,9 @@ TEST_F(FolderScanner, SubfolderSwitchOffIndexesOnlyTheSourceFolderFiles) {
         CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"}) << value;
-        EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"top.txt"});
-        EXPECT_EQ(job.m_nTotalFolders, 0u);
-        EXPECT_EQ(job.m_nTotalFiles, 1u);
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"top.txt"});
+        EXPECT_EQ(job.Scanner().m_nTotalFolders, 0u);
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
     }
 }
 
@@ -125,9 +125,9 @@ TEST_F(FolderScanner, HiddenAndSystemEntriesTakePartOnlyWhenAsked) {
         CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-        EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"normal.txt"});
-        EXPECT_EQ(job.m_nTotalFiles, 1u);
-        EXPECT_EQ(job.m_nTotalFolders, 0u);
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"normal.txt"});
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
+        EXPECT_EQ(job.Scanner().m_nTotalFolders, 0u);
     }
     for (const char* value : {"Y", "n", ""}) {
         project().m_strSystem = value;
@@ -135,10 +135,10 @@ TEST_F(FolderScanner, HiddenAndSystemEntriesTakePartOnlyWhenAsked) {
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job),
                   (std::vector<std::string>{"/", "/.hiddendir/", "/.hiddendir/deeper/"}));
-        EXPECT_EQ(FileNames(*job.FolderById(1)),
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
                   (std::vector<std::string>{".hidden", "broken", "fifo", "normal.txt"}));
-        EXPECT_EQ(job.m_nTotalFiles, 6u);
-        EXPECT_EQ(job.m_nIndexedFolders, 2u);
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFolders, 2u);
     }
 }
 
@@ -154,10 +154,10 @@ TEST_F(FolderScanner, ExcludedFolderIsCountedButNotVisited) {
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/keep/"}));
     EXPECT_EQ(FileNames(*FindFolder(job, "/keep/")),
               (std::vector<std::string>{"c.txt", "skip.txt"}));
-    EXPECT_EQ(job.m_nTotalFolders, 3u);  // keep, skip, keep/skip
-    EXPECT_EQ(job.m_nIndexedFolders, 1u);
-    EXPECT_EQ(job.m_nTotalFiles, 2u);
-    EXPECT_EQ(job.m_nIndexedFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 3u);  // keep, skip, keep/skip
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 1u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);
 }
 
 TEST_F(FolderScanner, ExcludedFilesAreCountedButNotIndexed) {
@@ -168,11 +168,11 @@ TEST_F(FolderScanner, ExcludedFilesAreCountedButNotIndexed) {
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-    EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"b.txt"});
-    EXPECT_EQ(job.FolderById(1)->totalSize, 20u);
-    EXPECT_EQ(job.m_nTotalFiles, 2u);
-    EXPECT_EQ(job.m_nIndexedFiles, 1u);
-    EXPECT_EQ(job.m_nTotalFolders, 1u);
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(job.Index().FolderById(1)->totalSize, 20u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 1u);
 }
 
 TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootListing) {
@@ -185,11 +185,11 @@ TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootLi
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-    EXPECT_TRUE(job.FolderById(1)->files.empty());
-    EXPECT_EQ(job.m_nTotalFiles, 2u);
-    EXPECT_EQ(job.m_nTotalFolders, 1u);
-    EXPECT_EQ(job.m_nIndexedFiles, 0u);
-    EXPECT_EQ(job.m_nIndexedFolders, 0u);
+    EXPECT_TRUE(job.Index().FolderById(1)->files.empty());
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 1u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 0u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 0u);
 }
 
 // An empty pattern comes only from a damaged list; it matches nothing in either list.
@@ -201,14 +201,14 @@ TEST_F(FolderScanner, EmptyPatternsMatchNothing) {
         CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
-        EXPECT_EQ(job.m_nIndexedFiles, 2u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);
     }
     project().m_excludes = {};
     project().m_includes = {"", ".nothing"};
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
-    EXPECT_EQ(job.m_nIndexedFiles, 0u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 0u);
 }
 
 TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
@@ -218,12 +218,12 @@ TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/docs/", "/web/"}));
-    EXPECT_EQ(FileNames(*job.FolderById(1)),
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
               (std::vector<std::string>{"a.htm", "a.htm.bak", "a.HTML"}));
     EXPECT_TRUE(FindFolder(job, "/docs/")->files.empty());
     EXPECT_EQ(FileNames(*FindFolder(job, "/web/")), std::vector<std::string>{"d.htm"});
-    EXPECT_EQ(job.m_nTotalFiles, 6u);
-    EXPECT_EQ(job.m_nIndexedFiles, 4u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 4u);
 }
 
 TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
@@ -239,13 +239,13 @@ TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
     // Below a folder whose path holds the page prefix, every file with the page extension
     // anywhere in its path counts as a page.
     EXPECT_EQ(FileNames(*FindFolder(job, "/Index-Docs/")), std::vector<std::string>{"readme.txt"});
-    EXPECT_EQ(FileNames(*job.FolderById(1)),
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
               (std::vector<std::string>{"index-notes.txt", "index.css", "myindex.html"}));
     // Pages of the same title in a subfolder are not the program's own.
     EXPECT_EQ(FileNames(*FindFolder(job, "/sub/")),
               (std::vector<std::string>{"index-7.html", "index.html"}));
-    EXPECT_EQ(job.m_nTotalFiles, 6u);
-    EXPECT_EQ(job.m_nTotalFolders, 2u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 2u);
 }
 
 TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolder) {
@@ -277,8 +277,8 @@ TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolde
         root->relPath = "/";
         root->id = 1;
         FolderEntry& rootRef = *root;
-        job.InsertFolder(std::move(root));
-        job.ScanFolder(rootRef);
+        job.Index().InsertFolder(std::move(root));
+        job.Scanner().ScanFolder(rootRef);
         auto expected = c.expected;
         const std::string folders = std::to_string(c.folders), files = std::to_string(c.files);
         expected.insert(expected.end(), {{kTotalFoldersField, folders},
@@ -299,10 +299,10 @@ TEST_F(FolderScanner, SilentBuildCountsTheSameAndSetsNoText) {
         RecordingObserver observer;
         CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildInMemoryIndex();
-        counts[silent][0] = job.m_nTotalFolders;
-        counts[silent][1] = job.m_nTotalFiles;
-        counts[silent][2] = job.m_nIndexedFolders;
-        counts[silent][3] = job.m_nIndexedFiles;
+        counts[silent][0] = job.Scanner().m_nTotalFolders;
+        counts[silent][1] = job.Scanner().m_nTotalFiles;
+        counts[silent][2] = job.Scanner().m_nIndexedFolders;
+        counts[silent][3] = job.Scanner().m_nIndexedFiles;
         EXPECT_EQ(observer.counters.empty(), silent == 1);
     }
     EXPECT_EQ(std::vector<uint64_t>(counts[0], counts[0] + 4),
@@ -332,7 +332,7 @@ TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
         CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         std::map<std::string, const FileEntry*> files;
-        for (const FileEntry& f : job.FolderById(1)->files) files[f.name] = &f;
+        for (const FileEntry& f : job.Index().FolderById(1)->files) files[f.name] = &f;
         ASSERT_EQ(files.size(), 4u);
         SCOPED_TRACE(std::string(c.width) + c.title + c.type);
         const std::string pdf = c.typesShown ? g_appData.GetMimeType(".PDF") : "";
@@ -373,7 +373,7 @@ TEST_F(FolderScanner, CustomTextIsTheTitleOfAnHtmlFileElseTheTypeOfTheLastExtens
         CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         std::map<std::string, const FileEntry*> byName;
-        for (const FileEntry& e : job.FolderById(1)->files) byName[e.name] = &e;
+        for (const FileEntry& e : job.Index().FolderById(1)->files) byName[e.name] = &e;
         ASSERT_EQ(byName.size(), std::size(files));
         for (const FileCase& f : files) {
             const std::string expected = switches == std::string("YY")   ? f.both
@@ -397,7 +397,7 @@ TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
     {
         CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();  // would block for ever if the FIFO were opened
-        const FolderEntry& root = *job.FolderById(1);
+        const FolderEntry& root = *job.Index().FolderById(1);
         ASSERT_EQ(FileNames(root), (std::vector<std::string>{"other.txt", "page.html"}));
         EXPECT_FALSE(root.files[1].customIsTitle);
         EXPECT_EQ(root.files[1].customText, g_appData.GetMimeType(".html"));
@@ -406,8 +406,8 @@ TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
     project().m_strSystem = "N";
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"other.txt"});
-    EXPECT_EQ(job.m_nTotalFiles, 1u);
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"other.txt"});
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
 }
 
 TEST_F(FolderScanner, LinksToFoldersAreEnteredUnlessTheyLeadBackUpTheChain) {
@@ -424,9 +424,9 @@ TEST_F(FolderScanner, LinksToFoldersAreEnteredUnlessTheyLeadBackUpTheChain) {
     EXPECT_EQ(FileNames(*FindFolder(job, "/a/l1/")), std::vector<std::string>{"fb.txt"});
     EXPECT_EQ(FileNames(*FindFolder(job, "/b/l2/")), std::vector<std::string>{"fa.txt"});
     // Links that lead back up are met (counted) but not entered.
-    EXPECT_EQ(job.m_nTotalFolders, 11u);
-    EXPECT_EQ(job.m_nIndexedFolders, 4u);
-    EXPECT_EQ(job.FolderById(1)->totalCount, 4u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 11u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 4u);
+    EXPECT_EQ(job.Index().FolderById(1)->totalCount, 4u);
 }
 
 TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
@@ -469,10 +469,10 @@ TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
     project().m_strSourceFolder = src;
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    EXPECT_EQ(job.FolderById(1)->path, src);
+    EXPECT_EQ(job.Index().FolderById(1)->path, src);
     ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
     EXPECT_EQ(FindFolder(job, "/sub/")->path, src + "/sub/");
-    EXPECT_EQ(job.m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
 }
 
 namespace {
@@ -515,14 +515,14 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
         CWork job(BuildInputsOf(g_appData));
         job.m_nScanThreads = threads;
         job.BuildInMemoryIndex();
-        ASSERT_EQ(job.Folders().size(), 46u);
-        EXPECT_EQ(job.m_nIndexedFiles, 46u);
-        EXPECT_EQ(job.m_nIndexedFolders, 45u);
-        for (const FolderEntry* f : job.Folders()) {
-            if (f->id == 1 || f == job.Folders().back()) continue;
+        ASSERT_EQ(job.Index().Folders().size(), 46u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, 46u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFolders, 45u);
+        for (const FolderEntry* f : job.Index().Folders()) {
+            if (f->id == 1 || f == job.Index().Folders().back()) continue;
             EXPECT_EQ(FileNames(*f), std::vector<std::string>{"f.txt"}) << f->id;
         }
-        const FolderEntry& last = *job.Folders().back();
+        const FolderEntry& last = *job.Index().Folders().back();
         EXPECT_EQ(last.path, deepest + "/");
         ASSERT_EQ(FileNames(last), (std::vector<std::string>{"f.txt", "t.html"}));
         EXPECT_EQ(last.files[1].customText.view(), "Deep");

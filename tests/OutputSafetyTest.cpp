@@ -109,7 +109,7 @@ TEST(OutputSafety, BusyOutputFolderInTheWindowIsAMessageInTheUiLanguage) {
         EXPECT_TRUE(text::Contains(message, dir / "out/")) << message;
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bOutputBusy);
-        EXPECT_EQ(work.m_nTotalFolders, 0u);  // nothing was scanned
+        EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);  // nothing was scanned
         EXPECT_EQ(observer.ended, 1);
         EXPECT_TRUE(fs::is_empty(dir / "out"));
     }

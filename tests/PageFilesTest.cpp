@@ -16,7 +16,7 @@ protected:
     void SetUp() override { UseCentralEuropeanTime(); }
     void Reset(int mode) {
         ResetProjectForOutput(out_.path(), mode);
-        work_.m_clock = [] { return int64_t{1700000000}; };
+        work_.Writer().m_clock = [] { return int64_t{1700000000}; };
     }
     bool Write() { return WriteIndexForMode(work_); }
     TempDir out_;
@@ -58,7 +58,7 @@ TEST_F(PageFilesTest, ModeThreeNumberedFoldersFollowTheLargestId) {
         for (uint64_t id = 2; id <= c.largest; ++id) tree.Folder(1, "f" + std::to_string(id));
         if (c.largest >= 2) tree.File(c.largest, "last.txt", 7);
         tree.Finish();
-        EXPECT_TRUE(work.WriteMultiPageIndex());
+        EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
         std::vector<std::string> folders;
         if (fs::exists(out / "index--"))
             for (const auto& entry : fs::directory_iterator(out / "index--"))
@@ -111,8 +111,8 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
         EXPECT_EQ(observer.errors[0].reason, "No such file or directory");
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bFailed);
-        EXPECT_EQ(work.m_pOutput, nullptr);
-        EXPECT_FALSE(work.m_bCssWritten);
+        EXPECT_EQ(work.Writer().m_pOutput, nullptr);
+        EXPECT_FALSE(work.Writer().m_bCssWritten);
     }
     EXPECT_TRUE(fs::is_empty(out_.path()));
 }
@@ -147,7 +147,7 @@ TEST_F(PageFilesTest, CancelDuringAPageDropsItAndWritesNoFurtherPage) {
     tree.Finish();
     WriteFile(out_ / "index.html", "previous index");
     // The main page's footer is the last thing written before it closes.
-    work_.m_clock = [this] {
+    work_.Writer().m_clock = [this] {
         work_.m_bCancel = true;
         return int64_t{1700000000};
     };
@@ -176,27 +176,27 @@ TEST_F(PageFilesTest, EveryWriterReturnsAtOnceWhenCancelled) {
     tree.File(1, "a", 1);
     tree.File(tree.Folder(1, "d").id, "b", 1);
     tree.Finish();
-    ASSERT_TRUE(work_.OpenOutputFile(out_ / "page.html"));
+    ASSERT_TRUE(work_.Writer().OpenOutputFile(out_ / "page.html"));
     work_.m_bCancel = true;
-    EXPECT_FALSE(work_.WriteFolderSection(1));
-    EXPECT_FALSE(work_.WriteFolderRows(*work_.FolderById(2), false));
-    EXPECT_FALSE(work_.WriteFileRows(*work_.FolderById(1)));
-    EXPECT_FALSE(work_.WriteFileRowsRecursive(1));
-    work_.m_pOutput->Close();
-    work_.m_pOutput.reset();
+    EXPECT_FALSE(work_.Writer().WriteFolderSection(1));
+    EXPECT_FALSE(work_.Writer().WriteFolderRows(*work_.Index().FolderById(2), false));
+    EXPECT_FALSE(work_.Writer().WriteFileRows(*work_.Index().FolderById(1)));
+    EXPECT_FALSE(work_.Writer().WriteFileRowsRecursive(1));
+    work_.Writer().m_pOutput->Close();
+    work_.Writer().m_pOutput.reset();
     EXPECT_EQ(ReadFile(out_ / "page.html"), "\xEF\xBB\xBF");
 }
 
 TEST_F(PageFilesTest, OnlyOnePageOpenAtATime) {
     Reset(0);
-    EXPECT_FALSE(work_.WriteOutput("x"));
-    ASSERT_TRUE(work_.OpenOutputFile(out_ / "one.html"));
-    EXPECT_FALSE(work_.OpenOutputFile(out_ / "two.html"));
+    EXPECT_FALSE(work_.Writer().WriteOutput("x"));
+    ASSERT_TRUE(work_.Writer().OpenOutputFile(out_ / "one.html"));
+    EXPECT_FALSE(work_.Writer().OpenOutputFile(out_ / "two.html"));
     EXPECT_TRUE(observer_.errors.empty());
     EXPECT_FALSE(work_.m_bCancel);
-    EXPECT_TRUE(work_.WriteOutput("a\nb"));
-    work_.m_pOutput->Close();
-    work_.m_pOutput.reset();
+    EXPECT_TRUE(work_.Writer().WriteOutput("a\nb"));
+    work_.Writer().m_pOutput->Close();
+    work_.Writer().m_pOutput.reset();
     EXPECT_EQ(ReadFile(out_ / "one.html"),
               "\xEF\xBB\xBF"
               "a\r\nb");
@@ -265,7 +265,7 @@ TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFoldersWritesACompleteMainPageInEvery
         SCOPED_TRACE(mode);
         TempDir out;
         CWork work(BuildInputsOf(g_appData));
-        work.m_clock = [] { return int64_t{1700000000}; };
+        work.Writer().m_clock = [] { return int64_t{1700000000}; };
         ResetProjectForOutput(out.path(), mode);
         IndexBuilder tree(work);
         tree.Folder(1, "nothing");
@@ -321,12 +321,12 @@ TEST_F(PageFilesTest, FooterByLanguageAndSwitch) {
         g_appData.m_project.m_strCreateDate = c.createDate;
         g_appData.m_project.m_strHtmlLang = "en";  // the page language plays no part
         CWork work(BuildInputsOf(g_appData));
-        work.m_clock = [] { return int64_t{1700000000}; };
-        work.WriteFooter();  // no page open: nothing happens
-        ASSERT_TRUE(work.OpenOutputFile(out / "f.html"));
-        work.WriteFooter();
-        work.m_pOutput->Close();
-        work.m_pOutput.reset();
+        work.Writer().m_clock = [] { return int64_t{1700000000}; };
+        work.Writer().WriteFooter();  // no page open: nothing happens
+        ASSERT_TRUE(work.Writer().OpenOutputFile(out / "f.html"));
+        work.Writer().WriteFooter();
+        work.Writer().m_pOutput->Close();
+        work.Writer().m_pOutput.reset();
         EXPECT_EQ(PageText(out / "f.html"), c.footer) << c.language << c.createDate;
     }
 }

@@ -101,7 +101,7 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     tree.Folder(1, "sub");
     tree.File(2, "b.txt", 1);
     tree.Finish();
-    EXPECT_TRUE(work.WriteMultiPageIndex());
+    EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
     EXPECT_TRUE(fs::exists(out / "index.html"));
     EXPECT_TRUE(fs::exists(out / "index--/0/index-2.html"));
     EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());

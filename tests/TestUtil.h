@@ -18,7 +18,7 @@
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "job/Work.h"
 
 /// Removes everything below the open folder fd through descriptors, so that no path grows longer
 /// than one name (a tree deeper than PATH_MAX), then closes fd.

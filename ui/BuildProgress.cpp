@@ -220,9 +220,9 @@ void BuildProgress::OnBuildEnded() {
         m_shared->dirty = {};
     }
     const std::string& ts = m_app.m_project.m_strSizeTs;
-    const uint64_t finals[kCounterFieldCount] = {m_work->m_nTotalFolders, m_work->m_nTotalFiles,
-                                                 m_work->m_nIndexedFolders,
-                                                 m_work->m_nIndexedFiles};
+    const uint64_t finals[kCounterFieldCount] = {
+        m_work->Scanner().m_nTotalFolders, m_work->Scanner().m_nTotalFiles,
+        m_work->Scanner().m_nIndexedFolders, m_work->Scanner().m_nIndexedFiles};
     for (int i = 0; i < kCounterFieldCount; ++i)
         m_view.SetControlText(kCounterControls[i], FormatGroupedNumber(finals[i], ts));
     m_running = false;

@@ -3,11 +3,12 @@
 
 #include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/FileRowsAhead.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
+#include "writer/PageWriter.h"
 #include "writer/TableRow.h"
 #include "writer/ValueFormat.h"
 
@@ -167,7 +168,7 @@ void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, 
     }
 }
 
-bool CWork::WriteFileRows(const FolderEntry& folder) {
+bool PageWriter::WriteFileRows(const FolderEntry& folder) {
     if (m_bCancel) return false;
     if (!m_pOutput) return true;
     m_rowText.clear();
@@ -179,11 +180,11 @@ bool CWork::WriteFileRows(const FolderEntry& folder) {
     return true;
 }
 
-bool CWork::WriteFileRowsRecursive(uint64_t id) {
+bool PageWriter::WriteFileRowsRecursive(uint64_t id) {
     if (m_bCancel) return false;
-    const FolderEntry* folder = FolderById(id);
+    const FolderEntry* folder = m_index.FolderById(id);
     if (!folder) return false;
     WriteFileRows(*folder);
-    for (const FolderEntry* child : Children(id)) WriteFileRowsRecursive(child->id);
+    for (const FolderEntry* child : m_index.Children(id)) WriteFileRowsRecursive(child->id);
     return true;
 }

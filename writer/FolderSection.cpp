@@ -2,11 +2,12 @@
 // lead up the tree and down into subfolders.
 #include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
 #include "writer/PageNames.h"
+#include "writer/PageWriter.h"
 #include "writer/TableRow.h"
 #include "writer/ValueFormat.h"
 
@@ -39,9 +40,9 @@ std::string FolderLink(const CProjectSettings& p, uint64_t id, bool multiPage, c
 
 }  // namespace
 
-bool CWork::WriteFolderSection(uint64_t id) {
+bool PageWriter::WriteFolderSection(uint64_t id) {
     if (m_bCancel) return false;
-    const FolderEntry* folder = FolderById(id);
+    const FolderEntry* folder = m_index.FolderById(id);
     const CProjectSettings& p = m_inputs.project;
     if (!folder || !IsShown(p, *folder)) return false;
     const int mode = p.m_nMode;
@@ -105,13 +106,13 @@ bool CWork::WriteFolderSection(uint64_t id) {
         ClosePage();
     }
     if (mode == 0 || multiPage) {
-        for (const FolderEntry* child : Children(id))
+        for (const FolderEntry* child : m_index.Children(id))
             if (IsShown(p, *child)) WriteFolderSection(child->id);
     }
     return true;
 }
 
-bool CWork::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
+bool PageWriter::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
     if (m_bCancel) return false;
     const CProjectSettings& p = m_inputs.project;
     if (folder.id > 1) {
@@ -126,7 +127,7 @@ bool CWork::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
                 "<span class=\"folsup\">..</span>", "&nbsp;", "&nbsp;", false, true));
         }
     }
-    for (const FolderEntry* child : Children(folder.id)) {
+    for (const FolderEntry* child : m_index.Children(folder.id)) {
         if (!IsShown(p, *child)) continue;
         const std::string size =
             p.m_strFolderSize == "Y" ? FormatCellSize(p, child->totalSize) : "&lt;DIR&gt;";

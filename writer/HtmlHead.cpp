@@ -3,10 +3,11 @@
 
 #include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
 #include "writer/PageNames.h"
+#include "writer/PageWriter.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ std::string ToUsAscii(std::string_view input) {
     return out;
 }
 
-std::string CWork::BuildHtmlHead(const std::string& title, const std::string& base) {
+std::string PageWriter::BuildHtmlHead(const std::string& title, const std::string& base) {
     const CProjectSettings& p = m_inputs.project;
     std::string head = "<!DOCTYPE html>\n<html lang=\"";
     head += p.m_strHtmlLang;
@@ -114,7 +115,7 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
     return head;
 }
 
-void CWork::WriteStyleSheet(const std::string& css) {
+void PageWriter::WriteStyleSheet(const std::string& css) {
     const CProjectSettings& p = m_inputs.project;
     OutputPage sheet;
     const std::string path = OutputFolderPath(p) + p.m_strOutputTitle + ".css";

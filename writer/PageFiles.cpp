@@ -9,13 +9,15 @@
 #include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
 #include "data/Version.h"
+#include "index/FolderIndex.h"
 #include "index/ScanPool.h"
-#include "index/Work.h"
 #include "platform/FileIo.h"
+#include "writer/FileRows.h"
 #include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
 #include "writer/PageNames.h"
+#include "writer/PageWriter.h"
 #include "writer/ValueFormat.h"
 
 namespace {
@@ -45,7 +47,23 @@ void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
 
 }  // namespace
 
-bool CWork::WriteSinglePageIndex() {
+PageWriter::PageWriter(const FolderIndex& index, const BuildInputs& inputs,
+                       const std::atomic<bool>& cancel, IWriterReports& reports)
+    : m_index(index), m_inputs(inputs), m_bCancel(cancel), m_reports(reports) {}
+
+PageWriter::~PageWriter() { StopRowsAhead(); }
+
+void PageWriter::ReportError(const std::string& message, const std::string& caption,
+                             const std::string& reason) {
+    m_reports.ReportError(message, caption, reason);
+}
+
+void PageWriter::Finish() {
+    StopRowsAhead();
+    ReportCloseError(true);
+}
+
+bool PageWriter::WriteSinglePageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath(p))) return false;
@@ -59,7 +77,7 @@ bool CWork::WriteSinglePageIndex() {
     return true;
 }
 
-bool CWork::WriteMultiPageIndex() {
+bool PageWriter::WriteMultiPageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
     if (!OpenOutputFile(MainPagePath(p))) return false;
@@ -82,27 +100,27 @@ bool CWork::WriteMultiPageIndex() {
     return true;
 }
 
-void CWork::StartRowsAhead() {
-    const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+void PageWriter::StartRowsAhead() {
+    const unsigned threads = m_nThreads != 0 ? m_nThreads : ScanThreadCount();
     if (threads <= 1 || m_bCancel) return;
     // The writer's order: the sections depth-first from the root, children in list order.
     std::vector<const FolderEntry*> order;
     std::vector<const FolderEntry*> stack;
-    if (const FolderEntry* root = FolderById(1)) stack.push_back(root);
+    if (const FolderEntry* root = m_index.FolderById(1)) stack.push_back(root);
     while (!stack.empty()) {
         const FolderEntry* folder = stack.back();
         stack.pop_back();
         order.push_back(folder);
-        const std::vector<FolderEntry*>& children = Children(folder->id);
+        const std::vector<FolderEntry*>& children = m_index.Children(folder->id);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     m_pRowsAhead =
         std::make_unique<FileRowsAhead>(m_inputs.project, std::move(order), threads, m_bCancel);
 }
 
-void CWork::StopRowsAhead() { m_pRowsAhead.reset(); }
+void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 
-bool CWork::OpenOutputFile(const std::string& path) {
+bool PageWriter::OpenOutputFile(const std::string& path) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
     std::string reason;
@@ -118,23 +136,23 @@ bool CWork::OpenOutputFile(const std::string& path) {
     return true;
 }
 
-void CWork::WritePageStart(const std::string& title, const std::string& base) {
+void PageWriter::WritePageStart(const std::string& title, const std::string& base) {
     WriteOutput(BuildHtmlHead(title, base));
     WriteOutput("<body>\n<div class=\"zelk\">\n");
 }
 
-void CWork::WritePageEnd() {
+void PageWriter::WritePageEnd() {
     WriteFooter();
     WriteOutput("</div>\n</body>\n</html>\n");
 }
 
-bool CWork::WriteOutput(std::string_view text) {
+bool PageWriter::WriteOutput(std::string_view text) {
     if (!m_pOutput) return false;
     m_pOutput->WriteText(text);
     return true;
 }
 
-void CWork::ClosePage() {
+void PageWriter::ClosePage() {
     if (!m_pOutput) return;
     // A cancelled build stopped somewhere inside this page: the page is dropped, so that the
     // previous version stays in place instead of a cut-off one.
@@ -153,20 +171,20 @@ void CWork::ClosePage() {
     ReportCloseError(false);
 }
 
-void CWork::ReportCloseError(bool wait) {
+void PageWriter::ReportCloseError(bool wait) {
     if (!m_pCloser) return;
     if (wait) m_pCloser->Wait();
     const std::string reason = m_pCloser->TakeError();
     // One failed page stops the build; the pages queued before it was seen are still finished.
-    if (!reason.empty() && !m_bFailed)
+    if (!reason.empty() && !m_reports.Failed())
         ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
                     "fclose");
     if (wait) m_pCloser.reset();
 }
 
-void CWork::CreateLargeVolumeFolders() {
+void PageWriter::CreateLargeVolumeFolders() {
     // Ids count up from 1 without gaps, so the largest is the number of folders.
-    const uint64_t largest = m_folderById.size();
+    const uint64_t largest = m_index.NextFolderId() - 1;
     if (largest <= 1) return;
     const std::string pageFolder = LargeVolumeFolder(m_inputs.project);
     // Failures show up later as pages that cannot be opened.
@@ -177,7 +195,7 @@ void CWork::CreateLargeVolumeFolders() {
     }
 }
 
-void CWork::WriteFooter() {
+void PageWriter::WriteFooter() {
     const CProjectSettings& p = m_inputs.project;
     if (p.m_strCreateDate != "Y" || !m_pOutput) return;
     const int64_t now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
