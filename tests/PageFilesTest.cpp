@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "WriterTestUtil.h"
@@ -23,6 +24,50 @@ protected:
     RecordingObserver observer_;
     CWork work_{BuildInputsOf(g_appData), &observer_};
 };
+
+// The errors a page writer reports, without a build job around it.
+class RecordingReports : public IWriterReports {
+public:
+    void ReportError(const std::string& message, const std::string&, const std::string&) override {
+        errors.push_back(message);
+    }
+    bool Failed() const override { return !errors.empty(); }
+    std::vector<std::string> errors;
+};
+
+TEST_F(PageFilesTest, WriterNeedsOnlyAConstIndexItsInputsAndAReportSink) {
+    Reset(2);
+    IndexBuilder tree(work_);
+    tree.Folder(1, "b");
+    tree.File(2, "x.txt", 1);
+    tree.Finish();
+    const FolderIndex& index = work_.Index();
+    const std::atomic<bool> cancel{false};
+    struct Case {
+        std::string folder;
+        bool written;
+    } cases[] = {{out_.path() + "/", true}, {out_.path() + "/missing/", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CProjectSettings project = g_appData.m_project;
+        project.m_strOutputFolder = c.folder;
+        project.m_strOutputTitle = "own";
+        const BuildInputs inputs{project, MimeTypesView{}, LanguageTexts, true, 0};
+        RecordingReports reports;
+        PageWriter writer(index, inputs, cancel, reports);
+        EXPECT_EQ(writer.WriteMultiPageIndex(), c.written);
+        writer.Finish();
+        EXPECT_EQ(reports.errors.size(), c.written ? 0u : 1u);
+        EXPECT_EQ(fs::exists(c.folder + "own.html"), c.written);
+        if (c.written) {
+            EXPECT_TRUE(text::Contains(ReadFile(c.folder + "own-2.html"), "x.txt"));
+        }
+    }
+    // The job around the index saw nothing: the writer reported to its own sink.
+    EXPECT_TRUE(observer_.errors.empty());
+    EXPECT_FALSE(work_.m_bFailed);
+    EXPECT_FALSE(fs::exists(out_ / "index.html"));
+}
 
 TEST_F(PageFilesTest, ModeTwoNamesPagesByIdBesideTheMainPage) {
     Reset(2);
