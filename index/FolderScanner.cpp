@@ -79,7 +79,7 @@ int TreeScanner::ScanTree(unsigned threads) {
         if (folder.scanned) continue;
         const uint64_t firstNew = m_index.NextFolderId();
         ScanFolder(folder);
-        // An unreadable source folder would give an empty index that replaces a good one.
+        // A source folder that cannot be listed ends the scan; the caller reports it.
         if (&folder == rootEntry && LastListError() != 0) {
             rootError = LastListError();
             break;
