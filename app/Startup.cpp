@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "data/AppData.h"
-#include "index/Work.h"
+#include "job/Work.h"
 #include "platform/FileIo.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
@@ -117,7 +117,7 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     }
 
     SilentObserver observer(err);
-    CWork work(&observer);
+    CWork work(BuildInputsOf(g_appData), &observer);
     work.m_bCancel = false;
     work.BuildIndex();
     if (work.m_bOutputBusy) return kExitOtherInstance;

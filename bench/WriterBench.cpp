@@ -26,7 +26,7 @@ void Run(const char* label, int mode, uint64_t files, void (*adjust)(CProjectSet
     TempDir out;
     ResetProjectForOutput(out.path(), mode);
     if (adjust) adjust(g_appData.m_project);
-    CWork work;
+    CWork work(BuildInputsOf(g_appData));
     BuildIndex(work, files);
     const auto start = std::chrono::steady_clock::now();
     WriteIndexForMode(work);

@@ -1,6 +1,5 @@
 #include "data/TextFormat.h"
 
-#include "data/AppData.h"
 #include "platform/Text.h"
 
 namespace {
@@ -49,10 +48,6 @@ std::string FormatGroupedNumber(uint64_t number, std::string_view sizeTs) {
         out.append(digits, i, 3);
     }
     return out;
-}
-
-std::string FormatGroupedNumber(uint64_t number) {
-    return FormatGroupedNumber(number, g_appData.m_project.m_strSizeTs);
 }
 
 std::string GetFolderOfPath(const std::string& path) {

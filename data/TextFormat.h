@@ -16,9 +16,6 @@ void AppendHtmlEscaped(std::string& out, std::string_view text);
 /// separator code asks: "C" a comma, "I" a space, anything else a point.
 std::string FormatGroupedNumber(uint64_t number, std::string_view sizeTs);
 
-/// As above, with the separator code of the open project (MISC/SIZETS).
-std::string FormatGroupedNumber(uint64_t number);
-
 /// The folder part of a path with a trailing "/", or "" for a bare name. A path that ends in "/"
 /// loses only that "/" before its last element is taken off; the root keeps its "/".
 std::string GetFolderOfPath(const std::string& path);

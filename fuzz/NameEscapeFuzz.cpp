@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/Text.h"
@@ -95,12 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view separator = input.substr(0, separatorLength);
     const std::string_view name = input.substr(separatorLength);
 
-    CProjectSettings& project = g_appData.m_project;
+    CProjectSettings project;
     project.m_strLinkLinks = kCaseCodes[flags & 3];
     project.m_strLinkFileNames = kCaseCodes[(flags >> 2) & 3];
     project.m_strLinkSpaces = (flags & 16) ? "Y" : "N";
     project.m_strTextFolderSep = std::string(separator);
-    const NameTransformer names;
+    const NameTransformer names(project);
 
     // Page text: escaped, valid UTF-8, and the name comes back when the entities are undone.
     const std::string html = NameToHtml(name);
@@ -124,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The one-pass address part equals escaping the transformed, encoded part.
     std::string address;
     names.AppendAddressPart(address, name);
-    fuzz::Require(address == HtmlEscape(TransformLinkPart(link)),
+    fuzz::Require(address == HtmlEscape(TransformLinkPart(project, link)),
                   "the address part differs from the single transforms", address);
     RequirePageText(address, "an address part holds markup or invalid UTF-8");
 
     // The display form: built whole, through the transformer, or in two pieces and trimmed.
-    const std::string display = TransformDisplayName(std::string(name));
+    const std::string display = TransformDisplayName(project, std::string(name));
     std::string shown;
     names.Display(name, shown);
     fuzz::Require(shown == display, "the transformer's display form differs", shown);
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cell += "\">";
     AppendNameAsHtml(cell, display);
     cell += "</a>";
-    NormaliseFileCell(cell);
+    NormaliseFileCell(project, cell);
     fuzz::Require(text::IsValidUtf8(cell), "a file cell is not valid UTF-8", cell);
     fuzz::Require(Count(cell, '<') == 2 && Count(cell, '>') == 2 && Count(cell, '"') == 2,
                   "a file cell holds markup from the name", cell);

@@ -1,23 +1,98 @@
 // The folder scanner: lists one folder of the source tree and takes its subfolders and files
 // into the index as the project's rules allow.
+#include "index/FolderScanner.h"
+
 #include <exception>
 #include <memory>
 #include <string_view>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
+#include "index/FolderHandles.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
-#include "index/Work.h"
 
 namespace {
 
 // The counter fields are refreshed once per this many folders, and files, of one listing.
 constexpr uint64_t kRefreshPace = 33;
 
+// Folder descriptors kept open during a scan for opening subfolders relative to their parent:
+// enough for the folders on the way down and those just listed, far below the usual limit of
+// 1,024 open files.
+constexpr size_t kKeptFolderHandles = 256;
+
 }  // namespace
 
-bool CWork::ScanFolder(FolderEntry& folder) {
-    IBuildObserver* const report = g_appData.m_bSilent ? nullptr : m_observer;
+TreeScanner::TreeScanner(FolderIndex& index, const BuildInputs& inputs, IBuildObserver* observer,
+                         const std::atomic<bool>& cancel)
+    : m_index(index), m_inputs(inputs), m_observer(observer), m_bCancel(cancel) {}
+
+TreeScanner::~TreeScanner() { Stop(); }
+
+void TreeScanner::Stop() {
+    m_pScanPool.reset();
+    m_pScanRules.reset();
+    m_pFolderHandles.reset();
+}
+
+void TreeScanner::SubmitNewFolders(uint64_t firstNew) {
+    const uint64_t end = m_index.NextFolderId();
+    if (firstNew >= end) return;
+    // The first of them in scan order is, as a rule, the very next folder the loop scans: the
+    // loop lists that one itself rather than wait for a worker that has only just begun it.
+    uint64_t next = firstNew;
+    for (uint64_t id = firstNew + 1; id < end; ++id)
+        if (NaturalCompare(m_index.FolderById(id)->relPath, m_index.FolderById(next)->relPath) < 0)
+            next = id;
+    // They go to the workers only now, after the parent's counter texts: what happens to a
+    // folder before its parent's scan has ended is seen as on one thread.
+    for (uint64_t id = firstNew; id < end; ++id)
+        if (id != next) m_pScanPool->Submit(*m_index.FolderById(id));
+}
+
+int TreeScanner::ScanTree(unsigned threads) {
+    auto root = std::make_unique<FolderEntry>();
+    root->name = "/";
+    root->path = m_inputs.project.m_strSourceFolder;
+    root->relPath = "/";
+    root->id = 1;
+    FolderEntry* const rootEntry = root.get();
+    m_index.InsertFolder(std::move(root));
+
+    // Workers list and judge the folders ahead of this loop; the loop itself takes every
+    // folder in, one at a time and in the same order as on one thread.
+    m_pScanRules = std::make_unique<ScanRules>(m_inputs);
+    m_pScanRules->threads = threads;
+    m_pFolderHandles = std::make_unique<FolderHandles>(kKeptFolderHandles);
+    if (threads > 1)
+        m_pScanPool =
+            std::make_unique<ScanPool>(threads, *m_pScanRules, m_pFolderHandles.get(), m_bCancel);
+
+    // A scanned folder's subfolders sort behind it (its relative path is their prefix), and
+    // every folder before the first unscanned one is scanned: walking the ordered list once,
+    // while the scanner inserts behind the current position, scans the folders in the same
+    // order as restarting at the head for the first unscanned folder each time.
+    int rootError = 0;
+    const FolderIndex::GrowingOrder& order = m_index.Growing();
+    for (auto next = order.begin(); next != order.end() && !m_bCancel; ++next) {
+        FolderEntry& folder = **next;
+        if (folder.scanned) continue;
+        const uint64_t firstNew = m_index.NextFolderId();
+        ScanFolder(folder);
+        // A source folder that cannot be listed ends the scan; the caller reports it.
+        if (&folder == rootEntry && LastListError() != 0) {
+            rootError = LastListError();
+            break;
+        }
+        if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
+    }
+    Stop();
+    m_index.FinishFolderList();
+    return rootError;
+}
+
+bool TreeScanner::ScanFolder(FolderEntry& folder) {
+    IBuildObserver* const report = m_inputs.silent ? nullptr : m_observer;
     // The folder's path as the start of its entries' paths.
     const std::string base = ListingBase(folder.path);
     std::unique_ptr<PreparedFolder> prepared;
@@ -25,7 +100,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
         if (m_pScanPool) prepared = m_pScanPool->Take(folder.id);
         if (!prepared) {
             std::unique_ptr<ScanRules> ownRules;
-            if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(g_appData.m_project);
+            if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(m_inputs);
             const ScanRules& rules = m_pScanRules ? *m_pScanRules : *ownRules;
             prepared = PrepareFolder(PlaceOf(folder), rules, &m_bCancel, m_pFolderHandles.get());
         }
@@ -36,11 +111,8 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     uint64_t foldersMet = 0;
     uint64_t filesMet = 0;
     m_nLastListError = prepared ? prepared->listing.error : 0;
-    if (prepared && prepared->listing.error == 0 && folder.id >= 1 &&
-        folder.id <= m_folderIdentity.size()) {
-        m_folderIdentity[folder.id - 1] = {prepared->listing.dev, prepared->listing.ino};
-        m_listedIdentities.insert(IdentityHash(prepared->listing.dev, prepared->listing.ino));
-    }
+    if (prepared && prepared->listing.error == 0)
+        m_index.SetListedIdentity(folder.id, prepared->listing.dev, prepared->listing.ino);
 
     try {
         std::vector<dirlist::DirEntry> empty;
@@ -60,7 +132,8 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                 ++foldersMet;
                 // A folder that is already on the way down here (reached again through a
                 // link) is met but not entered: the walk would never end.
-                if (verdict == EntryVerdict::Folder && !IsOnFolderChain(folder, e.dev, e.ino)) {
+                if (verdict == EntryVerdict::Folder &&
+                    !m_index.IsOnFolderChain(folder, e.dev, e.ino)) {
                     auto sub = std::make_unique<FolderEntry>();
                     const std::string_view name = e.name.view();
                     sub->relPath.reserve(folder.relPath.size() + name.size() + 1);
@@ -70,10 +143,10 @@ bool CWork::ScanFolder(FolderEntry& folder) {
                     path.reserve(base.size() + name.size() + 1);
                     path.append(base).append(name) += '/';
                     sub->path = std::move(path);
-                    sub->id = NextFolderId();
+                    sub->id = m_index.NextFolderId();
                     sub->parentId = folder.id;
                     sub->time = e.mtime;
-                    if (InsertFolder(std::move(sub))) ++m_nIndexedFolders;
+                    if (m_index.InsertFolder(std::move(sub))) ++m_nIndexedFolders;
                 }
                 if (report && foldersMet % kRefreshPace == 0) {
                     report->SetCounter(kTotalFoldersField, m_nTotalFolders);
@@ -112,7 +185,7 @@ bool CWork::ScanFolder(FolderEntry& folder) {
     return true;
 }
 
-void CWork::TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached) {
+void TreeScanner::TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached) {
     std::vector<FileEntry>& files = prepared.files;
     if (reached < prepared.listing.entries.size()) {
         // A cancel stopped the walk: only the files before that point were taken in.

@@ -1,4 +1,5 @@
 #include "data/AppData.h"
+#include "data/BuildInputs.h"
 #include "index/MimeTable.h"
 #include "platform/Text.h"
 
@@ -17,11 +18,15 @@ std::string CAppData::GetMimeType(std::string extension) const {
 }
 
 std::string_view CAppData::MimeTypeView(std::string_view extension) const {
+    return MimeTypesView{&m_mimeTypes, &m_mimeIndex}.TypeOf(extension);
+}
+
+std::string_view MimeTypesView::TypeOf(std::string_view extension) const {
     if (extension.empty()) return {};
     if (extension[0] == '.') extension.remove_prefix(1);
     const std::string key = text::Trim(text::ToLowerAscii(extension));
     if (key.empty()) return {};
-    auto hit = m_mimeIndex.find(key);
-    if (hit != m_mimeIndex.end()) return m_mimeTypes[hit->second];
+    auto hit = index->find(key);
+    if (hit != index->end()) return (*types)[hit->second];
     return "application/octet-stream";
 }

@@ -1,6 +1,6 @@
 #include "index/PathFilters.h"
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "platform/Text.h"
 
 namespace {
@@ -42,12 +42,12 @@ bool PathFilters::PassesIncludes(std::string_view name) const {
     return false;
 }
 
-bool PassesExcludes(std::string path) {
-    return PathFilters(g_appData.m_project).PassesExcludes(path);
+bool PassesExcludes(const CProjectSettings& settings, std::string path) {
+    return PathFilters(settings).PassesExcludes(path);
 }
 
-bool PassesIncludes(std::string name) {
-    return PathFilters(g_appData.m_project).PassesIncludes(name);
+bool PassesIncludes(const CProjectSettings& settings, std::string name) {
+    return PathFilters(settings).PassesIncludes(name);
 }
 
 std::string PathExtension(std::string_view path) {

@@ -30,11 +30,11 @@ private:
     std::vector<std::string> includes_;
 };
 
-/// PathFilters::PassesExcludes with the patterns of the open project.
-bool PassesExcludes(std::string path);
+/// PathFilters::PassesExcludes with the patterns of settings.
+bool PassesExcludes(const CProjectSettings& settings, std::string path);
 
-/// PathFilters::PassesIncludes with the patterns of the open project.
-bool PassesIncludes(std::string name);
+/// PathFilters::PassesIncludes with the patterns of settings.
+bool PassesIncludes(const CProjectSettings& settings, std::string name);
 
 /// The extension of a path: from its last "." to the end, dot and letter case kept; empty when
 /// there is no dot or a "/" or a space follows it (a backslash is part of a name).

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
 #include "index/HtmlTitle.h"
 #include "platform/NaturalCompare.h"
@@ -37,14 +37,17 @@ bool OwnOutput::Contains(std::string_view lowerPath, size_t baseSize, bool baseH
            text::Contains(lowerPath, pageFolder_);
 }
 
-ScanRules::ScanRules(const CProjectSettings& p)
+ScanRules::ScanRules(const BuildInputs& in) : ScanRules(in.project, in.mime) {}
+
+ScanRules::ScanRules(const CProjectSettings& p, MimeTypesView types)
     : ownOutput(p),
       filters(p),
       takeHidden(p.m_strSystem != "N"),
       takeSubfolders(p.m_strSubfolder == "Y"),
       wantCustom(!IsHiddenWidth(p.m_strWCustom)),
       customTitle(p.m_strCustomTitle == "Y"),
-      customType(p.m_strCustomType == "Y") {}
+      customType(p.m_strCustomType == "Y"),
+      mime(types) {}
 
 std::string ListingBase(const std::string& path) {
     std::string base = path;
@@ -70,7 +73,7 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
     // The extension of the name is that of the full path: a dot in the folder path is always
     // followed by a "/".
     if (rules.customType)
-        file.customText = TextRef::View(g_appData.MimeTypeView(PathExtension(e.name.view())));
+        file.customText = TextRef::View(rules.mime.TypeOf(PathExtension(e.name.view())));
 }
 
 }  // namespace

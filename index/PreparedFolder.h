@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/BuildInputs.h"
 #include "index/IndexRecords.h"
 #include "index/PathFilters.h"
 #include "platform/DirectoryListing.h"
@@ -39,7 +40,8 @@ private:
 /// The project's rules for the entries of the source tree, read once per build. Read-only
 /// afterwards, so that any number of threads may use it at once.
 struct ScanRules {
-    explicit ScanRules(const CProjectSettings& p);
+    explicit ScanRules(const BuildInputs& in);
+    ScanRules(const CProjectSettings& p, MimeTypesView types);
 
     OwnOutput ownOutput;
     PathFilters filters;
@@ -48,6 +50,7 @@ struct ScanRules {
     bool wantCustom;       // the custom column is shown
     bool customTitle;      // CCUSTOM/TITLE is "Y"
     bool customType;       // CCUSTOM/TYPE is "Y"
+    MimeTypesView mime;    // the types of the custom column
     unsigned threads = 1;  // threads that examine the entries of a very large folder
 };
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <string_view>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/SettingCodes.h"
+#include "index/FolderIndex.h"
 #include "index/StableOrder.h"
-#include "index/Work.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ uint64_t FileSize(const FileEntry& f) { return f.size; }
 
 }  // namespace
 
-void CWork::SortFoldersByNameDesc() {
+void FolderIndex::SortFoldersByNameDesc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
                      [](const FolderEntry* a, const FolderEntry* b) {
                          return NaturalCompare(a->relPath, b->relPath) > 0;
@@ -40,53 +40,53 @@ void CWork::SortFoldersByNameDesc() {
     RebuildChildLists();
 }
 
-void CWork::SortFoldersByDateAsc() {
+void FolderIndex::SortFoldersByDateAsc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
                      ByKeyThenName(FolderTime, std::less<>(), RelPath));
     RebuildChildLists();
 }
 
-void CWork::SortFoldersByDateDesc() {
+void FolderIndex::SortFoldersByDateDesc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
                      ByKeyThenName(FolderTime, std::greater<>(), RelPath));
     RebuildChildLists();
 }
 
-void CWork::SortFoldersBySizeAsc() {
+void FolderIndex::SortFoldersBySizeAsc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
                      ByKeyThenName(FolderSize, std::less<>(), RelPath));
     RebuildChildLists();
 }
 
-void CWork::SortFoldersBySizeDesc() {
+void FolderIndex::SortFoldersBySizeDesc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
                      ByKeyThenName(FolderSize, std::greater<>(), RelPath));
     RebuildChildLists();
 }
 
-void CWork::SortFilesByNameDesc() {
+void FolderIndex::SortFilesByNameDesc() {
     for (FolderEntry* f : m_folderList)
         StableSortInPlace(f->files, [](const FileEntry& a, const FileEntry& b) {
             return NaturalCompare(a.name, b.name) > 0;
         });
 }
 
-void CWork::SortFilesByDateAsc() {
+void FolderIndex::SortFilesByDateAsc() {
     for (FolderEntry* f : m_folderList)
         StableSortInPlace(f->files, ByKeyThenName(FileTime, std::less<>(), FileName));
 }
 
-void CWork::SortFilesByDateDesc() {
+void FolderIndex::SortFilesByDateDesc() {
     for (FolderEntry* f : m_folderList)
         StableSortInPlace(f->files, ByKeyThenName(FileTime, std::greater<>(), FileName));
 }
 
-void CWork::SortFilesBySizeAsc() {
+void FolderIndex::SortFilesBySizeAsc() {
     for (FolderEntry* f : m_folderList)
         StableSortInPlace(f->files, ByKeyThenName(FileSize, std::less<>(), FileName));
 }
 
-void CWork::SortFilesBySizeDesc() {
+void FolderIndex::SortFilesBySizeDesc() {
     for (FolderEntry* f : m_folderList)
         StableSortInPlace(f->files, ByKeyThenName(FileSize, std::greater<>(), FileName));
 }
@@ -94,25 +94,24 @@ void CWork::SortFilesBySizeDesc() {
 namespace {
 
 struct SortOrder {
-    void (CWork::*folders)();
-    void (CWork::*files)();
+    void (FolderIndex::*folders)();
+    void (FolderIndex::*files)();
 };
 
 // The sorts of each code of kSortOrderCodes, in its order; "NA" keeps the order of the scan.
 const SortOrder kSortOrders[] = {
-    {nullptr, nullptr},                                            // NA
-    {&CWork::SortFoldersByNameDesc, &CWork::SortFilesByNameDesc},  // ND
-    {&CWork::SortFoldersByDateAsc, &CWork::SortFilesByDateAsc},    // DA
-    {&CWork::SortFoldersByDateDesc, &CWork::SortFilesByDateDesc},  // DD
-    {&CWork::SortFoldersBySizeAsc, &CWork::SortFilesBySizeAsc},    // SA
-    {&CWork::SortFoldersBySizeDesc, &CWork::SortFilesBySizeDesc},  // SD
+    {nullptr, nullptr},                                                        // NA
+    {&FolderIndex::SortFoldersByNameDesc, &FolderIndex::SortFilesByNameDesc},  // ND
+    {&FolderIndex::SortFoldersByDateAsc, &FolderIndex::SortFilesByDateAsc},    // DA
+    {&FolderIndex::SortFoldersByDateDesc, &FolderIndex::SortFilesByDateDesc},  // DD
+    {&FolderIndex::SortFoldersBySizeAsc, &FolderIndex::SortFilesBySizeAsc},    // SA
+    {&FolderIndex::SortFoldersBySizeDesc, &FolderIndex::SortFilesBySizeDesc},  // SD
 };
 static_assert(std::size(kSortOrders) == std::size(kSortOrderCodes), "one entry per sort code");
 
 }  // namespace
 
-void CWork::ApplySortOrders() {
-    const CProjectSettings& p = g_appData.m_project;
+void FolderIndex::ApplySortOrders(const CProjectSettings& p) {
     const int folders = IndexOfCode(kSortOrderCodes, p.m_strSortFolders);
     if (folders >= 0 && kSortOrders[folders].folders) (this->*kSortOrders[folders].folders)();
     const int files = IndexOfCode(kSortOrderCodes, p.m_strSortFiles);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "IndexTestUtil.h"
 #include "platform/Text.h"
@@ -74,7 +76,7 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         g_appData.m_project.m_nMode = c.mode;
         g_appData.m_bSilent = c.silent;
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildIndex();
         ASSERT_EQ(observer.errors.size(), 1u);
         ASSERT_FALSE(LanguageTexts[1804].empty());
@@ -83,7 +85,7 @@ TEST_F(BuildDriver, SourceFolderThatCannotBeListedIsReportedAndWritesNothing) {
         EXPECT_TRUE(job.m_bCancel);
         EXPECT_TRUE(job.m_bFailed);
         EXPECT_EQ(observer.ended, c.silent ? 0 : 1);
-        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_TRUE(job.Index().Folders().empty());
         // Nothing was written: an earlier index stays as it was.
         EXPECT_EQ(FilesBelow(out), c.previousPage ? std::vector<std::string>{"index.html"}
                                                   : std::vector<std::string>{});
@@ -99,7 +101,7 @@ TEST_F(BuildDriver, UnreadableSourceFolderIsReported) {
     MakeFile(src + "/a.txt");
     ASSERT_EQ(chmod(src.c_str(), 0), 0);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildIndex();
     ASSERT_EQ(observer.errors.size(), 1u);
     EXPECT_EQ(observer.errors[0].message, ListError(src + "/", EACCES));
@@ -108,7 +110,7 @@ TEST_F(BuildDriver, UnreadableSourceFolderIsReported) {
 
 TEST_F(BuildDriver, ListErrorWithoutObserverGoesToStandardError) {
     g_appData.m_project.m_strSourceFolder = tmp / "missing/";
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     ::testing::internal::CaptureStderr();
     job.BuildIndex();
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -120,13 +122,13 @@ TEST_F(BuildDriver, EmptySourceFolderBuildsTheRootAloneWithoutError) {
     g_appData.m_bSilent = false;
     RecordingObserver observer;
     {
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-        EXPECT_TRUE(job.FolderById(1)->scanned);
+        EXPECT_TRUE(job.Index().FolderById(1)->scanned);
         EXPECT_FALSE(job.m_bCancel);
     }
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildIndex();
     EXPECT_TRUE(observer.errors.empty());
     EXPECT_FALSE(job.m_bCancel);
@@ -135,27 +137,55 @@ TEST_F(BuildDriver, EmptySourceFolderBuildsTheRootAloneWithoutError) {
     EXPECT_TRUE(PageIsComplete(MainPage()));  // the writer still runs for the root alone
 }
 
+TEST_F(BuildDriver, BuildReadsTheInputsItIsGivenNotTheOpenProject) {
+    MakeFile(src + "/a/b.txt", 3);
+    MakeFile(src + "/c.txt", 4);
+    CProjectSettings given = g_appData.m_project;
+    given.m_strOutputTitle = "given";
+    given.m_strWCustom = "30%";
+    given.m_strCustomType = "Y";
+    given.m_nMode = 2;
+    const std::vector<std::string> types = {"text/x-given"};
+    const std::unordered_map<std::string, size_t> typeIndex = {{"txt", 0}};
+    const std::array<std::string, kLanguageTextCount> texts{};
+    // The open project names another source and title: a build that read it would fail.
+    g_appData.m_project.m_strSourceFolder = tmp / "missing/";
+    g_appData.m_project.m_strOutputTitle = "open";
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        RecordingObserver observer;
+        CWork job(BuildInputs{given, MimeTypesView{&types, &typeIndex}, texts, true, 0}, &observer);
+        job.m_nScanThreads = threads;
+        job.BuildIndex();
+        EXPECT_TRUE(observer.errors.empty());
+        EXPECT_FALSE(job.m_bFailed);
+        EXPECT_EQ(FilesBelow(out), (std::vector<std::string>{"given-2.html", "given.html"}));
+        EXPECT_TRUE(text::Contains(ReadFile(out + "/given.html"), "text/x-given"));
+        EXPECT_TRUE(text::Contains(ReadFile(out + "/given-2.html"), "text/x-given"));
+    }
+}
+
 TEST_F(BuildDriver, BuildFreesTheIndexAndKeepsTheCounters) {
     MakeFile(src + "/a/b.txt", 3);
     MakeFile(src + "/c.txt", 4);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildIndex();
-    EXPECT_TRUE(job.Folders().empty());
-    EXPECT_EQ(job.FolderById(1), nullptr);
-    EXPECT_TRUE(job.Children(1).empty());
-    EXPECT_EQ(job.m_nIndexedFiles, 2u);
-    EXPECT_EQ(job.m_nIndexedFolders, 1u);
+    EXPECT_TRUE(job.Index().Folders().empty());
+    EXPECT_EQ(job.Index().FolderById(1), nullptr);
+    EXPECT_TRUE(job.Index().Children(1).empty());
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 1u);
     EXPECT_FALSE(job.m_bCancel);
 }
 
 TEST_F(BuildDriver, CancelBeforeTheScanLeavesEverythingUnscanned) {
     MakeFile(src + "/a/b.txt", 3);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.m_bCancel = true;
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-    EXPECT_FALSE(job.FolderById(1)->scanned);
-    EXPECT_EQ(job.m_nTotalFiles + job.m_nTotalFolders, 0u);
+    EXPECT_FALSE(job.Index().FolderById(1)->scanned);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles + job.Scanner().m_nTotalFolders, 0u);
 }
 
 TEST_F(BuildDriver, CancelDuringTheScanSkipsTotalsButStillSorts) {
@@ -165,16 +195,16 @@ TEST_F(BuildDriver, CancelDuringTheScanSkipsTotalsButStillSorts) {
     MakeFile(src + "/a/x.txt", 10);
     MakeFile(src + "/b/y.txt", 100);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     observer.onCounter = [&](CounterField, const std::string&) { job.m_bCancel = true; };
     job.BuildInMemoryIndex();
     // The source folder's listing ran to its end before the texts were set; nothing further.
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/b/", "/a/", "/"}));
-    EXPECT_TRUE(job.FolderById(1)->scanned);
+    EXPECT_TRUE(job.Index().FolderById(1)->scanned);
     EXPECT_FALSE(FindFolder(job, "/a/")->scanned);
     EXPECT_FALSE(FindFolder(job, "/b/")->scanned);
-    EXPECT_EQ(job.FolderById(1)->totalSize, 1u);  // own files only: no subtree totals
-    EXPECT_EQ(job.m_nTotalFiles, 1u);
+    EXPECT_EQ(job.Index().FolderById(1)->totalSize, 1u);  // own files only: no subtree totals
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
 }
 
 TEST_F(BuildDriver, CancelFromAnotherThreadStopsTheListingAtTheNextEntry) {
@@ -196,7 +226,7 @@ TEST_F(BuildDriver, CancelFromAnotherThreadStopsTheListingAtTheNextEntry) {
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
     };
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.StartBuildThread();
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -215,9 +245,9 @@ TEST_F(BuildDriver, CancelFromAnotherThreadStopsTheListingAtTheNextEntry) {
     EXPECT_FALSE(job.m_bThreadRunning);
     EXPECT_EQ(observer.ended, 1);
     EXPECT_TRUE(observer.errors.empty());
-    EXPECT_EQ(job.m_nTotalFolders, 33u);
-    EXPECT_EQ(job.m_nTotalFiles, 0u);  // z.txt not reached, no subfolder listed
-    EXPECT_TRUE(job.Folders().empty());
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 33u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 0u);  // z.txt not reached, no subfolder listed
+    EXPECT_TRUE(job.Index().Folders().empty());
     // The end-of-folder texts still show where the listing stopped.
     ASSERT_GE(observer.counters.size(), 4u);
     EXPECT_EQ(observer.counters.back(), std::make_pair(kIndexedFilesField, std::string("0")));
@@ -229,19 +259,19 @@ TEST_F(BuildDriver, WorkerThreadRunsTheWholeBuildAndEnds) {
     g_appData.m_bSilent = false;
     MakeFile(src + "/a/b.txt", 3);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.StartBuildThread();
     job.StartBuildThread();  // a job runs one build
     job.JoinBuildThread();
     EXPECT_FALSE(job.m_bThreadRunning);
     EXPECT_EQ(observer.ended, 1);
-    EXPECT_EQ(job.m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
     EXPECT_FALSE(job.m_bCancel);
 }
 
 TEST_F(BuildDriver, SilentBuildReportsNoEnd) {
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildIndex();
     EXPECT_EQ(observer.ended, 0);
     EXPECT_TRUE(observer.counters.empty());
@@ -266,13 +296,13 @@ TEST_F(BuildDriver, OutputModeChoosesThePagesWritten) {
         std::filesystem::remove_all(out);
         MakeFolder(out);
         g_appData.m_project.m_nMode = c.mode;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
         EXPECT_EQ(FilesBelow(out), c.pages);
         for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
-        EXPECT_EQ(job.m_nIndexedFiles, 2u);  // every mode scans the whole tree
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);  // every mode scans the whole tree
         EXPECT_FALSE(job.m_bCancel);
-        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_TRUE(job.Index().Folders().empty());
     }
 }
 
@@ -284,14 +314,14 @@ TEST_F(BuildDriver, CancelDuringTheScanWritesNoPageAndFreesTheIndex) {
         SCOPED_TRACE(mode);
         g_appData.m_project.m_nMode = mode;
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         // The end-of-folder texts of the source folder come before any subfolder is listed.
         observer.onCounter = [&](CounterField, const std::string&) { job.m_bCancel = true; };
         job.BuildIndex();
         EXPECT_TRUE(FilesBelow(out).empty());
-        EXPECT_EQ(job.m_nTotalFiles, 1u);
-        EXPECT_TRUE(job.Folders().empty());
-        EXPECT_EQ(job.FolderById(1), nullptr);
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
+        EXPECT_TRUE(job.Index().Folders().empty());
+        EXPECT_EQ(job.Index().FolderById(1), nullptr);
         EXPECT_EQ(observer.ended, 1);
         EXPECT_TRUE(observer.errors.empty());
     }
@@ -317,9 +347,9 @@ TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) 
         std::filesystem::remove_all(out);
         MakeFolder(out);
         g_appData.m_project.m_nMode = c.mode;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         int footers = 0;
-        job.m_clock = [&] {
+        job.Writer().m_clock = [&] {
             if (++footers == c.cancelAtFooter) job.m_bCancel = true;
             return int64_t{1700000000};
         };
@@ -327,7 +357,7 @@ TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) 
         EXPECT_EQ(FilesBelow(out), c.pages);
         for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
         EXPECT_EQ(footers, c.cancelAtFooter);
-        EXPECT_TRUE(job.Folders().empty());
+        EXPECT_TRUE(job.Index().Folders().empty());
     }
 }
 
@@ -341,9 +371,9 @@ TEST_F(BuildDriver, FifoNamedLikeAPageDoesNotBlockABuildWithTitles) {
     p.m_strCustomType = "Y";
     p.m_strLinkFiles = "N";
     auto build = std::async(std::launch::async, [] {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
-        return job.m_nIndexedFiles;
+        return job.Scanner().m_nIndexedFiles;
     });
     if (build.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         // The build is stuck on the FIFO: give it a writer so that the test can end.
@@ -405,7 +435,7 @@ TEST_F(BuildDriver, TitleWithLinkCharactersStillLinksEveryPageAndTheStyleSheet) 
         std::filesystem::remove_all(out);
         MakeFolder(out);
         project().m_nMode = mode;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildIndex();
         // The files keep the title as it is.
         const std::string folderPage =

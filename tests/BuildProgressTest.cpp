@@ -293,8 +293,8 @@ TEST_F(BuildProgressTest, CountersDuringTheScanUseTheSeparatorOfTheDialogsProjec
     root->relPath = "/";
     root->id = 1;
     FolderEntry& rootRef = *root;
-    job.InsertFolder(std::move(root));
-    job.ScanFolder(rootRef);  // on this thread: the reports wait as posted refreshes
+    job.Index().InsertFolder(std::move(root));
+    job.Scanner().ScanFolder(rootRef);  // on this thread: the reports wait as posted refreshes
     view.RunPending();
     EXPECT_EQ(view.texts[ui::kProgressTotalFiles], "1 201");
     EXPECT_EQ(view.texts[ui::kProgressIndexedFiles], "1 201");
@@ -334,7 +334,7 @@ TEST_F(BuildProgressTest, CancelWhileThePageIsWrittenKeepsThePreviousIndex) {
         ui::BuildProgress progress(g_appData, view);
         Gate writing, cancelled;
         // The footer's clock is read while the main page is written.
-        progress.Job().m_clock = [&] {
+        progress.Job().Writer().m_clock = [&] {
             writing.Open();
             cancelled.Wait();
             return int64_t{1700000000};

@@ -15,13 +15,13 @@ protected:
     }
     // The rows that WriteFileRows (or, with recursive, WriteFileRowsRecursive(1)) writes.
     std::string Rows(uint64_t folder, bool recursive = false) {
-        EXPECT_TRUE(work_.OpenOutputFile(out_ / "rows.html"));
+        EXPECT_TRUE(work_.Writer().OpenOutputFile(out_ / "rows.html"));
         if (recursive)
-            work_.WriteFileRowsRecursive(1);
+            work_.Writer().WriteFileRowsRecursive(1);
         else
-            work_.WriteFileRows(*work_.FolderById(folder));
-        work_.m_pOutput->Close();
-        work_.m_pOutput.reset();
+            work_.Writer().WriteFileRows(*work_.Index().FolderById(folder));
+        work_.Writer().m_pOutput->Close();
+        work_.Writer().m_pOutput.reset();
         return PageText(out_ / "rows.html");
     }
     // The whole single page of the current mode.
@@ -30,7 +30,7 @@ protected:
         return PageText(out_ / "index.html");
     }
     TempDir out_;
-    CWork work_;
+    CWork work_{BuildInputsOf(g_appData)};
 };
 
 std::string FileCell(const std::string& content) {

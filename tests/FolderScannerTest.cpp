@@ -16,10 +16,10 @@ using FolderScanner = ScanFixture;
 
 TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
     MakeFile(src + "/f.txt", 3);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    ASSERT_EQ(job.Folders().size(), 1u);
-    const FolderEntry& root = *job.Folders()[0];
+    ASSERT_EQ(job.Index().Folders().size(), 1u);
+    const FolderEntry& root = *job.Index().Folders()[0];
     EXPECT_EQ(root.name, "/");
     EXPECT_EQ(root.relPath, "/");
     EXPECT_EQ(root.path, src + "/");
@@ -28,8 +28,8 @@ TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
     EXPECT_EQ(root.time, 0);
     EXPECT_TRUE(root.scanned);
     EXPECT_EQ(FileNames(root), std::vector<std::string>{"f.txt"});
-    EXPECT_EQ(job.m_nTotalFolders, 0u);  // the source folder itself is never counted
-    EXPECT_EQ(job.m_nIndexedFolders, 0u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 0u);  // the source folder itself is never counted
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 0u);
 }
 
 TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFirst) {
@@ -40,7 +40,7 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
     };
     utime((src + "/a9").c_str(), &t);
 
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     // Listing order of the source: a10, a9, b (bytes); then a9 is scanned before a10 because
     // it comes first in natural order, and its subtree before a10 as well.
@@ -52,9 +52,9 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
         {"/", 1, 0},     {"/a9/", 3, 1},    {"/a9/x/", 5, 3}, {"/a9/x/w/", 6, 5},
         {"/a10/", 2, 1}, {"/a10/y/", 7, 2}, {"/b/", 4, 1},    {"/b/z/", 8, 4},
     };
-    ASSERT_EQ(job.Folders().size(), std::size(expected));
+    ASSERT_EQ(job.Index().Folders().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        const FolderEntry& f = *job.Folders()[i];
+        const FolderEntry& f = *job.Index().Folders()[i];
         SCOPED_TRACE(f.relPath);
         EXPECT_EQ(f.relPath, expected[i].relPath);
         EXPECT_EQ(f.id, expected[i].id);
@@ -64,8 +64,8 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
     }
     EXPECT_EQ(FindFolder(job, "/a9/")->time, 1234567890);
     EXPECT_EQ(FindFolder(job, "/a9/x/w/")->name, "w");
-    EXPECT_EQ(job.m_nTotalFolders, 7u);
-    EXPECT_EQ(job.m_nIndexedFolders, 7u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 7u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 7u);
     // Subtree totals were added: the deep file counts in every folder above it.
     for (const char* rel : {"/", "/a9/", "/a9/x/", "/a9/x/w/"}) {
         EXPECT_EQ(FindFolder(job, rel)->totalSize, 5u) << rel;
@@ -80,9 +80,9 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     MakeFile(src + "/a10", 20, 2000);
     MakeFile(src + "/a9", 300, 3000);
     MakeFile(src + "/A9", 4000, 4000);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    const FolderEntry& root = *job.FolderById(1);
+    const FolderEntry& root = *job.Index().FolderById(1);
     // "A9" precedes "a9" in byte order, so it arrives first among the two equal names.
     EXPECT_EQ(FileNames(root), (std::vector<std::string>{"A9", "a9", "a10", "b"}));
     EXPECT_EQ(root.files[0].size, 4000u);
@@ -93,8 +93,8 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     EXPECT_EQ(root.ownSize, 4321u);
     EXPECT_EQ(root.ownCount, 4u);
     EXPECT_EQ(root.totalSize, 4321u);
-    EXPECT_EQ(job.m_nTotalFiles, 4u);
-    EXPECT_EQ(job.m_nIndexedFiles, 4u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 4u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 4u);
     EXPECT_EQ(root.files.capacity(), root.files.size());
 }
 
@@ -103,12 +103,12 @@ TEST_F(FolderScanner, SubfolderSwitchOffIndexesOnlyTheSourceFolderFiles) {
     MakeFile(src + "/sub/inner.txt");
     for (const char* value : {"N", "y", ""}) {
         project().m_strSubfolder = value;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"}) << value;
-        EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"top.txt"});
-        EXPECT_EQ(job.m_nTotalFolders, 0u);
-        EXPECT_EQ(job.m_nTotalFiles, 1u);
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"top.txt"});
+        EXPECT_EQ(job.Scanner().m_nTotalFolders, 0u);
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
     }
 }
 
@@ -122,23 +122,23 @@ TEST_F(FolderScanner, HiddenAndSystemEntriesTakePartOnlyWhenAsked) {
 
     project().m_strSystem = "N";
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-        EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"normal.txt"});
-        EXPECT_EQ(job.m_nTotalFiles, 1u);
-        EXPECT_EQ(job.m_nTotalFolders, 0u);
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"normal.txt"});
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
+        EXPECT_EQ(job.Scanner().m_nTotalFolders, 0u);
     }
     for (const char* value : {"Y", "n", ""}) {
         project().m_strSystem = value;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job),
                   (std::vector<std::string>{"/", "/.hiddendir/", "/.hiddendir/deeper/"}));
-        EXPECT_EQ(FileNames(*job.FolderById(1)),
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
                   (std::vector<std::string>{".hidden", "broken", "fifo", "normal.txt"}));
-        EXPECT_EQ(job.m_nTotalFiles, 6u);
-        EXPECT_EQ(job.m_nIndexedFolders, 2u);
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFolders, 2u);
     }
 }
 
@@ -149,15 +149,15 @@ TEST_F(FolderScanner, ExcludedFolderIsCountedButNotVisited) {
     MakeFile(src + "/keep/skip/d.txt");
     MakeFile(src + "/keep/skip.txt");
     project().m_excludes = {"\\SKIP\\"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/keep/"}));
     EXPECT_EQ(FileNames(*FindFolder(job, "/keep/")),
               (std::vector<std::string>{"c.txt", "skip.txt"}));
-    EXPECT_EQ(job.m_nTotalFolders, 3u);  // keep, skip, keep/skip
-    EXPECT_EQ(job.m_nIndexedFolders, 1u);
-    EXPECT_EQ(job.m_nTotalFiles, 2u);
-    EXPECT_EQ(job.m_nIndexedFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 3u);  // keep, skip, keep/skip
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 1u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);
 }
 
 TEST_F(FolderScanner, ExcludedFilesAreCountedButNotIndexed) {
@@ -165,14 +165,14 @@ TEST_F(FolderScanner, ExcludedFilesAreCountedButNotIndexed) {
     MakeFile(src + "/b.txt", 20);
     MakeFile(src + "/old.bak/c.txt", 30);
     project().m_excludes = {".bak"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-    EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"b.txt"});
-    EXPECT_EQ(job.FolderById(1)->totalSize, 20u);
-    EXPECT_EQ(job.m_nTotalFiles, 2u);
-    EXPECT_EQ(job.m_nIndexedFiles, 1u);
-    EXPECT_EQ(job.m_nTotalFolders, 1u);
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"b.txt"});
+    EXPECT_EQ(job.Index().FolderById(1)->totalSize, 20u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 1u);
 }
 
 TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootListing) {
@@ -182,14 +182,14 @@ TEST_F(FolderScanner, PatternInTheSourcePathExcludesEveryEntryButCountsTheRootLi
     MakeFile(source + "/sub/c.txt");
     project().m_strSourceFolder = source + "/";
     project().m_excludes = {"backupzone"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), std::vector<std::string>{"/"});
-    EXPECT_TRUE(job.FolderById(1)->files.empty());
-    EXPECT_EQ(job.m_nTotalFiles, 2u);
-    EXPECT_EQ(job.m_nTotalFolders, 1u);
-    EXPECT_EQ(job.m_nIndexedFiles, 0u);
-    EXPECT_EQ(job.m_nIndexedFolders, 0u);
+    EXPECT_TRUE(job.Index().FolderById(1)->files.empty());
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 2u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 1u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 0u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 0u);
 }
 
 // An empty pattern comes only from a damaged list; it matches nothing in either list.
@@ -198,32 +198,32 @@ TEST_F(FolderScanner, EmptyPatternsMatchNothing) {
     MakeFile(src + "/sub/b.txt");
     project().m_excludes = {""};
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
-        EXPECT_EQ(job.m_nIndexedFiles, 2u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, 2u);
     }
     project().m_excludes = {};
     project().m_includes = {"", ".nothing"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/sub/"}));
-    EXPECT_EQ(job.m_nIndexedFiles, 0u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 0u);
 }
 
 TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
     for (const char* f : {"a.htm", "a.HTML", "a.htm.bak", "b.txt", "docs/c.txt", "web/d.htm"})
         MakeFile(src + "/" + f);
     project().m_includes = {".htm"};
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/docs/", "/web/"}));
-    EXPECT_EQ(FileNames(*job.FolderById(1)),
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
               (std::vector<std::string>{"a.htm", "a.htm.bak", "a.HTML"}));
     EXPECT_TRUE(FindFolder(job, "/docs/")->files.empty());
     EXPECT_EQ(FileNames(*FindFolder(job, "/web/")), std::vector<std::string>{"d.htm"});
-    EXPECT_EQ(job.m_nTotalFiles, 6u);
-    EXPECT_EQ(job.m_nIndexedFiles, 4u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 4u);
 }
 
 TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
@@ -233,19 +233,19 @@ TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
           "index.css", "index-notes.txt", "index--/0/index-2.html", "sub/index-7.html",
           "sub/index.html", "Index-Docs/readme.HTML", "Index-Docs/readme.txt"})
         MakeFile(src + "/" + f);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/Index-Docs/", "/sub/"}));
     // Below a folder whose path holds the page prefix, every file with the page extension
     // anywhere in its path counts as a page.
     EXPECT_EQ(FileNames(*FindFolder(job, "/Index-Docs/")), std::vector<std::string>{"readme.txt"});
-    EXPECT_EQ(FileNames(*job.FolderById(1)),
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
               (std::vector<std::string>{"index-notes.txt", "index.css", "myindex.html"}));
     // Pages of the same title in a subfolder are not the program's own.
     EXPECT_EQ(FileNames(*FindFolder(job, "/sub/")),
               (std::vector<std::string>{"index-7.html", "index.html"}));
-    EXPECT_EQ(job.m_nTotalFiles, 6u);
-    EXPECT_EQ(job.m_nTotalFolders, 2u);
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 2u);
 }
 
 TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolder) {
@@ -271,14 +271,14 @@ TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolde
         for (int i = 0; i < c.files; ++i) MakeFile(dir / ("f" + std::to_string(100 + i)));
         project().m_strSourceFolder = dir.path() + "/";
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         auto root = std::make_unique<FolderEntry>();
         root->path = project().m_strSourceFolder;
         root->relPath = "/";
         root->id = 1;
         FolderEntry& rootRef = *root;
-        job.InsertFolder(std::move(root));
-        job.ScanFolder(rootRef);
+        job.Index().InsertFolder(std::move(root));
+        job.Scanner().ScanFolder(rootRef);
         auto expected = c.expected;
         const std::string folders = std::to_string(c.folders), files = std::to_string(c.files);
         expected.insert(expected.end(), {{kTotalFoldersField, folders},
@@ -297,12 +297,12 @@ TEST_F(FolderScanner, SilentBuildCountsTheSameAndSetsNoText) {
     for (int silent = 0; silent < 2; ++silent) {
         g_appData.m_bSilent = silent == 1;
         RecordingObserver observer;
-        CWork job(&observer);
+        CWork job(BuildInputsOf(g_appData), &observer);
         job.BuildInMemoryIndex();
-        counts[silent][0] = job.m_nTotalFolders;
-        counts[silent][1] = job.m_nTotalFiles;
-        counts[silent][2] = job.m_nIndexedFolders;
-        counts[silent][3] = job.m_nIndexedFiles;
+        counts[silent][0] = job.Scanner().m_nTotalFolders;
+        counts[silent][1] = job.Scanner().m_nTotalFiles;
+        counts[silent][2] = job.Scanner().m_nIndexedFolders;
+        counts[silent][3] = job.Scanner().m_nIndexedFiles;
         EXPECT_EQ(observer.counters.empty(), silent == 1);
     }
     EXPECT_EQ(std::vector<uint64_t>(counts[0], counts[0] + 4),
@@ -329,10 +329,10 @@ TEST_F(FolderScanner, CustomTextFollowsWidthTitleAndTypeSwitches) {
         project().m_strWCustom = c.width;
         project().m_strCustomTitle = c.title;
         project().m_strCustomType = c.type;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         std::map<std::string, const FileEntry*> files;
-        for (const FileEntry& f : job.FolderById(1)->files) files[f.name] = &f;
+        for (const FileEntry& f : job.Index().FolderById(1)->files) files[f.name] = &f;
         ASSERT_EQ(files.size(), 4u);
         SCOPED_TRACE(std::string(c.width) + c.title + c.type);
         const std::string pdf = c.typesShown ? g_appData.GetMimeType(".PDF") : "";
@@ -370,10 +370,10 @@ TEST_F(FolderScanner, CustomTextIsTheTitleOfAnHtmlFileElseTheTypeOfTheLastExtens
         SCOPED_TRACE(switches);
         project().m_strCustomTitle = std::string(1, switches[0]);
         project().m_strCustomType = std::string(1, switches[1]);
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         std::map<std::string, const FileEntry*> byName;
-        for (const FileEntry& e : job.FolderById(1)->files) byName[e.name] = &e;
+        for (const FileEntry& e : job.Index().FolderById(1)->files) byName[e.name] = &e;
         ASSERT_EQ(byName.size(), std::size(files));
         for (const FileCase& f : files) {
             const std::string expected = switches == std::string("YY")   ? f.both
@@ -395,19 +395,19 @@ TEST_F(FolderScanner, FifoNamedLikeAPageIsNeverOpened) {
     project().m_strCustomType = "Y";
     project().m_strSystem = "Y";
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();  // would block for ever if the FIFO were opened
-        const FolderEntry& root = *job.FolderById(1);
+        const FolderEntry& root = *job.Index().FolderById(1);
         ASSERT_EQ(FileNames(root), (std::vector<std::string>{"other.txt", "page.html"}));
         EXPECT_FALSE(root.files[1].customIsTitle);
         EXPECT_EQ(root.files[1].customText, g_appData.GetMimeType(".html"));
         EXPECT_EQ(root.files[1].size, 0u);
     }
     project().m_strSystem = "N";
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    EXPECT_EQ(FileNames(*job.FolderById(1)), std::vector<std::string>{"other.txt"});
-    EXPECT_EQ(job.m_nTotalFiles, 1u);
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), std::vector<std::string>{"other.txt"});
+    EXPECT_EQ(job.Scanner().m_nTotalFiles, 1u);
 }
 
 TEST_F(FolderScanner, LinksToFoldersAreEnteredUnlessTheyLeadBackUpTheChain) {
@@ -418,15 +418,15 @@ TEST_F(FolderScanner, LinksToFoldersAreEnteredUnlessTheyLeadBackUpTheChain) {
     ASSERT_EQ(symlink("../b", (src + "/a/l1").c_str()), 0);
     ASSERT_EQ(symlink("../a", (src + "/b/l2").c_str()), 0);
     ASSERT_EQ(symlink(".", (src + "/self").c_str()), 0);
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/a/l1/", "/b/", "/b/l2/"}));
     EXPECT_EQ(FileNames(*FindFolder(job, "/a/l1/")), std::vector<std::string>{"fb.txt"});
     EXPECT_EQ(FileNames(*FindFolder(job, "/b/l2/")), std::vector<std::string>{"fa.txt"});
     // Links that lead back up are met (counted) but not entered.
-    EXPECT_EQ(job.m_nTotalFolders, 11u);
-    EXPECT_EQ(job.m_nIndexedFolders, 4u);
-    EXPECT_EQ(job.FolderById(1)->totalCount, 4u);
+    EXPECT_EQ(job.Scanner().m_nTotalFolders, 11u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFolders, 4u);
+    EXPECT_EQ(job.Index().FolderById(1)->totalCount, 4u);
 }
 
 TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
@@ -435,7 +435,7 @@ TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
     MakeFile(src + "/open.txt");
     ASSERT_EQ(chmod((src + "/locked").c_str(), 0), 0);
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/locked/"}));
     EXPECT_TRUE(FindFolder(job, "/locked/")->scanned);
@@ -454,7 +454,7 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
         std::error_code ec;
         std::filesystem::remove_all(src + "/gone", ec);
     };
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/gone/", "/stays/"}));
     EXPECT_TRUE(FindFolder(job, "/gone/")->scanned);
@@ -467,12 +467,12 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
 TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
     MakeFile(src + "/sub/a.txt");
     project().m_strSourceFolder = src;
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();
-    EXPECT_EQ(job.FolderById(1)->path, src);
+    EXPECT_EQ(job.Index().FolderById(1)->path, src);
     ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
     EXPECT_EQ(FindFolder(job, "/sub/")->path, src + "/sub/");
-    EXPECT_EQ(job.m_nIndexedFiles, 1u);
+    EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
 }
 
 namespace {
@@ -512,17 +512,17 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
     project().m_strCustomTitle = "Y";
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(threads);
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.m_nScanThreads = threads;
         job.BuildInMemoryIndex();
-        ASSERT_EQ(job.Folders().size(), 46u);
-        EXPECT_EQ(job.m_nIndexedFiles, 46u);
-        EXPECT_EQ(job.m_nIndexedFolders, 45u);
-        for (const FolderEntry* f : job.Folders()) {
-            if (f->id == 1 || f == job.Folders().back()) continue;
+        ASSERT_EQ(job.Index().Folders().size(), 46u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, 46u);
+        EXPECT_EQ(job.Scanner().m_nIndexedFolders, 45u);
+        for (const FolderEntry* f : job.Index().Folders()) {
+            if (f->id == 1 || f == job.Index().Folders().back()) continue;
             EXPECT_EQ(FileNames(*f), std::vector<std::string>{"f.txt"}) << f->id;
         }
-        const FolderEntry& last = *job.Folders().back();
+        const FolderEntry& last = *job.Index().Folders().back();
         EXPECT_EQ(last.path, deepest + "/");
         ASSERT_EQ(FileNames(last), (std::vector<std::string>{"f.txt", "t.html"}));
         EXPECT_EQ(last.files[1].customText.view(), "Deep");

@@ -13,9 +13,11 @@ namespace {
 class HtmlHeadTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProjectForOutput(dir_.path(), 0); }
-    std::string Css() { return FillCssTemplate(LoadTextResource(kCssTemplateResource)); }
+    std::string Css() {
+        return FillCssTemplate(g_appData.m_project, LoadTextResource(kCssTemplateResource));
+    }
     TempDir dir_;
-    CWork work_;
+    CWork work_{BuildInputsOf(g_appData)};
 };
 
 TEST_F(HtmlHeadTest, TemplateHasFortyRulesAndEveryPlaceholder) {
@@ -109,7 +111,7 @@ TEST_F(HtmlHeadTest, HeadWithTitleDescriptionBaseAndCustomLines) {
     CProjectSettings& p = g_appData.m_project;
     p.m_strCssExtern = "Y";
     p.m_strHtmlLang = "en";
-    std::string head = work_.BuildHtmlHead("Tom & \"Jerry\" <x>", "");
+    std::string head = work_.Writer().BuildHtmlHead("Tom & \"Jerry\" <x>", "");
     EXPECT_EQ(head,
               "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
               "<meta content=\"text/html; charset=utf-8\" http-equiv=\"Content-Type\">\n"
@@ -120,19 +122,19 @@ TEST_F(HtmlHeadTest, HeadWithTitleDescriptionBaseAndCustomLines) {
 
     p.m_strHL1 = "<meta name=\"robots\" content=\"noindex\">";
     p.m_strHL2 = "<meta name=\"description\" content=\"mine\">";
-    head = work_.BuildHtmlHead("T", "../../index.html");
+    head = work_.Writer().BuildHtmlHead("T", "../../index.html");
     EXPECT_TRUE(text::Contains(head,
                                "X-UA-Compatible\">\n<base href=\"../../index.html\">\n"
                                "<title>T</title>\n<meta name=\"robots\" content=\"noindex\">\n"
                                "<meta name=\"description\" content=\"mine\">\n<link href="));
     p.m_strHL2 = "<META NAME=\"description\" content=\"mine\">";
-    EXPECT_TRUE(text::Contains(work_.BuildHtmlHead("T", ""),
+    EXPECT_TRUE(text::Contains(work_.Writer().BuildHtmlHead("T", ""),
                                "<meta name=\"description\" content=\"T\">\n"));
 }
 
 TEST_F(HtmlHeadTest, InlineStyleElement) {
     g_appData.m_project.m_strCssExtern = "N";
-    std::string head = work_.BuildHtmlHead("T", "");
+    std::string head = work_.Writer().BuildHtmlHead("T", "");
     EXPECT_TRUE(
         text::Contains(head, "<style type=\"text/css\">\n" + Css() + "\n</style>\n</head>\n"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "index.css"));
@@ -142,13 +144,13 @@ TEST_F(HtmlHeadTest, ExternalStyleSheetWrittenOnceInAsciiWithCrLf) {
     CProjectSettings& p = g_appData.m_project;
     p.m_strCssExtern = "Y";
     p.m_strCssFontFam = "'Ubuntu Straße',sans-serif";
-    work_.BuildHtmlHead("T", "");
+    work_.Writer().BuildHtmlHead("T", "");
     std::string expected = text::ReplaceAll(Css(), "\n", "\r\n");
     expected = text::ReplaceAll(expected, "Straße", "Stra?e");
     EXPECT_EQ(ReadFile(dir_ / "index.css"), expected);
     // Later heads of the same build only link it.
     WriteFile(dir_ / "index.css", "kept");
-    work_.BuildHtmlHead("T2", "");
+    work_.Writer().BuildHtmlHead("T2", "");
     EXPECT_EQ(ReadFile(dir_ / "index.css"), "kept");
 }
 

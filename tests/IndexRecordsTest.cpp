@@ -17,10 +17,10 @@ FolderEntry* AddFolder(CWork& job, const FolderEntry& parent, const std::string&
     f->name = name;
     f->relPath = parent.relPath + name + "/";
     f->path = parent.path + name + "/";
-    f->id = job.NextFolderId();
+    f->id = job.Index().NextFolderId();
     f->parentId = parent.id;
     FolderEntry* raw = f.get();
-    EXPECT_TRUE(job.InsertFolder(std::move(f)));
+    EXPECT_TRUE(job.Index().InsertFolder(std::move(f)));
     return raw;
 }
 
@@ -31,7 +31,7 @@ FolderEntry* AddRoot(CWork& job) {
     root->path = "/src/";
     root->id = 1;
     FolderEntry* raw = root.get();
-    job.InsertFolder(std::move(root));
+    job.Index().InsertFolder(std::move(root));
     return raw;
 }
 
@@ -67,7 +67,7 @@ TEST(NaturalOrder, InsertFileOrdersDigitsByValueAndKeepsEqualNamesInArrivalOrder
 }
 
 TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     FolderEntry* a = AddFolder(job, *root, "a");
     AddFolder(job, *root, "a b");
@@ -76,29 +76,29 @@ TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
     AddFolder(job, *root, "a9");
     AddFolder(job, *a, "x");
     AddFolder(job, *root, "A");  // equal to "/a/": behind it, but before "/a/x/"
-    job.FinishFolderList();
+    job.Index().FinishFolderList();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/a/", "/A/", "/a/x/", "/a b/", "/a-b/",
                                                        "/a9/", "/a10/"}));
     std::vector<std::string> children;
-    for (const FolderEntry* f : job.Children(1)) children.push_back(f->name);
+    for (const FolderEntry* f : job.Index().Children(1)) children.push_back(f->name);
     EXPECT_EQ(children, (std::vector<std::string>{"a", "A", "a b", "a-b", "a9", "a10"}));
 }
 
 TEST(IndexRecords, NextFolderIdAfterRootAndFourFoldersIsSix) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
-    EXPECT_EQ(job.NextFolderId(), 2u);
+    EXPECT_EQ(job.Index().NextFolderId(), 2u);
     FolderEntry* a = AddFolder(job, *root, "a");
     AddFolder(job, *a, "b");
     AddFolder(job, *root, "c");
     AddFolder(job, *root, "d");
-    EXPECT_EQ(job.NextFolderId(), 6u);
-    EXPECT_EQ(job.FolderById(5)->name, "d");
-    EXPECT_EQ(job.FolderById(6), nullptr);
+    EXPECT_EQ(job.Index().NextFolderId(), 6u);
+    EXPECT_EQ(job.Index().FolderById(5)->name, "d");
+    EXPECT_EQ(job.Index().FolderById(6), nullptr);
 }
 
 TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* folder = AddRoot(job);
     GiveOwnFiles(*folder, 1, 1);
     const int depth = 200;
@@ -106,13 +106,13 @@ TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
         folder = AddFolder(job, *folder, "d" + std::to_string(level));
         GiveOwnFiles(*folder, 1, uint64_t(1) << (level % 40));
     }
-    job.FinishFolderList();
-    FolderEntry* root = job.FolderById(1);
-    EXPECT_TRUE(job.AddSubtreeTotals(1, root->totalSize, root->totalCount));
+    job.Index().FinishFolderList();
+    FolderEntry* root = job.Index().FolderById(1);
+    EXPECT_TRUE(job.Index().AddSubtreeTotals(1, root->totalSize, root->totalCount));
     // Expected: every folder holds the sums of itself and everything below it.
     uint64_t size = 0, count = 0;
     for (uint64_t id = depth + 1; id >= 1; --id) {
-        const FolderEntry* f = job.FolderById(id);
+        const FolderEntry* f = job.Index().FolderById(id);
         size += f->ownSize;
         count += f->ownCount;
         EXPECT_EQ(f->totalSize, size) << f->relPath;
@@ -122,7 +122,7 @@ TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
 }
 
 TEST(SubtreeTotals, BranchesAddUpSeparatelyAndEmptySubtreesStayZero) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     GiveOwnFiles(*root, 2, 10);
     FolderEntry* a = AddFolder(job, *root, "a");      // 2
@@ -133,8 +133,8 @@ TEST(SubtreeTotals, BranchesAddUpSeparatelyAndEmptySubtreesStayZero) {
     GiveOwnFiles(*a, 1, 100);
     GiveOwnFiles(*b, 3, 1000);
     GiveOwnFiles(*c, 4, 10000);
-    job.FinishFolderList();
-    job.AddSubtreeTotals(1, root->totalSize, root->totalCount);
+    job.Index().FinishFolderList();
+    job.Index().AddSubtreeTotals(1, root->totalSize, root->totalCount);
     EXPECT_EQ(root->totalSize, 11110u);
     EXPECT_EQ(root->totalCount, 10u);
     EXPECT_EQ(root->ownSize, 10u);
@@ -148,7 +148,7 @@ TEST(SubtreeTotals, BranchesAddUpSeparatelyAndEmptySubtreesStayZero) {
 }
 
 TEST(SubtreeTotals, InnerKeyAddsOnlyItsOwnSubtree) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
     FolderEntry* a = AddFolder(job, *root, "a");
     FolderEntry* other = AddFolder(job, *root, "o");
@@ -158,7 +158,7 @@ TEST(SubtreeTotals, InnerKeyAddsOnlyItsOwnSubtree) {
     GiveOwnFiles(*b, 1, 2);
     GiveOwnFiles(*c, 1, 3);
     uint64_t size = 0, count = 0;
-    job.AddSubtreeTotals(a->id, size, count);
+    job.Index().AddSubtreeTotals(a->id, size, count);
     EXPECT_EQ(size, 5u);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(b->totalSize, 5u);

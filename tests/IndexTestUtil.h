@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "index/Work.h"
+#include "job/Work.h"
 
 /// A fresh project (English defaults, MIME table filled) whose source folder is source + "/"
 /// and whose output lies in a separate folder; silent unless told otherwise.
@@ -46,7 +46,7 @@ inline void MakeFile(const std::string& path, size_t size = 0, int64_t mtime = -
 /// Relative paths of the folder list in list order.
 inline std::vector<std::string> RelPaths(const CWork& job) {
     std::vector<std::string> out;
-    for (const FolderEntry* f : job.Folders()) out.push_back(f->relPath);
+    for (const FolderEntry* f : job.Index().Folders()) out.push_back(f->relPath);
     return out;
 }
 
@@ -59,7 +59,7 @@ inline std::vector<std::string> FileNames(const FolderEntry& folder) {
 
 /// The folder with that relative path, or null.
 inline const FolderEntry* FindFolder(const CWork& job, const std::string& relPath) {
-    for (const FolderEntry* f : job.Folders())
+    for (const FolderEntry* f : job.Index().Folders())
         if (f->relPath == relPath) return f;
     return nullptr;
 }

@@ -62,33 +62,36 @@ protected:
 };
 
 TEST_P(NameTransformerTest, DisplayEqualsTransformDisplayName) {
-    const NameTransformer names;
+    const NameTransformer names(g_appData.m_project);
     std::string out = "left over";
     for (const std::string& name : kNames) {
         names.Display(name, out);
-        EXPECT_EQ(out, TransformDisplayName(name)) << name;
+        EXPECT_EQ(out, TransformDisplayName(g_appData.m_project, name)) << name;
     }
 }
 
 TEST_P(NameTransformerTest, PiecesTrimmedTogetherEqualTheWholeTransformed) {
-    const NameTransformer names;
+    const NameTransformer names(g_appData.m_project);
     for (const std::string& path : kNames) {
         for (const std::string& name : kNames) {
             std::string out;
             names.AppendDisplayUntrimmed(out, path);
             names.AppendDisplayUntrimmed(out, name);
             text::TrimInPlace(out);
-            EXPECT_EQ(out, TransformDisplayName(path + name)) << path << " + " << name;
+            EXPECT_EQ(out, TransformDisplayName(g_appData.m_project, path + name))
+                << path << " + " << name;
         }
     }
 }
 
 TEST_P(NameTransformerTest, AddressPartEqualsEncodeThenTransformThenEscape) {
-    const NameTransformer names;
+    const NameTransformer names(g_appData.m_project);
     for (const std::string& name : kNames) {
         std::string out = "<a href=\"";
         names.AppendAddressPart(out, name);
-        EXPECT_EQ(out, "<a href=\"" + HtmlEscape(TransformLinkPart(EncodeLinkPart(name)))) << name;
+        EXPECT_EQ(out, "<a href=\"" +
+                           HtmlEscape(TransformLinkPart(g_appData.m_project, EncodeLinkPart(name))))
+            << name;
     }
 }
 

@@ -100,7 +100,7 @@ TEST(OutputSafety, BusyOutputFolderInTheWindowIsAMessageInTheUiLanguage) {
         FolderLock busy(dir / "out");
         ASSERT_TRUE(busy.held());
         RecordingObserver observer;
-        CWork work(&observer);
+        CWork work(BuildInputsOf(g_appData), &observer);
         work.BuildIndex();
         ASSERT_EQ(observer.errors.size(), 1u);
         const std::string& message = observer.errors[0].message;
@@ -109,7 +109,7 @@ TEST(OutputSafety, BusyOutputFolderInTheWindowIsAMessageInTheUiLanguage) {
         EXPECT_TRUE(text::Contains(message, dir / "out/")) << message;
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bOutputBusy);
-        EXPECT_EQ(work.m_nTotalFolders, 0u);  // nothing was scanned
+        EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);  // nothing was scanned
         EXPECT_EQ(observer.ended, 1);
         EXPECT_TRUE(fs::is_empty(dir / "out"));
     }

@@ -80,19 +80,19 @@ TEST(PageCloser, FolderPageThatCannotBeMovedFailsTheBuild) {
         UseCentralEuropeanTime();
         ResetProjectForOutput(out.path(), 2, language);
         RecordingObserver observer;
-        CWork work(&observer);
+        CWork work(BuildInputsOf(g_appData), &observer);
         IndexBuilder tree(work);
         tree.File(1, "r", 1);
         tree.File(tree.Folder(1, "a").id, "x", 1);
         tree.Finish();
         // The clock is read for the footer, the last text of the main page, which is open by
         // then.
-        work.m_clock = [&out] {
+        work.Writer().m_clock = [&out] {
             std::error_code ignored;
             fs::create_directory(out / "index.html", ignored);
             return int64_t{1700000000};
         };
-        EXPECT_TRUE(work.WriteMultiPageIndex());
+        EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
         ASSERT_EQ(observer.errors.size(), 1u);
         EXPECT_EQ(observer.errors[0].message, wording + out / "index.html" + ": Is a directory");
         EXPECT_TRUE(work.m_bFailed);

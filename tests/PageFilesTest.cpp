@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "WriterTestUtil.h"
@@ -16,13 +17,57 @@ protected:
     void SetUp() override { UseCentralEuropeanTime(); }
     void Reset(int mode) {
         ResetProjectForOutput(out_.path(), mode);
-        work_.m_clock = [] { return int64_t{1700000000}; };
+        work_.Writer().m_clock = [] { return int64_t{1700000000}; };
     }
     bool Write() { return WriteIndexForMode(work_); }
     TempDir out_;
     RecordingObserver observer_;
-    CWork work_{&observer_};
+    CWork work_{BuildInputsOf(g_appData), &observer_};
 };
+
+// The errors a page writer reports, without a build job around it.
+class RecordingReports : public IWriterReports {
+public:
+    void ReportError(const std::string& message, const std::string&, const std::string&) override {
+        errors.push_back(message);
+    }
+    bool Failed() const override { return !errors.empty(); }
+    std::vector<std::string> errors;
+};
+
+TEST_F(PageFilesTest, WriterNeedsOnlyAConstIndexItsInputsAndAReportSink) {
+    Reset(2);
+    IndexBuilder tree(work_);
+    tree.Folder(1, "b");
+    tree.File(2, "x.txt", 1);
+    tree.Finish();
+    const FolderIndex& index = work_.Index();
+    const std::atomic<bool> cancel{false};
+    struct Case {
+        std::string folder;
+        bool written;
+    } cases[] = {{out_.path() + "/", true}, {out_.path() + "/missing/", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CProjectSettings project = g_appData.m_project;
+        project.m_strOutputFolder = c.folder;
+        project.m_strOutputTitle = "own";
+        const BuildInputs inputs{project, MimeTypesView{}, LanguageTexts, true, 0};
+        RecordingReports reports;
+        PageWriter writer(index, inputs, cancel, reports);
+        EXPECT_EQ(writer.WriteMultiPageIndex(), c.written);
+        writer.Finish();
+        EXPECT_EQ(reports.errors.size(), c.written ? 0u : 1u);
+        EXPECT_EQ(fs::exists(c.folder + "own.html"), c.written);
+        if (c.written) {
+            EXPECT_TRUE(text::Contains(ReadFile(c.folder + "own-2.html"), "x.txt"));
+        }
+    }
+    // The job around the index saw nothing: the writer reported to its own sink.
+    EXPECT_TRUE(observer_.errors.empty());
+    EXPECT_FALSE(work_.m_bFailed);
+    EXPECT_FALSE(fs::exists(out_ / "index.html"));
+}
 
 TEST_F(PageFilesTest, ModeTwoNamesPagesByIdBesideTheMainPage) {
     Reset(2);
@@ -52,13 +97,13 @@ TEST_F(PageFilesTest, ModeThreeNumberedFoldersFollowTheLargestId) {
         SCOPED_TRACE(c.largest);
         TempDir out;
         ResetProjectForOutput(out.path(), 3);
-        CWork work;
+        CWork work(BuildInputsOf(g_appData));
         IndexBuilder tree(work);
         tree.File(1, "root.txt", 5);
         for (uint64_t id = 2; id <= c.largest; ++id) tree.Folder(1, "f" + std::to_string(id));
         if (c.largest >= 2) tree.File(c.largest, "last.txt", 7);
         tree.Finish();
-        EXPECT_TRUE(work.WriteMultiPageIndex());
+        EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
         std::vector<std::string> folders;
         if (fs::exists(out / "index--"))
             for (const auto& entry : fs::directory_iterator(out / "index--"))
@@ -96,7 +141,7 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         RecordingObserver observer;
-        CWork work(&observer);
+        CWork work(BuildInputsOf(g_appData), &observer);
         ResetProjectForOutput(out_.path() + "/missing", mode);
         g_appData.m_project.m_strCssExtern = "Y";
         IndexBuilder tree(work);
@@ -111,8 +156,8 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
         EXPECT_EQ(observer.errors[0].reason, "No such file or directory");
         EXPECT_TRUE(work.m_bCancel);
         EXPECT_TRUE(work.m_bFailed);
-        EXPECT_EQ(work.m_pOutput, nullptr);
-        EXPECT_FALSE(work.m_bCssWritten);
+        EXPECT_EQ(work.Writer().m_pOutput, nullptr);
+        EXPECT_FALSE(work.Writer().m_bCssWritten);
     }
     EXPECT_TRUE(fs::is_empty(out_.path()));
 }
@@ -147,7 +192,7 @@ TEST_F(PageFilesTest, CancelDuringAPageDropsItAndWritesNoFurtherPage) {
     tree.Finish();
     WriteFile(out_ / "index.html", "previous index");
     // The main page's footer is the last thing written before it closes.
-    work_.m_clock = [this] {
+    work_.Writer().m_clock = [this] {
         work_.m_bCancel = true;
         return int64_t{1700000000};
     };
@@ -176,27 +221,27 @@ TEST_F(PageFilesTest, EveryWriterReturnsAtOnceWhenCancelled) {
     tree.File(1, "a", 1);
     tree.File(tree.Folder(1, "d").id, "b", 1);
     tree.Finish();
-    ASSERT_TRUE(work_.OpenOutputFile(out_ / "page.html"));
+    ASSERT_TRUE(work_.Writer().OpenOutputFile(out_ / "page.html"));
     work_.m_bCancel = true;
-    EXPECT_FALSE(work_.WriteFolderSection(1));
-    EXPECT_FALSE(work_.WriteFolderRows(*work_.FolderById(2), false));
-    EXPECT_FALSE(work_.WriteFileRows(*work_.FolderById(1)));
-    EXPECT_FALSE(work_.WriteFileRowsRecursive(1));
-    work_.m_pOutput->Close();
-    work_.m_pOutput.reset();
+    EXPECT_FALSE(work_.Writer().WriteFolderSection(1));
+    EXPECT_FALSE(work_.Writer().WriteFolderRows(*work_.Index().FolderById(2), false));
+    EXPECT_FALSE(work_.Writer().WriteFileRows(*work_.Index().FolderById(1)));
+    EXPECT_FALSE(work_.Writer().WriteFileRowsRecursive(1));
+    work_.Writer().m_pOutput->Close();
+    work_.Writer().m_pOutput.reset();
     EXPECT_EQ(ReadFile(out_ / "page.html"), "\xEF\xBB\xBF");
 }
 
 TEST_F(PageFilesTest, OnlyOnePageOpenAtATime) {
     Reset(0);
-    EXPECT_FALSE(work_.WriteOutput("x"));
-    ASSERT_TRUE(work_.OpenOutputFile(out_ / "one.html"));
-    EXPECT_FALSE(work_.OpenOutputFile(out_ / "two.html"));
+    EXPECT_FALSE(work_.Writer().WriteOutput("x"));
+    ASSERT_TRUE(work_.Writer().OpenOutputFile(out_ / "one.html"));
+    EXPECT_FALSE(work_.Writer().OpenOutputFile(out_ / "two.html"));
     EXPECT_TRUE(observer_.errors.empty());
     EXPECT_FALSE(work_.m_bCancel);
-    EXPECT_TRUE(work_.WriteOutput("a\nb"));
-    work_.m_pOutput->Close();
-    work_.m_pOutput.reset();
+    EXPECT_TRUE(work_.Writer().WriteOutput("a\nb"));
+    work_.Writer().m_pOutput->Close();
+    work_.Writer().m_pOutput.reset();
     EXPECT_EQ(ReadFile(out_ / "one.html"),
               "\xEF\xBB\xBF"
               "a\r\nb");
@@ -264,8 +309,8 @@ TEST_F(PageFilesTest, EmptyTreeWithoutEmptyFoldersWritesACompleteMainPageInEvery
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
         TempDir out;
-        CWork work;
-        work.m_clock = [] { return int64_t{1700000000}; };
+        CWork work(BuildInputsOf(g_appData));
+        work.Writer().m_clock = [] { return int64_t{1700000000}; };
         ResetProjectForOutput(out.path(), mode);
         IndexBuilder tree(work);
         tree.Folder(1, "nothing");
@@ -320,13 +365,13 @@ TEST_F(PageFilesTest, FooterByLanguageAndSwitch) {
         ResetProjectForOutput(out.path(), 0, c.language);
         g_appData.m_project.m_strCreateDate = c.createDate;
         g_appData.m_project.m_strHtmlLang = "en";  // the page language plays no part
-        CWork work;
-        work.m_clock = [] { return int64_t{1700000000}; };
-        work.WriteFooter();  // no page open: nothing happens
-        ASSERT_TRUE(work.OpenOutputFile(out / "f.html"));
-        work.WriteFooter();
-        work.m_pOutput->Close();
-        work.m_pOutput.reset();
+        CWork work(BuildInputsOf(g_appData));
+        work.Writer().m_clock = [] { return int64_t{1700000000}; };
+        work.Writer().WriteFooter();  // no page open: nothing happens
+        ASSERT_TRUE(work.Writer().OpenOutputFile(out / "f.html"));
+        work.Writer().WriteFooter();
+        work.Writer().m_pOutput->Close();
+        work.Writer().m_pOutput.reset();
         EXPECT_EQ(PageText(out / "f.html"), c.footer) << c.language << c.createDate;
     }
 }

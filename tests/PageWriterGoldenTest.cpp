@@ -52,15 +52,15 @@ TEST_P(PageWriterGolden, PagesMatchByteForByte) {
     g_appData.m_project.m_strLinkTop = "Y";
     g_appData.m_project.m_strCssExtern = c.externalCss ? "Y" : "N";
     RecordingObserver observer;
-    CWork work(&observer);
+    CWork work(BuildInputsOf(g_appData), &observer);
     BuildFixedTree(work);
-    work.m_clock = [] { return kFooterTime; };
+    work.Writer().m_clock = [] { return kFooterTime; };
 
     bool written = WriteIndexForMode(work);
     EXPECT_TRUE(written);
     EXPECT_TRUE(observer.errors.empty());
     EXPECT_FALSE(work.m_bCancel);
-    EXPECT_EQ(work.m_pOutput, nullptr);
+    EXPECT_EQ(work.Writer().m_pOutput, nullptr);
 
     std::set<std::string> expectedFiles;
     for (const auto& [page, golden] : c.pages) {

@@ -22,7 +22,7 @@ constexpr unsigned kThreadCounts[] = {1, 2, 8};
 /// Everything the index holds, one line per folder and per file, in list order.
 std::string DumpIndex(const CWork& job) {
     std::ostringstream out;
-    for (const FolderEntry* f : job.Folders()) {
+    for (const FolderEntry* f : job.Index().Folders()) {
         out << "D " << f->id << ' ' << f->parentId << ' ' << f->relPath << '|' << f->name << '|'
             << f->path << '|' << f->time << ' ' << f->totalSize << ' ' << f->totalCount << ' '
             << f->ownSize << ' ' << f->ownCount << ' ' << f->scanned << '\n';
@@ -30,9 +30,9 @@ std::string DumpIndex(const CWork& job) {
             out << "  F " << file.name << '|' << file.size << ' ' << file.time << '|'
                 << file.customText << '|' << file.customIsTitle << '\n';
     }
-    out << "counts " << job.m_nTotalFolders << ' ' << job.m_nTotalFiles << ' '
-        << job.m_nIndexedFolders << ' ' << job.m_nIndexedFiles << ' ' << job.m_bFailed << ' '
-        << job.m_bCancel << '\n';
+    out << "counts " << job.Scanner().m_nTotalFolders << ' ' << job.Scanner().m_nTotalFiles << ' '
+        << job.Scanner().m_nIndexedFolders << ' ' << job.Scanner().m_nIndexedFiles << ' '
+        << job.m_bFailed << ' ' << job.m_bCancel << '\n';
     return out.str();
 }
 
@@ -79,17 +79,17 @@ BuildResult Build(unsigned threads, const std::string& site, const std::string& 
     BuildResult result;
     ResetSite(site, aside);
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.m_nScanThreads = threads;
         job.BuildInMemoryIndex();
         result.index = DumpIndex(job);
     }
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     job.m_nScanThreads = threads;
-    job.m_clock = [] { return int64_t{1700000000}; };
+    job.Writer().m_clock = [] { return int64_t{1700000000}; };
     job.BuildIndex();
     result.pages = FilesWithContents(site);
-    result.index += "after the pages: " + std::to_string(job.m_nIndexedFiles) + ' ' +
+    result.index += "after the pages: " + std::to_string(job.Scanner().m_nIndexedFiles) + ' ' +
                     std::to_string(job.m_bFailed) + '\n';
     return result;
 }
@@ -277,9 +277,9 @@ TEST_F(ParallelScan, ManyThreadsBuildTheSameIndexAndPagesAsOneOnATreeWithEveryKi
 TEST_F(ParallelScan, ManyThreadsBuildTheSameIndexAndPagesAsOneOnAGeneratedTree) {
     MakeGeneratedTree(2000);
     {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
-        EXPECT_GT(job.Folders().size(), 1500u);
+        EXPECT_GT(job.Index().Folders().size(), 1500u);
     }
     EXPECT_EQ(DifferencesBetweenThreadCounts(site, aside, 1), "");
 }
@@ -291,12 +291,12 @@ TEST_F(ParallelScan, CancelFromAnotherThreadEndsTheScanPromptlyAndWritesNoPage) 
     std::condition_variable changed;
     bool reached = false, released = false;
     RecordingObserver observer;
-    CWork job(&observer);
+    CWork job(BuildInputsOf(g_appData), &observer);
     // Once 200 folders are met (the workers are listing ahead by then), the scan loop waits in
     // the counter texts until the test has cancelled.
     observer.onCounter = [&](CounterField, const std::string&) {
         std::unique_lock<std::mutex> lock(mutex);
-        if (reached || job.m_nTotalFolders < 200) return;
+        if (reached || job.Scanner().m_nTotalFolders < 200) return;
         reached = true;
         changed.notify_all();
         changed.wait(lock, [&] { return released; });
@@ -323,6 +323,6 @@ TEST_F(ParallelScan, CancelFromAnotherThreadEndsTheScanPromptlyAndWritesNoPage) 
     EXPECT_EQ(observer.ended, 1);
     EXPECT_TRUE(observer.errors.empty());
     EXPECT_TRUE(FilesWithContents(site).empty());
-    EXPECT_LT(job.m_nTotalFolders, 2000u);
-    EXPECT_TRUE(job.Folders().empty());
+    EXPECT_LT(job.Scanner().m_nTotalFolders, 2000u);
+    EXPECT_TRUE(job.Index().Folders().empty());
 }

@@ -36,7 +36,7 @@ TEST(PathFilters, ExcludePatternsMatchFullPathsAsSubstrings) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(PathFilters(settings).PassesExcludes(c.path), c.passes);
         g_appData.m_project = settings;
-        EXPECT_EQ(PassesExcludes(c.path), c.passes);
+        EXPECT_EQ(PassesExcludes(g_appData.m_project, c.path), c.passes);
     }
 }
 
@@ -65,7 +65,7 @@ TEST(PathFilters, IncludePatternsMatchNamesOnly) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(PathFilters(settings).PassesIncludes(c.name), c.passes);
         g_appData.m_project = settings;
-        EXPECT_EQ(PassesIncludes(c.name), c.passes);
+        EXPECT_EQ(PassesIncludes(g_appData.m_project, c.name), c.passes);
     }
 }
 

@@ -12,12 +12,12 @@ FolderEntry* Add(CWork& job, const std::string& relPath, uint64_t parentId, int6
                  uint64_t size) {
     auto f = std::make_unique<FolderEntry>();
     f->relPath = relPath;
-    f->id = job.NextFolderId();
+    f->id = job.Index().NextFolderId();
     f->parentId = parentId;
     f->time = time;
     f->totalSize = size;
     FolderEntry* raw = f.get();
-    job.InsertFolder(std::move(f));
+    job.Index().InsertFolder(std::move(f));
     return raw;
 }
 
@@ -42,79 +42,79 @@ void FillIndex(CWork& job) {
          {std::tuple{"b", 1, 30}, {"a10", 2, 20}, {"a9", 2, 20}, {"A9", 2, 20}, {"c", 1, 10}})
         AddFile(*a, name, time, size);
     AddFile(*root, "only", 7, 7);
-    job.FinishFolderList();
+    job.Index().FinishFolderList();
 }
 
 Names Children(const CWork& job, uint64_t id) {
     Names out;
-    for (const FolderEntry* f : job.Children(id)) out.push_back(f->relPath);
+    for (const FolderEntry* f : job.Index().Children(id)) out.push_back(f->relPath);
     return out;
 }
 
 }  // namespace
 
 TEST(SortOrders, NaturalOrderBeforeAnySort) {
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     FillIndex(job);
     EXPECT_EQ(RelPaths(job), (Names{"/", "/a/", "/a/x/", "/b/", "/c/", "/C/"}));
-    EXPECT_EQ(FileNames(*job.FolderById(2)), (Names{"a9", "A9", "a10", "b", "c"}));
+    EXPECT_EQ(FileNames(*job.Index().FolderById(2)), (Names{"a9", "A9", "a10", "b", "c"}));
 }
 
 TEST(SortOrders, FolderSortsOrderByKeyThenRelativePathAscending) {
     struct Case {
-        void (CWork::*sort)();
+        void (FolderIndex::*sort)();
         Names order;
         Names rootChildren;
     } cases[] = {
-        {&CWork::SortFoldersByNameDesc,
+        {&FolderIndex::SortFoldersByNameDesc,
          {"/c/", "/C/", "/b/", "/a/x/", "/a/", "/"},
          {"/c/", "/C/", "/b/", "/a/"}},
-        {&CWork::SortFoldersByDateAsc,
+        {&FolderIndex::SortFoldersByDateAsc,
          {"/", "/a/x/", "/b/", "/a/", "/c/", "/C/"},
          {"/b/", "/a/", "/c/", "/C/"}},
-        {&CWork::SortFoldersByDateDesc,
+        {&FolderIndex::SortFoldersByDateDesc,
          {"/c/", "/C/", "/a/", "/a/x/", "/b/", "/"},
          {"/c/", "/C/", "/a/", "/b/"}},
-        {&CWork::SortFoldersBySizeAsc,
+        {&FolderIndex::SortFoldersBySizeAsc,
          {"/a/x/", "/c/", "/C/", "/a/", "/b/", "/"},
          {"/c/", "/C/", "/a/", "/b/"}},
-        {&CWork::SortFoldersBySizeDesc,
+        {&FolderIndex::SortFoldersBySizeDesc,
          {"/", "/a/", "/b/", "/c/", "/C/", "/a/x/"},
          {"/a/", "/b/", "/c/", "/C/"}},
     };
     for (const Case& c : cases) {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         FillIndex(job);
-        (job.*c.sort)();
+        (job.Index().*c.sort)();
         EXPECT_EQ(RelPaths(job), c.order);
         EXPECT_EQ(Children(job, 1), c.rootChildren);
         // Every folder keeps its own files and its id wherever it moved.
-        EXPECT_EQ(FileNames(*job.FolderById(2)).size(), 5u);
-        EXPECT_EQ(job.FolderById(2)->relPath, "/a/");
+        EXPECT_EQ(FileNames(*job.Index().FolderById(2)).size(), 5u);
+        EXPECT_EQ(job.Index().FolderById(2)->relPath, "/a/");
         EXPECT_EQ(Children(job, 2), Names{"/a/x/"});
     }
 }
 
 TEST(SortOrders, FileSortsOrderByKeyThenNameAscendingInEveryFolder) {
     struct Case {
-        void (CWork::*sort)();
+        void (FolderIndex::*sort)();
         Names order;
     } cases[] = {
-        {&CWork::SortFilesByNameDesc, {"c", "b", "a10", "a9", "A9"}},
-        {&CWork::SortFilesByDateAsc, {"b", "c", "a9", "A9", "a10"}},
-        {&CWork::SortFilesByDateDesc, {"a9", "A9", "a10", "b", "c"}},
-        {&CWork::SortFilesBySizeAsc, {"c", "a9", "A9", "a10", "b"}},
-        {&CWork::SortFilesBySizeDesc, {"b", "a9", "A9", "a10", "c"}},
+        {&FolderIndex::SortFilesByNameDesc, {"c", "b", "a10", "a9", "A9"}},
+        {&FolderIndex::SortFilesByDateAsc, {"b", "c", "a9", "A9", "a10"}},
+        {&FolderIndex::SortFilesByDateDesc, {"a9", "A9", "a10", "b", "c"}},
+        {&FolderIndex::SortFilesBySizeAsc, {"c", "a9", "A9", "a10", "b"}},
+        {&FolderIndex::SortFilesBySizeDesc, {"b", "a9", "A9", "a10", "c"}},
     };
     for (const Case& c : cases) {
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         FillIndex(job);
-        (job.*c.sort)();
-        const FolderEntry& a = *job.FolderById(2);
+        (job.Index().*c.sort)();
+        const FolderEntry& a = *job.Index().FolderById(2);
         EXPECT_EQ(FileNames(a), c.order);
         for (const FileEntry& f : a.files) EXPECT_EQ(f.customText, "text of " + f.name);
-        EXPECT_EQ(FileNames(*job.FolderById(1)), Names{"only"});
-        EXPECT_TRUE(job.FolderById(3)->files.empty());
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)), Names{"only"});
+        EXPECT_TRUE(job.Index().FolderById(3)->files.empty());
         EXPECT_EQ(RelPaths(job), (Names{"/", "/a/", "/a/x/", "/b/", "/c/", "/C/"}));
     }
 }
@@ -129,19 +129,19 @@ TEST(SortKeys, TimesCompareSignedAndSizesUnsigned) {
     after1970.name = "y";
     after1970.time = 1;
     after1970.size = 1;
-    CWork job;
+    CWork job(BuildInputsOf(g_appData));
     auto root = std::make_unique<FolderEntry>();
     root->relPath = "/";
     root->id = 1;
     root->files = {before1970, after1970};
-    job.InsertFolder(std::move(root));
-    job.FinishFolderList();
-    job.SortFilesByDateAsc();
-    EXPECT_EQ(FileNames(*job.FolderById(1)), (Names{"x", "y"}));
-    job.SortFilesBySizeAsc();
-    EXPECT_EQ(FileNames(*job.FolderById(1)), (Names{"y", "x"}));
-    job.SortFilesByDateDesc();
-    EXPECT_EQ(FileNames(*job.FolderById(1)), (Names{"y", "x"}));
+    job.Index().InsertFolder(std::move(root));
+    job.Index().FinishFolderList();
+    job.Index().SortFilesByDateAsc();
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), (Names{"x", "y"}));
+    job.Index().SortFilesBySizeAsc();
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), (Names{"y", "x"}));
+    job.Index().SortFilesByDateDesc();
+    EXPECT_EQ(FileNames(*job.Index().FolderById(1)), (Names{"y", "x"}));
 }
 
 TEST(SortCodes, OnlyTheExactUpperCaseCodesSort) {
@@ -168,11 +168,11 @@ TEST(SortCodes, OnlyTheExactUpperCaseCodesSort) {
     for (const Case& c : cases) {
         g_appData.m_project.m_strSortFolders = c.folders;
         g_appData.m_project.m_strSortFiles = c.files;
-        CWork job;
+        CWork job(BuildInputsOf(g_appData));
         job.BuildInMemoryIndex();
         SCOPED_TRACE(std::string(c.folders) + "/" + c.files);
         EXPECT_EQ(RelPaths(job), c.folderOrder);
-        EXPECT_EQ(FileNames(*job.FolderById(1)), c.fileOrder);
+        EXPECT_EQ(FileNames(*job.Index().FolderById(1)), c.fileOrder);
     }
 }
 
@@ -181,31 +181,32 @@ TEST(SortCodes, OnlyTheExactUpperCaseCodesSort) {
 TEST(SortCodes, EachCodeRunsTheSortItNames) {
     struct Case {
         const char* code;
-        void (CWork::*folders)();
-        void (CWork::*files)();
+        void (FolderIndex::*folders)();
+        void (FolderIndex::*files)();
     } cases[] = {
         {"NA", nullptr, nullptr},
-        {"ND", &CWork::SortFoldersByNameDesc, &CWork::SortFilesByNameDesc},
-        {"DA", &CWork::SortFoldersByDateAsc, &CWork::SortFilesByDateAsc},
-        {"DD", &CWork::SortFoldersByDateDesc, &CWork::SortFilesByDateDesc},
-        {"SA", &CWork::SortFoldersBySizeAsc, &CWork::SortFilesBySizeAsc},
-        {"SD", &CWork::SortFoldersBySizeDesc, &CWork::SortFilesBySizeDesc},
+        {"ND", &FolderIndex::SortFoldersByNameDesc, &FolderIndex::SortFilesByNameDesc},
+        {"DA", &FolderIndex::SortFoldersByDateAsc, &FolderIndex::SortFilesByDateAsc},
+        {"DD", &FolderIndex::SortFoldersByDateDesc, &FolderIndex::SortFilesByDateDesc},
+        {"SA", &FolderIndex::SortFoldersBySizeAsc, &FolderIndex::SortFilesBySizeAsc},
+        {"SD", &FolderIndex::SortFoldersBySizeDesc, &FolderIndex::SortFilesBySizeDesc},
     };
     LoadLanguageAndReset();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        CWork byName;
+        CWork byName(BuildInputsOf(g_appData));
         FillIndex(byName);
-        if (c.folders) (byName.*c.folders)();
-        if (c.files) (byName.*c.files)();
+        if (c.folders) (byName.Index().*c.folders)();
+        if (c.files) (byName.Index().*c.files)();
 
         g_appData.m_project.m_strSortFolders = c.code;
         g_appData.m_project.m_strSortFiles = c.code;
-        CWork byCode;
+        CWork byCode(BuildInputsOf(g_appData));
         FillIndex(byCode);
-        byCode.ApplySortOrders();
+        byCode.Index().ApplySortOrders(g_appData.m_project);
         EXPECT_EQ(RelPaths(byCode), RelPaths(byName));
         EXPECT_EQ(Children(byCode, 1), Children(byName, 1));
-        EXPECT_EQ(FileNames(*byCode.FolderById(2)), FileNames(*byName.FolderById(2)));
+        EXPECT_EQ(FileNames(*byCode.Index().FolderById(2)),
+                  FileNames(*byName.Index().FolderById(2)));
     }
 }

@@ -12,7 +12,9 @@ protected:
         LoadLanguageAndReset();
         g_appData.m_project.m_strWCustom = "20%";
     }
-    static std::string Row() { return BuildTableRow("F", "S", "D", "C", false, false); }
+    static std::string Row() {
+        return BuildTableRow(g_appData.m_project, "F", "S", "D", "C", false, false);
+    }
 };
 
 TEST_F(TableRowTest, SevenColumnOrdersAndFallbacks) {
@@ -38,15 +40,15 @@ TEST_F(TableRowTest, SevenColumnOrdersAndFallbacks) {
 }
 
 TEST_F(TableRowTest, CellClassesByKindOfRow) {
-    EXPECT_EQ(BuildTableRow("F", "S", "D", "C", false, true),
+    EXPECT_EQ(BuildTableRow(g_appData.m_project, "F", "S", "D", "C", false, true),
               "<tr><td class=\"fols\">S</td><td class=\"fold\">F</td><td class=\"date\">D</td>"
               "<td class=\"cust\">C</td></tr>\n");
-    EXPECT_EQ(BuildTableRow("F", "S", "D", "C", true, false),
+    EXPECT_EQ(BuildTableRow(g_appData.m_project, "F", "S", "D", "C", true, false),
               "<tr><td class=\"col-size\">S</td><td class=\"col-file\">F</td>"
               "<td class=\"col-date\">D</td><td class=\"col-cust\">C</td></tr>\n");
     // The header flag wins over the folder flag.
-    EXPECT_EQ(BuildTableRow("F", "S", "D", "C", true, true),
-              BuildTableRow("F", "S", "D", "C", true, false));
+    EXPECT_EQ(BuildTableRow(g_appData.m_project, "F", "S", "D", "C", true, true),
+              BuildTableRow(g_appData.m_project, "F", "S", "D", "C", true, false));
 }
 
 TEST_F(TableRowTest, OnlyZeroOrEmptyWidthsHideColumns) {
@@ -55,7 +57,7 @@ TEST_F(TableRowTest, OnlyZeroOrEmptyWidthsHideColumns) {
     EXPECT_EQ(
         Row(),
         "<tr><td class=\"file\">F</td><td class=\"date\">D</td><td class=\"cust\">C</td></tr>\n");
-    EXPECT_EQ(BuildTableRow("F", "S", "D", "C", true, false),
+    EXPECT_EQ(BuildTableRow(g_appData.m_project, "F", "S", "D", "C", true, false),
               "<tr><td class=\"col-file\">F</td><td class=\"col-date\">D</td>"
               "<td class=\"col-cust\">C</td></tr>\n");
     p.m_strWSize = "0%";
@@ -99,7 +101,7 @@ TEST(FileCellNormalisation, SlashesAndSchemes) {
     for (const Case& c : cases) {
         g_appData.m_project.m_strLinkLinks = c.links;
         std::string cell = c.input;
-        NormaliseFileCell(cell);
+        NormaliseFileCell(g_appData.m_project, cell);
         EXPECT_EQ(cell, c.expected) << c.input;
     }
 }
@@ -122,7 +124,7 @@ TEST(FileCellNormalisation, OnePassEqualsReplacingBackslashesThenPairs) {
             std::string cell = start + body;
             const std::string expected =
                 text::ReplaceAll(text::ReplaceAll(cell, "\\", "/"), "//", "/");
-            NormaliseFileCell(cell);
+            NormaliseFileCell(g_appData.m_project, cell);
             ASSERT_EQ(cell, expected) << start + body;
         }
     }

@@ -95,13 +95,13 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
 
     UseCentralEuropeanTime();
     ResetProjectForOutput(out.path(), 3);
-    CWork work;
+    CWork work(BuildInputsOf(g_appData));
     IndexBuilder tree(work);
     tree.File(1, "a.txt", 1);
     tree.Folder(1, "sub");
     tree.File(2, "b.txt", 1);
     tree.Finish();
-    EXPECT_TRUE(work.WriteMultiPageIndex());
+    EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
     EXPECT_TRUE(fs::exists(out / "index.html"));
     EXPECT_TRUE(fs::exists(out / "index--/0/index-2.html"));
     EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());

@@ -18,7 +18,7 @@
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "job/Work.h"
 
 /// Removes everything below the open folder fd through descriptors, so that no path grows longer
 /// than one name (a tree deeper than PATH_MAX), then closes fd.
@@ -104,7 +104,7 @@ class RecordingObserver : public IBuildObserver {
 public:
     // Each value recorded as the dialog would show it, with the project's separator.
     void SetCounter(CounterField field, uint64_t value) override {
-        const std::string text = FormatGroupedNumber(value);
+        const std::string text = FormatGroupedNumber(value, g_appData.m_project.m_strSizeTs);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             counters.emplace_back(field, text);

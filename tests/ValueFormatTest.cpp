@@ -55,7 +55,7 @@ TEST(ValueFormat, CellSizesByUnitAndSeparator) {
     for (const SizeCase& c : cases) {
         g_appData.m_project.m_strSizeUnit = c.unit;
         g_appData.m_project.m_strSizeTs = c.ts;
-        EXPECT_EQ(FormatCellSize(c.size), c.expected)
+        EXPECT_EQ(FormatCellSize(g_appData.m_project, c.size), c.expected)
             << "unit " << c.unit << ", separator " << c.ts << ", size " << c.size;
     }
 }
@@ -65,13 +65,13 @@ TEST(ValueFormat, SummarySizesIgnoreTheCellUnit) {
     for (const char* unit : {"KB", "B", "A"}) {
         g_appData.m_project.m_strSizeUnit = unit;
         g_appData.m_project.m_strSizeTs = "C";
-        EXPECT_EQ(FormatSummarySize(0), "0 Bytes");
-        EXPECT_EQ(FormatSummarySize(500), "500 Bytes");
-        EXPECT_EQ(FormatSummarySize(1023), "1,023 Bytes");
-        EXPECT_EQ(FormatSummarySize(1536), "1.50 KB (1,536 Bytes)");
-        EXPECT_EQ(FormatSummarySize(kMiB), "1 MB (1,048,576 Bytes)");
+        EXPECT_EQ(FormatSummarySize(g_appData.m_project, 0), "0 Bytes");
+        EXPECT_EQ(FormatSummarySize(g_appData.m_project, 500), "500 Bytes");
+        EXPECT_EQ(FormatSummarySize(g_appData.m_project, 1023), "1,023 Bytes");
+        EXPECT_EQ(FormatSummarySize(g_appData.m_project, 1536), "1.50 KB (1,536 Bytes)");
+        EXPECT_EQ(FormatSummarySize(g_appData.m_project, kMiB), "1 MB (1,048,576 Bytes)");
         g_appData.m_project.m_strSizeTs = "P";
-        EXPECT_EQ(FormatSummarySize(1536), "1,50 KB (1.536 Bytes)");
+        EXPECT_EQ(FormatSummarySize(g_appData.m_project, 1536), "1,50 KB (1.536 Bytes)");
     }
 }
 
@@ -111,21 +111,23 @@ TEST_F(DateFormatTest, TenFormatsInLocalTimeOrUtcWithStandardOffset) {
     };
     for (const Case& c : cases) {
         g_appData.m_project.m_strDateFormat = c.code;
-        EXPECT_EQ(FormatFileDate(kSummerTime), c.summer) << "format " << c.code;
-        EXPECT_EQ(FormatFileDate(kWinterTime), c.winter) << "format " << c.code;
+        EXPECT_EQ(FormatFileDate(g_appData.m_project, kSummerTime), c.summer)
+            << "format " << c.code;
+        EXPECT_EQ(FormatFileDate(g_appData.m_project, kWinterTime), c.winter)
+            << "format " << c.code;
     }
 }
 
 TEST_F(DateFormatTest, UtcOffsetSignFollowsTheZone) {
     g_appData.m_project.m_strDateFormat = "7";
     setenv("TZ", "UTC0", 1);
-    EXPECT_EQ(FormatFileDate(kSummerTime), "06/15/2023 12:05 UTC-0000");
+    EXPECT_EQ(FormatFileDate(g_appData.m_project, kSummerTime), "06/15/2023 12:05 UTC-0000");
     setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-    EXPECT_EQ(FormatFileDate(kSummerTime), "06/15/2023 12:05 UTC-0500");
+    EXPECT_EQ(FormatFileDate(g_appData.m_project, kSummerTime), "06/15/2023 12:05 UTC-0500");
     setenv("TZ", "IST-5:30", 1);
-    EXPECT_EQ(FormatFileDate(kSummerTime), "06/15/2023 12:05 UTC+0530");
+    EXPECT_EQ(FormatFileDate(g_appData.m_project, kSummerTime), "06/15/2023 12:05 UTC+0530");
     g_appData.m_project.m_strDateFormat = "1";
-    EXPECT_EQ(FormatFileDate(kSummerTime), "06/15/2023 17:35");
+    EXPECT_EQ(FormatFileDate(g_appData.m_project, kSummerTime), "06/15/2023 17:35");
     UseCentralEuropeanTime();
 }
 
@@ -139,9 +141,11 @@ TEST_F(DateFormatTest, DateTextsOfManyRowsAreThoseOfFormatFileDate) {
         tzset();
         for (const char* code : {"1", "5", "7", "10", "", "x"}) {
             g_appData.m_project.m_strDateFormat = code;
-            texts.Refresh();
+            texts.Refresh(g_appData.m_project);
             for (int64_t time : times)
-                EXPECT_EQ(texts.Text(time), FormatFileDate(time)) << zone << " " << code;
+                EXPECT_EQ(texts.Text(g_appData.m_project, time),
+                          FormatFileDate(g_appData.m_project, time))
+                    << zone << " " << code;
         }
     }
     UseCentralEuropeanTime();
@@ -149,8 +153,8 @@ TEST_F(DateFormatTest, DateTextsOfManyRowsAreThoseOfFormatFileDate) {
 
 TEST_F(DateFormatTest, TimeZeroAndNegativeTimes) {
     g_appData.m_project.m_strDateFormat = "6";
-    EXPECT_EQ(FormatFileDate(0), "01.01.1970 01:00:00");
-    EXPECT_EQ(FormatFileDate(-3600), "01.01.1970 00:00:00");
+    EXPECT_EQ(FormatFileDate(g_appData.m_project, 0), "01.01.1970 01:00:00");
+    EXPECT_EQ(FormatFileDate(g_appData.m_project, -3600), "01.01.1970 00:00:00");
 }
 
 TEST(NameTransforms, FolderSeparatorAndTrim) {
@@ -172,31 +176,32 @@ TEST(NameTransforms, FolderSeparatorAndTrim) {
     LoadLanguageAndReset();
     for (const Case& c : cases) {
         g_appData.m_project.m_strTextFolderSep = c.separator;
-        EXPECT_EQ(ApplyFolderSeparator(c.input), c.expected) << c.separator << " " << c.input;
+        EXPECT_EQ(ApplyFolderSeparator(g_appData.m_project, c.input), c.expected)
+            << c.separator << " " << c.input;
     }
 }
 
 TEST(NameTransforms, DisplayCaseChangesOnlyAsciiLetters) {
     LoadLanguageAndReset();
     g_appData.m_project.m_strLinkFileNames = "U";
-    EXPECT_EQ(TransformDisplayName("straße.txt"), "STRAßE.TXT");
+    EXPECT_EQ(TransformDisplayName(g_appData.m_project, "straße.txt"), "STRAßE.TXT");
     g_appData.m_project.m_strLinkFileNames = "L";
-    EXPECT_EQ(TransformDisplayName("ÄPFEL.TXT"), "Äpfel.txt");
+    EXPECT_EQ(TransformDisplayName(g_appData.m_project, "ÄPFEL.TXT"), "Äpfel.txt");
     g_appData.m_project.m_strLinkFileNames = "O";
-    EXPECT_EQ(TransformDisplayName("Mixed.TXT"), "Mixed.TXT");
+    EXPECT_EQ(TransformDisplayName(g_appData.m_project, "Mixed.TXT"), "Mixed.TXT");
     g_appData.m_project.m_strLinkFileNames = "u";
-    EXPECT_EQ(TransformDisplayName("Mixed.TXT"), "Mixed.TXT");
+    EXPECT_EQ(TransformDisplayName(g_appData.m_project, "Mixed.TXT"), "Mixed.TXT");
 }
 
 TEST(NameTransforms, LinkPartCaseAndSpaces) {
     LoadLanguageAndReset();
     g_appData.m_project.m_strLinkLinks = "L";
     g_appData.m_project.m_strLinkSpaces = "Y";
-    EXPECT_EQ(TransformLinkPart("My File.TXT"), "my%20file.txt");
+    EXPECT_EQ(TransformLinkPart(g_appData.m_project, "My File.TXT"), "my%20file.txt");
     g_appData.m_project.m_strLinkSpaces = "N";
-    EXPECT_EQ(TransformLinkPart("My File.TXT"), "my file.txt");
+    EXPECT_EQ(TransformLinkPart(g_appData.m_project, "My File.TXT"), "my file.txt");
     g_appData.m_project.m_strLinkLinks = "U";
-    EXPECT_EQ(TransformLinkPart("a&b#ä"), "A&B#ä");
+    EXPECT_EQ(TransformLinkPart(g_appData.m_project, "a&b#ä"), "A&B#ä");
 }
 
 TEST(NameTransforms, LinkPartEncodingKeepsAddressesIntact) {

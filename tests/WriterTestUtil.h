@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "index/Work.h"
+#include "job/Work.h"
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
 
@@ -31,7 +31,7 @@ public:
         root->relPath = "/";
         root->id = 1;
         folders_.push_back(root.get());
-        work_.InsertFolder(std::move(root));
+        work_.Index().InsertFolder(std::move(root));
     }
 
     /// Adds the next folder (ids count up from 2) below parent; returns it.
@@ -46,7 +46,7 @@ public:
         folder->time = time;
         folder->scanned = true;
         folders_.push_back(folder.get());
-        work_.InsertFolder(std::move(folder));
+        work_.Index().InsertFolder(std::move(folder));
         return *folders_.back();
     }
 
@@ -76,7 +76,7 @@ public:
             folders_[(*it)->parentId - 1]->totalSize += (*it)->totalSize;
             folders_[(*it)->parentId - 1]->totalCount += (*it)->totalCount;
         }
-        work_.FinishFolderList();
+        work_.Index().FinishFolderList();
     }
 
 private:
@@ -98,8 +98,8 @@ inline void ResetProjectForOutput(const std::string& dir, int mode, int language
 /// Runs the writer entry point of the project's output mode: the single page for modes 0 and 1,
 /// one page per folder otherwise. Returns its result.
 inline bool WriteIndexForMode(CWork& work) {
-    return g_appData.m_project.m_nMode <= 1 ? work.WriteSinglePageIndex()
-                                            : work.WriteMultiPageIndex();
+    return g_appData.m_project.m_nMode <= 1 ? work.Writer().WriteSinglePageIndex()
+                                            : work.Writer().WriteMultiPageIndex();
 }
 
 /// A page as written to disk: byte-order mark and CR LF line ends around text with LF ends.

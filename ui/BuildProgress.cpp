@@ -98,7 +98,7 @@ BuildProgress::BuildProgress(CAppData& app, IBuildProgressView& view)
       m_view(view),
       m_shared(std::make_shared<Shared>()),
       m_observer(std::make_unique<Observer>(m_shared, view)),
-      m_work(std::make_unique<CWork>(m_observer.get())) {
+      m_work(std::make_unique<CWork>(BuildInputsOf(app), m_observer.get())) {
     m_shared->owner = this;
 }
 
@@ -220,9 +220,9 @@ void BuildProgress::OnBuildEnded() {
         m_shared->dirty = {};
     }
     const std::string& ts = m_app.m_project.m_strSizeTs;
-    const uint64_t finals[kCounterFieldCount] = {m_work->m_nTotalFolders, m_work->m_nTotalFiles,
-                                                 m_work->m_nIndexedFolders,
-                                                 m_work->m_nIndexedFiles};
+    const uint64_t finals[kCounterFieldCount] = {
+        m_work->Scanner().m_nTotalFolders, m_work->Scanner().m_nTotalFiles,
+        m_work->Scanner().m_nIndexedFolders, m_work->Scanner().m_nIndexedFiles};
     for (int i = 0; i < kCounterFieldCount; ++i)
         m_view.SetControlText(kCounterControls[i], FormatGroupedNumber(finals[i], ts));
     m_running = false;

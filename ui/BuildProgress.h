@@ -12,7 +12,7 @@
 #include <string>
 
 #include "data/AppData.h"
-#include "index/Work.h"
+#include "job/Work.h"
 #include "ui/UiHost.h"
 
 namespace ui {

@@ -1,13 +1,14 @@
 // The file rows of a folder's table, and the one table of mode 1 that lists the whole tree.
 #include "writer/FileRows.h"
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/FileRowsAhead.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
+#include "writer/PageWriter.h"
 #include "writer/TableRow.h"
 #include "writer/ValueFormat.h"
 
@@ -69,20 +70,19 @@ bool DisplayIsFinal(std::string_view display) {
 
 }  // namespace
 
-void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& page,
-                    OutputPage* sink) {
-    const CProjectSettings& project = g_appData.m_project;
+void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, FileRowScratch& b,
+                    std::string& page, OutputPage* sink) {
     const bool links = project.m_strLinkFiles != "N";
     const bool newWindow = project.m_strLinkFiles == "YO";
     const bool wholeTree = project.m_nMode == 1;
     // Settings, the column layout and everything that comes from the folder alone are the
     // same for all its files: read and built once here, not once per row.
-    const NameTransformer names;
-    const RowLayout layout = CurrentRowLayout();
+    const NameTransformer names(project);
+    const RowLayout layout = RowLayoutOf(project);
     const bool showSize = layout.Shows(kSizeColumn);
     const bool showDate = layout.Shows(kDateColumn);
     const bool showCustom = layout.Shows(kCustomColumn);
-    const std::string prefixPart = TransformLinkPart(project.m_strLinkPrefix);
+    const std::string prefixPart = TransformLinkPart(project, project.m_strLinkPrefix);
     std::string relPathPart;
     if (links) names.AppendAddressPart(relPathPart, folder.relPath);
     // The start of every file link of the folder, normalised as the start of a file cell. The
@@ -91,7 +91,7 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
     std::string linkHead;
     if (links) {
         linkHead.append("<a href=\"").append(prefixPart).append(relPathPart);
-        NormaliseFileCell(linkHead);
+        NormaliseFileCell(project, linkHead);
     }
     std::string_view linkEnd = newWindow ? "\" target=\"_blank\">" : "\">";
     // Mode 1 shows the relative path before each name: its display form, not yet trimmed
@@ -103,7 +103,7 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
         names.AppendDisplayUntrimmed(relPathDisplay,
                                      relPathBackslash ? relPathCopy : folder.relPath);
     }
-    if (showDate) b.dates.Refresh();
+    if (showDate) b.dates.Refresh(project);
     std::string& nameCopy = b.nameCopy;
     for (const FileEntry& file : folder.files) {
         // The display name: TransformDisplayName of the name (mode 1: relative path + name),
@@ -133,7 +133,7 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
         } else {
             b.fileCell.clear();
             AppendNameAsHtml(b.fileCell, display);
-            NormaliseFileCell(b.fileCell);
+            NormaliseFileCell(project, b.fileCell);
         }
         if (nameBackslash || relPathBackslash)
             for (char& c : b.fileCell)
@@ -154,8 +154,9 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
             }
         }
         b.size.clear();
-        if (showSize) b.size = FormatCellSize(file.size);
-        const std::string_view date = showDate ? b.dates.Text(file.time) : std::string_view();
+        if (showSize) b.size = FormatCellSize(project, file.size);
+        const std::string_view date =
+            showDate ? b.dates.Text(project, file.time) : std::string_view();
 
         b.row.clear();
         AppendTableRow(b.row, layout, b.fileCell, b.size, date, custom, false, false);
@@ -167,23 +168,23 @@ void AppendFileRows(const FolderEntry& folder, FileRowScratch& b, std::string& p
     }
 }
 
-bool CWork::WriteFileRows(const FolderEntry& folder) {
+bool PageWriter::WriteFileRows(const FolderEntry& folder) {
     if (m_bCancel) return false;
     if (!m_pOutput) return true;
     m_rowText.clear();
     if (!m_pRowsAhead || !m_pRowsAhead->Take(folder, m_rowText)) {
         if (!m_pRowScratch) m_pRowScratch = std::make_unique<FileRowScratch>();
-        AppendFileRows(folder, *m_pRowScratch, m_rowText, m_pOutput.get());
+        AppendFileRows(m_inputs.project, folder, *m_pRowScratch, m_rowText, m_pOutput.get());
     }
     m_pOutput->Write(m_rowText);
     return true;
 }
 
-bool CWork::WriteFileRowsRecursive(uint64_t id) {
+bool PageWriter::WriteFileRowsRecursive(uint64_t id) {
     if (m_bCancel) return false;
-    const FolderEntry* folder = FolderById(id);
+    const FolderEntry* folder = m_index.FolderById(id);
     if (!folder) return false;
     WriteFileRows(*folder);
-    for (const FolderEntry* child : Children(id)) WriteFileRowsRecursive(child->id);
+    for (const FolderEntry* child : m_index.Children(id)) WriteFileRowsRecursive(child->id);
     return true;
 }

@@ -1,11 +1,12 @@
 // The file rows of a folder's table as page bytes. Making them needs nothing but the folder and
-// the open project's settings, so any thread may make them ahead of the page writer.
+// the project's settings, so any thread may make them ahead of the page writer.
 #pragma once
 
 #include <string>
 
 #include "writer/ValueFormat.h"
 
+struct CProjectSettings;
 struct FolderEntry;
 class OutputPage;
 
@@ -16,7 +17,7 @@ struct FileRowScratch {
 };
 
 /// Appends the file rows of folder to page as the page holds them: every line feed as CR LF.
-/// With a sink, page is handed to it (and emptied) whenever it holds 64 KiB or more. Reads the
-/// open project's settings and changes nothing but scratch, page and the sink.
-void AppendFileRows(const FolderEntry& folder, FileRowScratch& scratch, std::string& page,
-                    OutputPage* sink = nullptr);
+/// With a sink, page is handed to it (and emptied) whenever it holds 64 KiB or more. Reads
+/// project and changes nothing but scratch, page and the sink.
+void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder,
+                    FileRowScratch& scratch, std::string& page, OutputPage* sink = nullptr);

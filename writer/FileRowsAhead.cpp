@@ -23,13 +23,14 @@ int FileRowsAhead::Rows::Compare(const Job& a, const Job& b) const {
 std::optional<std::string> FileRowsAhead::Rows::Run(const Job& job, Scratch& scratch) const {
     if (job.folder->files.size() > kMaxFilesAhead) return std::nullopt;
     std::string rows;
-    AppendFileRows(*job.folder, scratch, rows);
+    AppendFileRows(project, *job.folder, scratch, rows);
     return rows;
 }
 
-FileRowsAhead::FileRowsAhead(std::vector<const FolderEntry*> order, unsigned workers,
-                             const std::atomic<bool>& cancel)
+FileRowsAhead::FileRowsAhead(const CProjectSettings& project, std::vector<const FolderEntry*> order,
+                             unsigned workers, const std::atomic<bool>& cancel)
     : order_(std::move(order)),
+      rows_{project},
       pool_(rows_, workers,
             LookAheadLimits{.maxBegun = kMaxFoldersAhead, .maxReadyWeight = kMaxReadyBytes},
             cancel) {

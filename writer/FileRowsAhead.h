@@ -12,6 +12,7 @@
 #include "platform/LookAheadPool.h"
 #include "writer/FileRows.h"
 
+struct CProjectSettings;
 struct FolderEntry;
 
 /// Makes the file rows (AppendFileRows) of folders in the order in which the writer asks for
@@ -19,9 +20,10 @@ struct FolderEntry;
 class FileRowsAhead {
 public:
     /// Starts workers threads for the folders of order (which must stay in place until the
-    /// object is gone); they stop making rows once cancel becomes set.
-    FileRowsAhead(std::vector<const FolderEntry*> order, unsigned workers,
-                  const std::atomic<bool>& cancel);
+    /// object is gone) that make rows by project (read only, also in place); they stop making
+    /// rows once cancel becomes set.
+    FileRowsAhead(const CProjectSettings& project, std::vector<const FolderEntry*> order,
+                  unsigned workers, const std::atomic<bool>& cancel);
     /// Stops the threads and waits for them.
     ~FileRowsAhead();
     FileRowsAhead(const FileRowsAhead&) = delete;
@@ -41,6 +43,8 @@ private:
         using Result = std::string;
         using Scratch = FileRowScratch;
 
+        const CProjectSettings& project;  // read by every thread, fixed for the build
+
         int Compare(const Job& a, const Job& b) const;
         std::optional<Result> Run(const Job& job, Scratch& scratch) const;
         size_t Weight(const Result& rows) const { return rows.size(); }
@@ -48,6 +52,6 @@ private:
 
     const std::vector<const FolderEntry*> order_;
     std::vector<uint32_t> positionById_;  // position in order_ + 1 by folder id, 0 for none
-    const Rows rows_{};
+    const Rows rows_;
     LookAheadPool<Rows> pool_;  // jobs by position in order_
 };

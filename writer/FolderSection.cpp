@@ -1,12 +1,13 @@
 // Folder sections (heading, table, summary; in modes 2 and 3 a page each) and the rows that
 // lead up the tree and down into subfolders.
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/NameTransforms.h"
 #include "writer/OutputPage.h"
 #include "writer/PageNames.h"
+#include "writer/PageWriter.h"
 #include "writer/TableRow.h"
 #include "writer/ValueFormat.h"
 
@@ -14,44 +15,44 @@ namespace {
 
 // A folder takes part (section, page, row in its parent, recursion) when its tree holds a file
 // or empty folders are asked for.
-bool IsShown(const FolderEntry& folder) {
-    return folder.totalSize != 0 || folder.totalCount != 0 ||
-           g_appData.m_project.m_strEmptyFolder == "Y";
+bool IsShown(const CProjectSettings& p, const FolderEntry& folder) {
+    return folder.totalSize != 0 || folder.totalCount != 0 || p.m_strEmptyFolder == "Y";
 }
 
 // The text before a folder's path in its heading and page title.
-std::string FolderPrefix() {
-    const std::string& title = g_appData.m_project.m_strTextFolderTitle;
+std::string FolderPrefix(const CProjectSettings& p) {
+    const std::string& title = p.m_strTextFolderTitle;
     return text::Contains(title, "[NONE]") ? std::string() : title + " ";
 }
 
 std::string HeadingAnchor(uint64_t id) { return "F" + std::to_string(id) + "F"; }
 
 // A link of a folder row: to an anchor of the single page, or to another page.
-std::string FolderLink(uint64_t id, bool multiPage, const char* cssClass, const std::string& html) {
+std::string FolderLink(const CProjectSettings& p, uint64_t id, bool multiPage, const char* cssClass,
+                       const std::string& html) {
     std::string link = "<a ";
     if (cssClass) link += std::string("class=\"") + cssClass + "\" ";
     link += "href=\"";
-    link += multiPage ? FolderPageLink(id, g_appData.m_project.m_nMode) : "#" + HeadingAnchor(id);
+    link += multiPage ? FolderPageLink(p, id, p.m_nMode) : "#" + HeadingAnchor(id);
     link += "\">" + html + "</a>";
     return link;
 }
 
 }  // namespace
 
-bool CWork::WriteFolderSection(uint64_t id) {
+bool PageWriter::WriteFolderSection(uint64_t id) {
     if (m_bCancel) return false;
-    const FolderEntry* folder = FolderById(id);
-    if (!folder || !IsShown(*folder)) return false;
-    const CProjectSettings& p = g_appData.m_project;
+    const FolderEntry* folder = m_index.FolderById(id);
+    const CProjectSettings& p = m_inputs.project;
+    if (!folder || !IsShown(p, *folder)) return false;
     const int mode = p.m_nMode;
     const bool multiPage = mode == 2 || mode == 3;
-    const std::string prefix = FolderPrefix();
+    const std::string prefix = FolderPrefix(p);
 
     if (multiPage && id != 1) {
-        if (!OpenOutputFile(FolderPagePath(id, mode))) return false;
+        if (!OpenOutputFile(FolderPagePath(p, id, mode))) return false;
         const std::string title =
-            text::SanitizeUtf8(prefix + TransformDisplayName(folder->relPath));
+            text::SanitizeUtf8(prefix + TransformDisplayName(p, folder->relPath));
         const std::string base =
             mode == 3 ? "../../" + PageAddress(p.m_strOutputTitle + p.m_strOutputExt) : "";
         WritePageStart(title, base);
@@ -71,14 +72,14 @@ bool CWork::WriteFolderSection(uint64_t id) {
         if (!path.empty() && path.back() == '/') path.remove_suffix(1);
         const char* level = multiPage ? "h1" : "h2";
         WriteOutput(std::string("<") + level + " id=\"" + HeadingAnchor(id) + "\">" +
-                    HtmlEscape(prefix) + NameToHtml(TransformDisplayName(std::string(path))) +
+                    HtmlEscape(prefix) + NameToHtml(TransformDisplayName(p, std::string(path))) +
                     "</" + level + ">\n");
     }
 
     WriteOutput("<table>\n");
     if (p.m_strHeader != "N") {
         WriteOutput("<thead>\n" +
-                    BuildTableRow(p.m_strTextColFile, p.m_strTextColSize, p.m_strTextColDate,
+                    BuildTableRow(p, p.m_strTextColFile, p.m_strTextColSize, p.m_strTextColDate,
                                   p.m_strTextColDesc, true, false) +
                     "</thead>\n");
     }
@@ -92,11 +93,12 @@ bool CWork::WriteFolderSection(uint64_t id) {
 
     if (p.m_strSummary == "Y") {
         const bool subtree = p.m_strFolderSize == "Y";
-        WriteOutput("<h3>" + HtmlEscape(p.m_strTextTotal) + " " +
-                    FormatSummarySize(subtree ? folder->totalSize : folder->ownSize) + " " +
-                    HtmlEscape(p.m_strTextIn) + " " +
-                    FormatGroupedNumber(subtree ? folder->totalCount : folder->ownCount) + " " +
-                    HtmlEscape(p.m_strTextFile) + "</h3>");
+        WriteOutput(
+            "<h3>" + HtmlEscape(p.m_strTextTotal) + " " +
+            FormatSummarySize(p, subtree ? folder->totalSize : folder->ownSize) + " " +
+            HtmlEscape(p.m_strTextIn) + " " +
+            FormatGroupedNumber(subtree ? folder->totalCount : folder->ownCount, p.m_strSizeTs) +
+            " " + HtmlEscape(p.m_strTextFile) + "</h3>");
     }
 
     if (multiPage) {
@@ -104,34 +106,35 @@ bool CWork::WriteFolderSection(uint64_t id) {
         ClosePage();
     }
     if (mode == 0 || multiPage) {
-        for (const FolderEntry* child : Children(id))
-            if (IsShown(*child)) WriteFolderSection(child->id);
+        for (const FolderEntry* child : m_index.Children(id))
+            if (IsShown(p, *child)) WriteFolderSection(child->id);
     }
     return true;
 }
 
-bool CWork::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
+bool PageWriter::WriteFolderRows(const FolderEntry& folder, bool multiPage) {
     if (m_bCancel) return false;
-    const CProjectSettings& p = g_appData.m_project;
+    const CProjectSettings& p = m_inputs.project;
     if (folder.id > 1) {
         if (folder.parentId != 1 && p.m_strLinkTop == "Y") {
             WriteOutput(
-                BuildTableRow(FolderLink(1, multiPage, "lnkup", HtmlEscape(p.m_strTextRoot)),
+                BuildTableRow(p, FolderLink(p, 1, multiPage, "lnkup", HtmlEscape(p.m_strTextRoot)),
                               "<span class=\"folsup\">/</span>", "&nbsp;", "&nbsp;", false, true));
         }
         if (p.m_strLinkUp == "Y") {
             WriteOutput(BuildTableRow(
-                FolderLink(folder.parentId, multiPage, "lnkup", HtmlEscape(p.m_strTextUp)),
+                p, FolderLink(p, folder.parentId, multiPage, "lnkup", HtmlEscape(p.m_strTextUp)),
                 "<span class=\"folsup\">..</span>", "&nbsp;", "&nbsp;", false, true));
         }
     }
-    for (const FolderEntry* child : Children(folder.id)) {
-        if (!IsShown(*child)) continue;
+    for (const FolderEntry* child : m_index.Children(folder.id)) {
+        if (!IsShown(p, *child)) continue;
         const std::string size =
-            p.m_strFolderSize == "Y" ? FormatCellSize(child->totalSize) : "&lt;DIR&gt;";
-        WriteOutput(BuildTableRow(FolderLink(child->id, multiPage, nullptr,
-                                             NameToHtml(TransformDisplayName(child->name))),
-                                  size, FormatFileDate(child->time), "&nbsp;", false, true));
+            p.m_strFolderSize == "Y" ? FormatCellSize(p, child->totalSize) : "&lt;DIR&gt;";
+        WriteOutput(BuildTableRow(p,
+                                  FolderLink(p, child->id, multiPage, nullptr,
+                                             NameToHtml(TransformDisplayName(p, child->name))),
+                                  size, FormatFileDate(p, child->time), "&nbsp;", false, true));
     }
     return true;
 }

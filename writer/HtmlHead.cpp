@@ -1,13 +1,13 @@
 // The head of every generated page and the external style sheet.
 #include "writer/HtmlHead.h"
 
-#include "data/AppData.h"
-#include "data/LanguageTexts.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
-#include "index/Work.h"
+#include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
 #include "writer/PageNames.h"
+#include "writer/PageWriter.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ const std::string& CssTemplate() {
 
 }  // namespace
 
-std::string FillCssTemplate(std::string css) {
-    const CProjectSettings& p = g_appData.m_project;
+std::string FillCssTemplate(const CProjectSettings& p, std::string css) {
     const std::string align = p.m_strTableAlign == "C"   ? "0 auto"
                               : p.m_strTableAlign == "R" ? "0 0 0 auto"
                                                          : "0";
@@ -82,8 +81,8 @@ std::string ToUsAscii(std::string_view input) {
     return out;
 }
 
-std::string CWork::BuildHtmlHead(const std::string& title, const std::string& base) {
-    const CProjectSettings& p = g_appData.m_project;
+std::string PageWriter::BuildHtmlHead(const std::string& title, const std::string& base) {
+    const CProjectSettings& p = m_inputs.project;
     std::string head = "<!DOCTYPE html>\n<html lang=\"";
     head += p.m_strHtmlLang;
     head +=
@@ -101,7 +100,7 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
         if (!line->empty()) head += *line + "\n";
 
     // The settings do not change during a build: the template is filled once.
-    if (m_strCss.empty()) m_strCss = FillCssTemplate(CssTemplate());
+    if (m_strCss.empty()) m_strCss = FillCssTemplate(p, CssTemplate());
     const std::string& css = m_strCss;
     if (p.m_strCssExtern != "Y") {
         head += "<style type=\"text/css\">\n" + css + "\n</style>\n</head>\n";
@@ -116,8 +115,8 @@ std::string CWork::BuildHtmlHead(const std::string& title, const std::string& ba
     return head;
 }
 
-void CWork::WriteStyleSheet(const std::string& css) {
-    const CProjectSettings& p = g_appData.m_project;
+void PageWriter::WriteStyleSheet(const std::string& css) {
+    const CProjectSettings& p = m_inputs.project;
     OutputPage sheet;
     const std::string path = OutputFolderPath(p) + p.m_strOutputTitle + ".css";
     std::string reason;

@@ -1,6 +1,6 @@
 #include "writer/NameTransforms.h"
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
 #include "platform/Text.h"
 
@@ -57,11 +57,11 @@ void AppendPercent(std::string& out, unsigned char c, char linkCase = 0) {
 
 }  // namespace
 
-NameTransformer::NameTransformer()
-    : separator_(text::ReplaceAll(g_appData.m_project.m_strTextFolderSep, "[SPACE]", " ")),
-      displayCase_(CaseCode(g_appData.m_project.m_strLinkFileNames)),
-      linkCase_(CaseCode(g_appData.m_project.m_strLinkLinks)),
-      spaces_(g_appData.m_project.m_strLinkSpaces == "Y") {}
+NameTransformer::NameTransformer(const CProjectSettings& p)
+    : separator_(text::ReplaceAll(p.m_strTextFolderSep, "[SPACE]", " ")),
+      displayCase_(CaseCode(p.m_strLinkFileNames)),
+      linkCase_(CaseCode(p.m_strLinkLinks)),
+      spaces_(p.m_strLinkSpaces == "Y") {}
 
 void NameTransformer::AppendDisplayUntrimmed(std::string& out, std::string_view text) const {
     size_t start = 0;
@@ -124,20 +124,19 @@ void NameTransformer::AppendAddressPart(std::string& out, std::string_view part)
     }
 }
 
-std::string ApplyFolderSeparator(std::string text) {
-    std::string separator =
-        text::ReplaceAll(g_appData.m_project.m_strTextFolderSep, "[SPACE]", " ");
+std::string ApplyFolderSeparator(const CProjectSettings& p, std::string text) {
+    std::string separator = text::ReplaceAll(p.m_strTextFolderSep, "[SPACE]", " ");
     if (text.find('/') != std::string::npos) text = text::ReplaceAll(text, "/", separator);
     return text::Trim(text);
 }
 
-std::string TransformDisplayName(std::string text) {
-    return ApplyFolderSeparator(ApplyCase(std::move(text), g_appData.m_project.m_strLinkFileNames));
+std::string TransformDisplayName(const CProjectSettings& p, std::string text) {
+    return ApplyFolderSeparator(p, ApplyCase(std::move(text), p.m_strLinkFileNames));
 }
 
-std::string TransformLinkPart(std::string text) {
-    text = ApplyCase(std::move(text), g_appData.m_project.m_strLinkLinks);
-    if (g_appData.m_project.m_strLinkSpaces == "Y" && text.find(' ') != std::string::npos)
+std::string TransformLinkPart(const CProjectSettings& p, std::string text) {
+    text = ApplyCase(std::move(text), p.m_strLinkLinks);
+    if (p.m_strLinkSpaces == "Y" && text.find(' ') != std::string::npos)
         text = text::ReplaceAll(text, " ", "%20");
     return text;
 }

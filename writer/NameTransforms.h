@@ -5,17 +5,19 @@
 #include <string>
 #include <string_view>
 
+struct CProjectSettings;
+
 /// text with every "/" replaced by TEXT/FOLDERSEP ("[SPACE]" in it stands for a space; an
 /// empty separator removes the slashes), then trimmed of white space at both ends.
-std::string ApplyFolderSeparator(std::string text);
+std::string ApplyFolderSeparator(const CProjectSettings& p, std::string text);
 
 /// A name or folder path for display: case by LINK/FILENAMES ("U", "L", else unchanged, A-Z
 /// only), then ApplyFolderSeparator. The result is still plain text, not markup.
-std::string TransformDisplayName(std::string text);
+std::string TransformDisplayName(const CProjectSettings& p, std::string text);
 
 /// A part of a link address: case by LINK/LINKS ("U", "L", else unchanged, A-Z only), then
 /// each space as "%20" when LINK/SPACES is "Y". Nothing else is changed.
-std::string TransformLinkPart(std::string text);
+std::string TransformLinkPart(const CProjectSettings& p, std::string text);
 
 /// A name or relative path made safe as part of a link address: % # ? " < > ' ` \ the control
 /// characters and every byte that is not valid UTF-8 are percent-encoded; spaces, "/" and valid
@@ -29,12 +31,12 @@ std::string NameToHtml(std::string_view text);
 /// NameToHtml(text) appended to out.
 void AppendNameAsHtml(std::string& out, std::string_view text);
 
-/// The transforms above with the open project's settings read once, for the many names of a
-/// folder's rows. Valid while those settings do not change.
+/// The transforms above with a project's settings read once, for the many names of a
+/// folder's rows.
 class NameTransformer {
 public:
-    /// Reads LINK/FILENAMES, TEXT/FOLDERSEP, LINK/LINKS and LINK/SPACES.
-    NameTransformer();
+    /// Reads LINK/FILENAMES, TEXT/FOLDERSEP, LINK/LINKS and LINK/SPACES of p.
+    explicit NameTransformer(const CProjectSettings& p);
 
     /// Appends text with the display case and the folder separator applied, not trimmed:
     /// trimming the concatenation of such pieces gives TransformDisplayName of the whole.

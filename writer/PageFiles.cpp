@@ -6,16 +6,18 @@
 
 #include <ctime>
 
-#include "data/AppData.h"
-#include "data/LanguageTexts.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
+#include "data/Version.h"
+#include "index/FolderIndex.h"
 #include "index/ScanPool.h"
-#include "index/Work.h"
 #include "platform/FileIo.h"
+#include "writer/FileRows.h"
 #include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
 #include "writer/PageNames.h"
+#include "writer/PageWriter.h"
 #include "writer/ValueFormat.h"
 
 namespace {
@@ -26,9 +28,9 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // page folder of this title, also those that this build will not write (a build of a bigger
 // tree, or in mode 3 before). A page folder that is a link leads out of the output folder and
 // is not entered.
-void RemoveStaleTemporariesOfTitle() {
-    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath()));
-    const std::string pageFolders = LargeVolumeFolder();
+void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
+    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath(p)));
+    const std::string pageFolders = LargeVolumeFolder(p);
     DIR* dir = opendir(pageFolders.c_str());
     if (!dir) return;
     while (const dirent* entry = readdir(dir)) {
@@ -45,12 +47,29 @@ void RemoveStaleTemporariesOfTitle() {
 
 }  // namespace
 
-bool CWork::WriteSinglePageIndex() {
+PageWriter::PageWriter(const FolderIndex& index, const BuildInputs& inputs,
+                       const std::atomic<bool>& cancel, IWriterReports& reports)
+    : m_index(index), m_inputs(inputs), m_bCancel(cancel), m_reports(reports) {}
+
+PageWriter::~PageWriter() { StopRowsAhead(); }
+
+void PageWriter::ReportError(const std::string& message, const std::string& caption,
+                             const std::string& reason) {
+    m_reports.ReportError(message, caption, reason);
+}
+
+void PageWriter::Finish() {
+    StopRowsAhead();
+    ReportCloseError(true);
+}
+
+bool PageWriter::WriteSinglePageIndex() {
+    const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporariesOfTitle();
+    if (!OpenOutputFile(MainPagePath(p))) return false;
+    RemoveStaleTemporariesOfTitle(p);
     StartRowsAhead();
-    WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
+    WritePageStart(p.m_strTextMainTitle, "");
     WriteFolderSection(1);
     StopRowsAhead();
     WritePageEnd();
@@ -58,15 +77,16 @@ bool CWork::WriteSinglePageIndex() {
     return true;
 }
 
-bool CWork::WriteMultiPageIndex() {
+bool PageWriter::WriteMultiPageIndex() {
+    const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenOutputFile(MainPagePath())) return false;
-    RemoveStaleTemporariesOfTitle();
+    if (!OpenOutputFile(MainPagePath(p))) return false;
+    RemoveStaleTemporariesOfTitle(p);
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
     StartRowsAhead();
-    WritePageStart(g_appData.m_project.m_strTextMainTitle, "");
+    WritePageStart(p.m_strTextMainTitle, "");
     // The root's section ends and closes the main page itself, then writes the folder pages.
     WriteFolderSection(1);
     StopRowsAhead();
@@ -80,26 +100,27 @@ bool CWork::WriteMultiPageIndex() {
     return true;
 }
 
-void CWork::StartRowsAhead() {
-    const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+void PageWriter::StartRowsAhead() {
+    const unsigned threads = m_nThreads != 0 ? m_nThreads : ScanThreadCount();
     if (threads <= 1 || m_bCancel) return;
     // The writer's order: the sections depth-first from the root, children in list order.
     std::vector<const FolderEntry*> order;
     std::vector<const FolderEntry*> stack;
-    if (const FolderEntry* root = FolderById(1)) stack.push_back(root);
+    if (const FolderEntry* root = m_index.FolderById(1)) stack.push_back(root);
     while (!stack.empty()) {
         const FolderEntry* folder = stack.back();
         stack.pop_back();
         order.push_back(folder);
-        const std::vector<FolderEntry*>& children = Children(folder->id);
+        const std::vector<FolderEntry*>& children = m_index.Children(folder->id);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
-    m_pRowsAhead = std::make_unique<FileRowsAhead>(std::move(order), threads, m_bCancel);
+    m_pRowsAhead =
+        std::make_unique<FileRowsAhead>(m_inputs.project, std::move(order), threads, m_bCancel);
 }
 
-void CWork::StopRowsAhead() { m_pRowsAhead.reset(); }
+void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 
-bool CWork::OpenOutputFile(const std::string& path) {
+bool PageWriter::OpenOutputFile(const std::string& path) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
     std::string reason;
@@ -115,23 +136,23 @@ bool CWork::OpenOutputFile(const std::string& path) {
     return true;
 }
 
-void CWork::WritePageStart(const std::string& title, const std::string& base) {
+void PageWriter::WritePageStart(const std::string& title, const std::string& base) {
     WriteOutput(BuildHtmlHead(title, base));
     WriteOutput("<body>\n<div class=\"zelk\">\n");
 }
 
-void CWork::WritePageEnd() {
+void PageWriter::WritePageEnd() {
     WriteFooter();
     WriteOutput("</div>\n</body>\n</html>\n");
 }
 
-bool CWork::WriteOutput(std::string_view text) {
+bool PageWriter::WriteOutput(std::string_view text) {
     if (!m_pOutput) return false;
     m_pOutput->WriteText(text);
     return true;
 }
 
-void CWork::ClosePage() {
+void PageWriter::ClosePage() {
     if (!m_pOutput) return;
     // A cancelled build stopped somewhere inside this page: the page is dropped, so that the
     // previous version stays in place instead of a cut-off one.
@@ -145,25 +166,27 @@ void CWork::ClosePage() {
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
     if (!written)
-        ReportError(BuildMessageText(1806, "Error: Cannot write file ...\n") + reason, "fclose");
+        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+                    "fclose");
     ReportCloseError(false);
 }
 
-void CWork::ReportCloseError(bool wait) {
+void PageWriter::ReportCloseError(bool wait) {
     if (!m_pCloser) return;
     if (wait) m_pCloser->Wait();
     const std::string reason = m_pCloser->TakeError();
     // One failed page stops the build; the pages queued before it was seen are still finished.
-    if (!reason.empty() && !m_bFailed)
-        ReportError(BuildMessageText(1806, "Error: Cannot write file ...\n") + reason, "fclose");
+    if (!reason.empty() && !m_reports.Failed())
+        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+                    "fclose");
     if (wait) m_pCloser.reset();
 }
 
-void CWork::CreateLargeVolumeFolders() {
+void PageWriter::CreateLargeVolumeFolders() {
     // Ids count up from 1 without gaps, so the largest is the number of folders.
-    const uint64_t largest = m_folderById.size();
+    const uint64_t largest = m_index.NextFolderId() - 1;
     if (largest <= 1) return;
-    const std::string pageFolder = LargeVolumeFolder();
+    const std::string pageFolder = LargeVolumeFolder(m_inputs.project);
     // Failures show up later as pages that cannot be opened.
     mkdir(pageFolder.c_str(), 0777);
     for (uint64_t k = 0; k <= largest / 1000; ++k) {
@@ -172,19 +195,20 @@ void CWork::CreateLargeVolumeFolders() {
     }
 }
 
-void CWork::WriteFooter() {
-    if (g_appData.m_project.m_strCreateDate != "Y" || !m_pOutput) return;
+void PageWriter::WriteFooter() {
+    const CProjectSettings& p = m_inputs.project;
+    if (p.m_strCreateDate != "Y" || !m_pOutput) return;
     const int64_t now = m_clock ? m_clock() : static_cast<int64_t>(std::time(nullptr));
-    const bool german = g_appData.m_nLanguage == 1;
+    const bool german = m_inputs.language == 1;
     std::string line = "<p>&nbsp;</p>";
     line += german ? "<p>Erstellt mit <a href=\"" : "<p>Created with <a href=\"";
-    line += LanguageTexts[30];
+    line += m_inputs.texts[30];
     line += "\" target=\"_blank\" style=\"color:inherit;text-decoration:none;\">";
     line += "Ovantu&reg; Tesvora";
     line += "</a>";
     line += kProductVersionShort;
     line += german ? " am " : " on ";
-    line += FormatFileDate(now);
+    line += FormatFileDate(p, now);
     line += "</p>\n";
     WriteOutput(line);
 }

@@ -1,14 +1,13 @@
 #include "writer/PageNames.h"
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
 #include "platform/Text.h"
 #include "writer/NameTransforms.h"
 
 namespace {
 
-std::string NumberedPageName(uint64_t id, int mode) {
-    const CProjectSettings& p = g_appData.m_project;
+std::string NumberedPageName(const CProjectSettings& p, uint64_t id, int mode) {
     std::string page = p.m_strOutputTitle + "-" + std::to_string(id) + p.m_strOutputExt;
     if (mode == 2) return page;
     return p.m_strOutputTitle + "--/" + std::to_string(id / 1000) + "/" + page;
@@ -16,16 +15,13 @@ std::string NumberedPageName(uint64_t id, int mode) {
 
 }  // namespace
 
-std::string MainPagePath() { return MainPagePath(g_appData.m_project); }
-
-std::string FolderPagePath(uint64_t id, int mode) {
-    return OutputFolderPath(g_appData.m_project) + NumberedPageName(id, mode);
+std::string FolderPagePath(const CProjectSettings& p, uint64_t id, int mode) {
+    return OutputFolderPath(p) + NumberedPageName(p, id, mode);
 }
 
-std::string FolderPageLink(uint64_t id, int mode) {
-    const CProjectSettings& p = g_appData.m_project;
+std::string FolderPageLink(const CProjectSettings& p, uint64_t id, int mode) {
     if (id == 1) return PageAddress(p.m_strOutputTitle + p.m_strOutputExt);
-    return PageAddress(NumberedPageName(id, mode));
+    return PageAddress(NumberedPageName(p, id, mode));
 }
 
 std::string PageAddress(std::string_view relative) {
@@ -34,7 +30,6 @@ std::string PageAddress(std::string_view relative) {
     return HtmlEscape(text::ReplaceAll(EncodeLinkPart(relative), " ", "%20"));
 }
 
-std::string LargeVolumeFolder() {
-    const CProjectSettings& p = g_appData.m_project;
+std::string LargeVolumeFolder(const CProjectSettings& p) {
     return OutputFolderPath(p) + p.m_strOutputTitle + "--";
 }

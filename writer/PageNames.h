@@ -7,17 +7,16 @@
 #include <string>
 #include <string_view>
 
-/// The main page of the open project on disk: F + T + X (MainPagePath of its settings).
-std::string MainPagePath();
+struct CProjectSettings;
 
 /// The page of folder id on disk for the output mode: mode 2 F + T + "-" + id + X, mode 3
 /// F + T + "--/" + id/1000 + "/" + T + "-" + id + X.
-std::string FolderPagePath(uint64_t id, int mode);
+std::string FolderPagePath(const CProjectSettings& p, uint64_t id, int mode);
 
 /// The relative address of folder id's page (the root's is the main page, T + X): mode 2
 /// T + "-" + id + X, any other mode T + "--/" + id/1000 + "/" + T + "-" + id + X; in the form
 /// of PageAddress, ready for an href.
-std::string FolderPageLink(uint64_t id, int mode);
+std::string FolderPageLink(const CProjectSettings& p, uint64_t id, int mode);
 
 /// A relative address of one of the index's own files (a page, the style sheet) as it stands in
 /// an attribute value: percent-encoded like a file link (EncodeLinkPart), each blank as "%20",
@@ -26,4 +25,4 @@ std::string FolderPageLink(uint64_t id, int mode);
 std::string PageAddress(std::string_view relative);
 
 /// The folder of mode 3 that holds the numbered page folders: F + T + "--".
-std::string LargeVolumeFolder();
+std::string LargeVolumeFolder(const CProjectSettings& p);

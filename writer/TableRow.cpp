@@ -3,7 +3,7 @@
 #include <array>
 #include <iterator>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/SettingCodes.h"
 #include "platform/Text.h"
 #include "writer/NameTransforms.h"
@@ -47,8 +47,7 @@ constexpr SchemeFix kSchemeFixes[] = {
 
 }  // namespace
 
-RowLayout CurrentRowLayout() {
-    const CProjectSettings& project = g_appData.m_project;
+RowLayout RowLayoutOf(const CProjectSettings& project) {
     // An unknown code takes the first order.
     const int known = IndexOfCode(kColumnOrderCodes, project.m_strColOrder);
     const std::array<Column, 4>& order = kColumnOrderCells[known < 0 ? 0 : known];
@@ -75,10 +74,10 @@ void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view 
     out += "</tr>\n";
 }
 
-std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
-                          bool header, bool folder) {
+std::string BuildTableRow(const CProjectSettings& p, std::string file, std::string size,
+                          std::string date, std::string custom, bool header, bool folder) {
     std::string row;
-    AppendTableRow(row, CurrentRowLayout(), file, size, date, custom, header, folder);
+    AppendTableRow(row, RowLayoutOf(p), file, size, date, custom, header, folder);
     return row;
 }
 
@@ -95,7 +94,7 @@ void CollapseCellSlashes(std::string& cell, size_t from) {
     cell.resize(out);
 }
 
-void NormaliseFileCell(std::string& cell) {
+void NormaliseFileCell(const CProjectSettings& p, std::string& cell) {
     CollapseCellSlashes(cell);
     // Every scheme beginning is "<a href=\"" and then h, H, f or F: most cells stop here.
     constexpr size_t kSchemeAt = 9;
@@ -105,8 +104,8 @@ void NormaliseFileCell(std::string& cell) {
     for (const SchemeFix& fix : kSchemeFixes) {
         for (std::string_view beginning : fix.beginnings) {
             if (cell.compare(0, beginning.size(), beginning) == 0) {
-                cell =
-                    "<a href=\"" + TransformLinkPart(fix.putBack) + cell.substr(beginning.size());
+                cell = "<a href=\"" + TransformLinkPart(p, fix.putBack) +
+                       cell.substr(beginning.size());
                 break;
             }
         }

@@ -5,14 +5,16 @@
 #include <string>
 #include <string_view>
 
+struct CProjectSettings;
+
 /// The row "<tr>" + cells + "</tr>\n": each content goes unchanged into a cell whose class
 /// marks a file, folder (folder set) or header (header set, wins) row. Size, date and custom
 /// cells vanish while TABLE/WSIZE, TABLE/WDATE or TABLE/WCUSTOM is "0" or empty; the cells
 /// stand in TABLE/COLORDER's order (one of seven codes, else "SFDC").
-std::string BuildTableRow(std::string file, std::string size, std::string date, std::string custom,
-                          bool header, bool folder);
+std::string BuildTableRow(const CProjectSettings& p, std::string file, std::string size,
+                          std::string date, std::string custom, bool header, bool folder);
 
-/// The visible columns of a row in the open project's order (0 size, 1 file, 2 date,
+/// The visible columns of a row in the project's order (0 size, 1 file, 2 date,
 /// 3 custom), read once for the many rows of a folder.
 struct RowLayout {
     std::array<int, 4> columns{};
@@ -26,8 +28,8 @@ struct RowLayout {
     }
 };
 
-/// The layout that TABLE/COLORDER, TABLE/WSIZE, TABLE/WDATE and TABLE/WCUSTOM give now.
-RowLayout CurrentRowLayout();
+/// The layout that TABLE/COLORDER, TABLE/WSIZE, TABLE/WDATE and TABLE/WCUSTOM of p give.
+RowLayout RowLayoutOf(const CProjectSettings& p);
 
 /// BuildTableRow appended to out, with a layout read before, for callers that reuse one buffer
 /// per row.
@@ -37,7 +39,7 @@ void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view 
 
 /// The normalisation of a file cell: "\" becomes "/", "//" becomes "/" (one pass, left to
 /// right), and a leading http, https, ftp or ftps link gets its "//" back (cased by LINK/LINKS).
-void NormaliseFileCell(std::string& cell);
+void NormaliseFileCell(const CProjectSettings& p, std::string& cell);
 
 /// The first step of NormaliseFileCell on cell from position from on: "\" becomes "/" and
 /// "//" becomes "/". Of a cell whose rest does not begin with "/" or "\", the normalised

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "data/AppData.h"
+#include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
 
 namespace {
@@ -20,15 +20,12 @@ constexpr SizeUnit kSizeUnits[] = {
     {50, " PB"}, {40, " TB"}, {30, " GB"}, {20, " MB"}, {10, " KB"},
 };
 
-const char* DecimalSeparator() {
-    const std::string& ts = g_appData.m_project.m_strSizeTs;
-    return ts == "C" || ts == "I" ? "." : ",";
-}
+const char* DecimalSeparator(const std::string& ts) { return ts == "C" || ts == "I" ? "." : ","; }
 
 // The automatic form: the integer part in the largest unit that fits, then the first two
 // decimals cut off (never rounded up into the next integer), left out when both are zero.
-std::string AutomaticSize(uint64_t size, const char* byteUnit) {
-    if (size < 1024) return FormatGroupedNumber(size) + byteUnit;
+std::string AutomaticSize(const std::string& ts, uint64_t size, const char* byteUnit) {
+    if (size < 1024) return FormatGroupedNumber(size, ts) + byteUnit;
     const SizeUnit* unit = &kSizeUnits[4];
     for (const SizeUnit& candidate : kSizeUnits) {
         if (size >> candidate.shift) {
@@ -39,9 +36,9 @@ std::string AutomaticSize(uint64_t size, const char* byteUnit) {
     uint64_t whole = size >> unit->shift;
     uint64_t rest = size & ((uint64_t{1} << unit->shift) - 1);
     unsigned hundredths = static_cast<unsigned>((rest * 100) >> unit->shift);
-    std::string out = FormatGroupedNumber(whole);
+    std::string out = FormatGroupedNumber(whole, ts);
     if (hundredths != 0) {
-        out += DecimalSeparator();
+        out += DecimalSeparator(ts);
         out += static_cast<char>('0' + hundredths / 10);
         out += static_cast<char>('0' + hundredths % 10);
     }
@@ -114,41 +111,42 @@ const DateFormat* FindDateFormat(const std::string& code) {
 
 }  // namespace
 
-std::string FormatCellSize(uint64_t size) {
-    const std::string& unit = g_appData.m_project.m_strSizeUnit;
-    if (unit == "B") return FormatGroupedNumber(size) + " B";
-    if (unit == "A") return AutomaticSize(size, " B");
-    return FormatGroupedNumber(size / 1024) + " KB";
+std::string FormatCellSize(const CProjectSettings& p, uint64_t size) {
+    const std::string& unit = p.m_strSizeUnit;
+    const std::string& ts = p.m_strSizeTs;
+    if (unit == "B") return FormatGroupedNumber(size, ts) + " B";
+    if (unit == "A") return AutomaticSize(ts, size, " B");
+    return FormatGroupedNumber(size / 1024, ts) + " KB";
 }
 
-std::string FormatSummarySize(uint64_t size) {
-    if (size < 1024) return FormatGroupedNumber(size) + " Bytes";
-    return AutomaticSize(size, " Bytes") + " (" + FormatGroupedNumber(size) + " Bytes)";
+std::string FormatSummarySize(const CProjectSettings& p, uint64_t size) {
+    const std::string& ts = p.m_strSizeTs;
+    if (size < 1024) return FormatGroupedNumber(size, ts) + " Bytes";
+    return AutomaticSize(ts, size, " Bytes") + " (" + FormatGroupedNumber(size, ts) + " Bytes)";
 }
 
-std::string FormatFileDate(int64_t time) {
+std::string FormatFileDate(const CProjectSettings& p, int64_t time) {
     std::string text;
-    if (const DateFormat* entry = FindDateFormat(g_appData.m_project.m_strDateFormat))
+    if (const DateFormat* entry = FindDateFormat(p.m_strDateFormat))
         text = FormatTime(time, entry->format, entry->utc);
     if (text.empty()) text = FormatTime(time, kDefaultDateFormat, false);
     return text;
 }
 
-void FileDateTexts::Refresh() {
+void FileDateTexts::Refresh(const CProjectSettings& p) {
     const char* zone = std::getenv("TZ");
-    if (ready_ && code_ == g_appData.m_project.m_strDateFormat && zone_ == (zone ? zone : ""))
-        return;
+    if (ready_ && code_ == p.m_strDateFormat && zone_ == (zone ? zone : "")) return;
     ready_ = false;
     texts_.clear();
 }
 
-std::string_view FileDateTexts::Text(int64_t time) {
+std::string_view FileDateTexts::Text(const CProjectSettings& p, int64_t time) {
     if (!ready_) {
         ready_ = true;
-        code_ = g_appData.m_project.m_strDateFormat;
+        code_ = p.m_strDateFormat;
         const char* zone = std::getenv("TZ");
         zone_ = zone ? zone : "";
-        const DateFormat* entry = FindDateFormat(g_appData.m_project.m_strDateFormat);
+        const DateFormat* entry = FindDateFormat(p.m_strDateFormat);
         utc_ = entry && entry->utc;
         format_ = PatternWithOffset(entry ? entry->format : kDefaultDateFormat, utc_, pattern_);
     }

@@ -247,7 +247,7 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
                 if (!dialog->IsActive()) return false;
                 // The build holds at the page's footer (its creation date) until it is told
                 // to stop, or for 10 seconds: long enough for the key to arrive while it runs.
-                job.m_clock = [&job] {
+                job.Writer().m_clock = [&job] {
                     const auto end = Clock::now() + std::chrono::seconds(10);
                     while (!job.m_bCancel && Clock::now() < end)
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));

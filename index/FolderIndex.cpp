@@ -1,12 +1,11 @@
 // The folder list of the index, the file lists of its folders, and the subtree totals.
+#include "index/FolderIndex.h"
+
 #include <algorithm>
 
-#include "index/PreparedFolder.h"
-#include "index/ScanPool.h"
 #include "index/StableOrder.h"
-#include "index/Work.h"
 
-bool CWork::InsertFolder(std::unique_ptr<FolderEntry> folder) {
+bool FolderIndex::InsertFolder(std::unique_ptr<FolderEntry> folder) {
     FolderEntry* raw = folder.get();
     m_folderById.push_back(std::move(folder));
     m_folderIdentity.emplace_back(0, 0);
@@ -15,26 +14,25 @@ bool CWork::InsertFolder(std::unique_ptr<FolderEntry> folder) {
     return true;
 }
 
-void CWork::FinishFolderList() {
+void FolderIndex::FinishFolderList() {
     m_folderList.assign(m_folderOrder.begin(), m_folderOrder.end());
     m_folderOrder.clear();
     RebuildChildLists();
 }
 
-void CWork::RebuildChildLists() {
+void FolderIndex::RebuildChildLists() {
     m_children.assign(m_folderById.size(), {});
     for (FolderEntry* f : m_folderList)
         if (f->parentId >= 1 && f->parentId <= m_children.size())
             m_children[f->parentId - 1].push_back(f);
 }
 
-const std::vector<FolderEntry*>& CWork::Children(uint64_t id) const {
+const std::vector<FolderEntry*>& FolderIndex::Children(uint64_t id) const {
     static const std::vector<FolderEntry*> kNone;
     return id >= 1 && id <= m_children.size() ? m_children[id - 1] : kNone;
 }
 
-void CWork::FreeIndex() {
-    StopScanThreads();
+void FolderIndex::Free() {
     m_folderOrder.clear();
     m_folderList.clear();
     m_children.clear();
@@ -45,7 +43,13 @@ void CWork::FreeIndex() {
 
 uint64_t IdentityHash(uint64_t dev, uint64_t ino) { return ino ^ (dev * 0x9E3779B97F4A7C15ull); }
 
-bool CWork::IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const {
+void FolderIndex::SetListedIdentity(uint64_t id, uint64_t dev, uint64_t ino) {
+    if (id < 1 || id > m_folderIdentity.size()) return;
+    m_folderIdentity[id - 1] = {dev, ino};
+    m_listedIdentities.insert(IdentityHash(dev, ino));
+}
+
+bool FolderIndex::IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const {
     if (!m_listedIdentities.contains(IdentityHash(dev, ino))) return false;
     for (uint64_t id = folder.id; id >= 1 && id <= m_folderIdentity.size();) {
         if (m_folderIdentity[id - 1] == std::make_pair(dev, ino)) return true;
@@ -54,7 +58,7 @@ bool CWork::IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t in
     return false;
 }
 
-bool CWork::AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count) {
+bool FolderIndex::AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count) {
     // A parent's id is always smaller than its child's, so one ascending pass finds the subtree
     // of id and one descending pass completes every folder before it is added to its parent:
     // the same sums as a depth-first recursion, in time linear in the number of folders.

@@ -1,0 +1,107 @@
+// The in-memory index of one build: every folder record, the folder list in its order, the
+// child lists, and the sorts that reorder them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "index/IndexRecords.h"
+#include "platform/NaturalCompare.h"
+
+struct CProjectSettings;
+
+/// A hash of a folder's device and inode (equal identities, equal hashes).
+uint64_t IdentityHash(uint64_t dev, uint64_t ino);
+
+/// The folders of one build and their order. The scanner fills it; the page writer reads it.
+class FolderIndex {
+public:
+    /// Inserts a folder in natural order of its relative path, behind every entry that
+    /// compares equal. Its id must be NextFolderId(). Takes ownership; returns true.
+    bool InsertFolder(std::unique_ptr<FolderEntry> folder);
+
+    /// The largest folder id in the list plus one.
+    uint64_t NextFolderId() const { return m_folderById.size() + 1; }
+
+    /// Adds the totals of every folder below id to size and count, completing each such
+    /// folder's own totals over its subtree first. Returns true.
+    bool AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count);
+
+    /// Records the device and inode of folder id, once it was listed.
+    void SetListedIdentity(uint64_t id, uint64_t dev, uint64_t ino);
+
+    /// True when a folder with that device and inode is folder or one of its ancestors, so
+    /// entering it again would walk in a circle.
+    bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
+
+    /// The folders in natural order of relative paths, while the list grows (until
+    /// FinishFolderList): a folder inserted behind the position of an iterator is met by it.
+    struct RelPathLess {
+        bool operator()(const FolderEntry* a, const FolderEntry* b) const {
+            return NaturalCompare(a->relPath, b->relPath) < 0;
+        }
+    };
+    using GrowingOrder = std::multiset<FolderEntry*, RelPathLess>;
+    const GrowingOrder& Growing() const { return m_folderOrder; }
+
+    // The sort orders; folder sorts work on Folders() and rebuild the child lists, file sorts
+    // on the file list of every folder. Entries equal in both keys keep their order.
+    void SortFoldersByNameDesc();  // relative path descending
+    void SortFoldersByDateAsc();   // oldest first, ties by relative path ascending
+    void SortFoldersByDateDesc();  // newest first, ties by relative path ascending
+    void SortFoldersBySizeAsc();   // smallest subtree first, ties by relative path ascending
+    void SortFoldersBySizeDesc();  // largest subtree first, ties by relative path ascending
+    void SortFilesByNameDesc();    // name descending
+    void SortFilesByDateAsc();     // oldest first, ties by name ascending
+    void SortFilesByDateDesc();    // newest first, ties by name ascending
+    void SortFilesBySizeAsc();     // smallest first, ties by name ascending
+    void SortFilesBySizeDesc();    // largest first, ties by name ascending
+
+    /// Runs the folder sort chosen by SORT/FOLDERS of p, then the file sort chosen by
+    /// SORT/FILES ("ND", "DA", "DD", "SA", "SD", exact case); any other code keeps the natural
+    /// order.
+    void ApplySortOrders(const CProjectSettings& p);
+
+    /// The folder list in list order (valid once the scan loop has ended).
+    const std::vector<FolderEntry*>& Folders() const { return m_folderList; }
+    /// The folder with that id, or null.
+    FolderEntry* FolderById(uint64_t id) const {
+        return id >= 1 && id <= m_folderById.size() ? m_folderById[id - 1].get() : nullptr;
+    }
+    /// The children of a folder in list order (valid once the scan loop has ended).
+    const std::vector<FolderEntry*>& Children(uint64_t id) const;
+
+    /// Ends the growth of the folder list: records its order into Folders() and the child
+    /// lists. Run after the scan loop; tests that build an index by hand call it.
+    void FinishFolderList();
+
+    /// Rebuilds the child lists from the current order of Folders() (after a folder sort).
+    void RebuildChildLists();
+
+    /// Frees every record.
+    void Free();
+
+private:
+    // Every folder record, owned, at index id - 1.
+    std::vector<std::unique_ptr<FolderEntry>> m_folderById;
+    // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).
+    std::vector<std::pair<uint64_t, uint64_t>> m_folderIdentity;
+    // A hash of every identity in m_folderIdentity: a folder whose identity was never listed
+    // cannot lead back up its chain, so the walk to the root is needed only on a hit.
+    std::unordered_set<uint64_t> m_listedIdentities;
+    // The folder list while it grows: natural order of relPath, equal keys in insertion order.
+    GrowingOrder m_folderOrder;
+    std::vector<FolderEntry*> m_folderList;
+    std::vector<std::vector<FolderEntry*>> m_children;  // at index id - 1
+};
+
+/// Inserts a file into its folder's list in natural order of names, behind equal names.
+/// Returns true.
+bool InsertFile(FileEntry file, FolderEntry& folder);
+
+/// Puts a folder's file list into natural order of names; equal names keep their order.
+void SortFilesNaturally(std::vector<FileEntry>& files);

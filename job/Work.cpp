@@ -1,0 +1,94 @@
+// The build driver: one build from the empty index to the freed index, on the calling thread or
+// on a worker thread that another thread may cancel.
+#include "job/Work.h"
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "data/ProjectSettings.h"
+#include "index/ScanPool.h"
+#include "platform/FileIo.h"
+
+CWork::CWork(const BuildInputs& inputs, IBuildObserver* observer)
+    : m_inputs(inputs),
+      m_observer(observer),
+      m_scanner(m_index, m_inputs, observer, m_bCancel),
+      m_writer(m_index, m_inputs, m_bCancel, *this) {}
+
+CWork::~CWork() { JoinBuildThread(); }
+
+void CWork::JoinBuildThread() {
+    if (m_pThread && m_pThread->joinable()) m_pThread->join();
+}
+
+void CWork::ReportError(const std::string& message, const std::string& caption,
+                        const std::string& reason) {
+    m_bFailed = true;
+    if (m_observer)
+        m_observer->ShowError(message, caption, reason);
+    else
+        std::cerr << message << (reason.empty() ? "" : ": ") << reason << "\n";
+    m_bCancel = true;
+}
+
+void CWork::FreeIndex() {
+    m_scanner.Stop();
+    m_index.Free();
+}
+
+void CWork::BuildInMemoryIndex() {
+    FreeIndex();
+    const unsigned threads = m_nScanThreads != 0 ? m_nScanThreads : ScanThreadCount();
+    // An unreadable source folder would give an empty index that replaces a good one.
+    if (const int error = m_scanner.ScanTree(threads))
+        ReportError(BuildMessageText(m_inputs, 1804, "cannot list the source folder") + ": " +
+                        m_inputs.project.m_strSourceFolder + ": " + std::strerror(error),
+                    kBuildErrorCaption);
+    FolderEntry* const root = m_index.FolderById(1);
+    if (!m_bCancel && root) m_index.AddSubtreeTotals(1, root->totalSize, root->totalCount);
+    m_index.ApplySortOrders(m_inputs.project);
+}
+
+void CWork::BuildIndex() {
+    // Two builds into one folder would mix their pages: a main page of one linking folder
+    // pages of the other. The lock is on the folder itself, so the user's folder gains no file.
+    const std::string outputFolder = OutputFolderPath(m_inputs.project);
+    FolderLock outputLock(outputFolder);
+    if (outputLock.busy()) {
+        m_bOutputBusy = true;
+        ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption);
+    }
+    try {
+        if (!m_bOutputBusy) BuildInMemoryIndex();
+        m_writer.m_bCssWritten = false;
+        m_writer.m_nThreads = m_nScanThreads;
+        const int32_t mode = m_inputs.project.m_nMode;
+        if (!m_bCancel) {
+            if (mode == 0 || mode == 1)
+                m_writer.WriteSinglePageIndex();
+            else if (mode == 2 || mode == 3)
+                m_writer.WriteMultiPageIndex();
+        }
+    } catch (const std::exception& e) {
+        // Nothing may escape a worker thread; the pages already written stay.
+        ReportError(BuildMessageText(m_inputs, 1805, "the build stopped") + ": " + e.what(),
+                    kBuildErrorCaption);
+    }
+    // A writer run that stopped early still finishes (or reports) the pages it closed.
+    m_writer.Finish();
+    FreeIndex();
+    if (!m_inputs.silent && m_observer) m_observer->BuildEnded();
+}
+
+int BuildThreadProc(CWork* job) {
+    job->BuildIndex();
+    job->m_bThreadRunning = false;
+    return 0;
+}
+
+void CWork::StartBuildThread() {
+    if (m_pThread) return;
+    m_bThreadRunning = true;
+    m_pThread = std::make_unique<std::thread>(BuildThreadProc, this);
+}
