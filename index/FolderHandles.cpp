@@ -1,29 +1,29 @@
 #include "index/FolderHandles.h"
 
-FolderHandles::FolderHandles(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+FolderHandles::FolderHandles(size_t capacity) : m_capacity(capacity == 0 ? 1 : capacity) {}
 
 std::shared_ptr<const dirlist::FolderFd> FolderHandles::Find(uint64_t id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = byId_.find(id);
-    if (it == byId_.end()) return nullptr;
-    recent_.splice(recent_.begin(), recent_, it->second);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_byId.find(id);
+    if (it == m_byId.end()) return nullptr;
+    m_recent.splice(m_recent.begin(), m_recent, it->second);
     return it->second->second;
 }
 
 void FolderHandles::Keep(uint64_t id, dirlist::FolderFd fd) {
     if (fd.get() < 0) return;
     auto shared = std::make_shared<const dirlist::FolderFd>(std::move(fd));
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = byId_.find(id);
-    if (it != byId_.end()) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_byId.find(id);
+    if (it != m_byId.end()) {
         it->second->second = std::move(shared);
-        recent_.splice(recent_.begin(), recent_, it->second);
+        m_recent.splice(m_recent.begin(), m_recent, it->second);
         return;
     }
-    recent_.emplace_front(id, std::move(shared));
-    byId_[id] = recent_.begin();
-    if (recent_.size() > capacity_) {
-        byId_.erase(recent_.back().first);
-        recent_.pop_back();
+    m_recent.emplace_front(id, std::move(shared));
+    m_byId[id] = m_recent.begin();
+    if (m_recent.size() > m_capacity) {
+        m_byId.erase(m_recent.back().first);
+        m_recent.pop_back();
     }
 }

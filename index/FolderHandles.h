@@ -27,8 +27,8 @@ public:
 
 private:
     using Entry = std::pair<uint64_t, std::shared_ptr<const dirlist::FolderFd>>;
-    const size_t capacity_;
-    std::mutex mutex_;
-    std::list<Entry> recent_;  // most recently used first
-    std::unordered_map<uint64_t, std::list<Entry>::iterator> byId_;
+    const size_t m_capacity;
+    std::mutex m_mutex;
+    std::list<Entry> m_recent;  // most recently used first
+    std::unordered_map<uint64_t, std::list<Entry>::iterator> m_byId;
 };

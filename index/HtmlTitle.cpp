@@ -46,16 +46,16 @@ size_t CompleteUtf8Prefix(std::string_view bytes) {
 /// A file descriptor that is closed when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
+        if (m_fd >= 0) close(m_fd);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+    int get() const { return m_fd; }
 
 private:
-    int fd_;
+    int m_fd;
 };
 
 /// Reads a file as text: a byte-order mark picks UTF-8 or UTF-16LE (converted to UTF-8),
@@ -63,7 +63,7 @@ private:
 /// text out in line pieces, the way a wide-character line read with a bounded buffer does.
 class TextPieceReader {
 public:
-    explicit TextPieceReader(int fd) : fd_(fd) {}
+    explicit TextPieceReader(int fd) : m_fd(fd) {}
 
     /// The next piece: one line up to and with its LF, at most kPieceMaxChars characters
     /// (code points). Returns false at the end of the file or on a read error; a piece cut
@@ -72,16 +72,16 @@ public:
         piece.clear();
         chars = 0;
         for (;;) {
-            if (pos_ == text_.size() && !Fill()) break;
-            unsigned char c = static_cast<unsigned char>(text_[pos_]);
+            if (m_pos == m_text.size() && !Fill()) break;
+            unsigned char c = static_cast<unsigned char>(m_text[m_pos]);
             bool startsChar = (c & 0xC0) != 0x80;
             if (startsChar && chars == kPieceMaxChars) break;
             piece += static_cast<char>(c);
-            ++pos_;
+            ++m_pos;
             if (startsChar) ++chars;
             if (c == '\n') break;
         }
-        if (failed_) return false;
+        if (m_failed) return false;
         return !piece.empty();
     }
 
@@ -90,32 +90,32 @@ private:
 
     /// Replaces the consumed text by newly decoded text. False when nothing more comes.
     bool Fill() {
-        text_.clear();
-        pos_ = 0;
-        while (text_.empty()) {
-            if (atEnd_ || failed_) return false;
+        m_text.clear();
+        m_pos = 0;
+        while (m_text.empty()) {
+            if (m_atEnd || m_failed) return false;
             if (!ReadRaw()) return false;
             Decode();
         }
         return true;
     }
 
-    /// Appends one chunk of raw bytes; at the end of the file sets atEnd_ and returns true so
+    /// Appends one chunk of raw bytes; at the end of the file sets m_atEnd and returns true so
     /// that held-back bytes are decoded. False on a read error.
     bool ReadRaw() {
-        size_t old = raw_.size();
-        raw_.resize(old + kReadChunk);
+        size_t old = m_raw.size();
+        m_raw.resize(old + kReadChunk);
         ssize_t n;
         do {
-            n = read(fd_, raw_.data() + old, kReadChunk);
+            n = read(m_fd, m_raw.data() + old, kReadChunk);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
-            failed_ = true;
-            raw_.resize(old);
+            m_failed = true;
+            m_raw.resize(old);
             return false;
         }
-        raw_.resize(old + static_cast<size_t>(n));
-        if (n == 0) atEnd_ = true;
+        m_raw.resize(old + static_cast<size_t>(n));
+        if (n == 0) m_atEnd = true;
         return true;
     }
 
@@ -123,57 +123,57 @@ private:
     /// the next chunk: a byte-order mark still incomplete, half a UTF-16 unit, a high surrogate,
     /// a CR that may be followed by LF.
     void Decode() {
-        if (encoding_ == Encoding::kUndecided) {
-            if (raw_.size() < 3 && !atEnd_) return;
-            if (raw_.starts_with("\xEF\xBB\xBF")) {
-                encoding_ = Encoding::kUtf8;
-                raw_.erase(0, 3);
-            } else if (raw_.starts_with("\xFF\xFE")) {
-                encoding_ = Encoding::kUtf16Le;
-                raw_.erase(0, 2);
+        if (m_encoding == Encoding::kUndecided) {
+            if (m_raw.size() < 3 && !m_atEnd) return;
+            if (m_raw.starts_with("\xEF\xBB\xBF")) {
+                m_encoding = Encoding::kUtf8;
+                m_raw.erase(0, 3);
+            } else if (m_raw.starts_with("\xFF\xFE")) {
+                m_encoding = Encoding::kUtf16Le;
+                m_raw.erase(0, 2);
             } else {
-                encoding_ = Encoding::kUtf8;
+                m_encoding = Encoding::kUtf8;
             }
         }
-        std::string decoded = pendingCr_ ? "\r" : "";
-        pendingCr_ = false;
-        if (encoding_ == Encoding::kUtf8) {
+        std::string decoded = m_pendingCr ? "\r" : "";
+        m_pendingCr = false;
+        if (m_encoding == Encoding::kUtf8) {
             // Bytes that are not UTF-8 read as U+FFFD, as a UTF-8 decoder gives them, so that a
             // title taken into a page is valid UTF-8; a sequence cut by the read waits for its
             // rest.
-            const size_t usable = atEnd_ ? raw_.size() : CompleteUtf8Prefix(raw_);
-            decoded += text::SanitizeUtf8(std::string_view(raw_).substr(0, usable));
-            raw_.erase(0, usable);
+            const size_t usable = m_atEnd ? m_raw.size() : CompleteUtf8Prefix(m_raw);
+            decoded += text::SanitizeUtf8(std::string_view(m_raw).substr(0, usable));
+            m_raw.erase(0, usable);
         } else {
-            size_t usable = raw_.size() & ~size_t{1};
-            if (!atEnd_ && usable >= 2) {
-                unsigned unit = static_cast<unsigned char>(raw_[usable - 2]) |
-                                static_cast<unsigned char>(raw_[usable - 1]) << 8;
+            size_t usable = m_raw.size() & ~size_t{1};
+            if (!m_atEnd && usable >= 2) {
+                unsigned unit = static_cast<unsigned char>(m_raw[usable - 2]) |
+                                static_cast<unsigned char>(m_raw[usable - 1]) << 8;
                 if (unit >= 0xD800 && unit <= 0xDBFF) usable -= 2;
             }
-            if (atEnd_) usable = raw_.size();  // the converter drops a final odd byte
-            decoded += text::Utf16LeToUtf8(std::string_view(raw_).substr(0, usable));
-            raw_.erase(0, usable);
+            if (m_atEnd) usable = m_raw.size();  // the converter drops a final odd byte
+            decoded += text::Utf16LeToUtf8(std::string_view(m_raw).substr(0, usable));
+            m_raw.erase(0, usable);
         }
-        if (!atEnd_ && !decoded.empty() && decoded.back() == '\r') {
-            pendingCr_ = true;
+        if (!m_atEnd && !decoded.empty() && decoded.back() == '\r') {
+            m_pendingCr = true;
             decoded.pop_back();
         }
-        text_.reserve(decoded.size());
+        m_text.reserve(decoded.size());
         for (size_t i = 0; i < decoded.size(); ++i) {
             if (decoded[i] == '\r' && i + 1 < decoded.size() && decoded[i + 1] == '\n') continue;
-            text_ += decoded[i];
+            m_text += decoded[i];
         }
     }
 
-    int fd_;
-    Encoding encoding_ = Encoding::kUndecided;
-    std::string raw_;         // bytes read and not yet decoded
-    bool pendingCr_ = false;  // a CR held back from the end of the decoded text, awaiting LF
-    std::string text_;        // decoded text, consumed from pos_
-    size_t pos_ = 0;
-    bool atEnd_ = false;
-    bool failed_ = false;
+    int m_fd;
+    Encoding m_encoding = Encoding::kUndecided;
+    std::string m_raw;         // bytes read and not yet decoded
+    bool m_pendingCr = false;  // a CR held back from the end of the decoded text, awaiting LF
+    std::string m_text;        // decoded text, consumed from m_pos
+    size_t m_pos = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
 };
 
 /// Opens path for reading only when it is a regular file, so that a FIFO, a device or a folder

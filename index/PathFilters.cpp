@@ -16,28 +16,28 @@ PathFilters::PathFilters(const CProjectSettings& settings) {
     // An empty pattern is a substring of everything, but the pattern editor never stores one:
     // it comes from a damaged list (a count beyond its entries, an entry that cannot be read)
     // and is left out, so that it neither excludes every entry nor takes every file.
-    excludes_.reserve(settings.m_excludes.size());
+    m_excludes.reserve(settings.m_excludes.size());
     for (const std::string& pattern : settings.m_excludes)
-        if (!pattern.empty()) excludes_.push_back(PatternForPaths(pattern));
-    includes_.reserve(settings.m_includes.size());
+        if (!pattern.empty()) m_excludes.push_back(PatternForPaths(pattern));
+    m_includes.reserve(settings.m_includes.size());
     for (const std::string& pattern : settings.m_includes)
-        if (!pattern.empty()) includes_.push_back(text::ToLowerAscii(pattern));
+        if (!pattern.empty()) m_includes.push_back(text::ToLowerAscii(pattern));
 }
 
 bool PathFilters::PassesExcludes(std::string_view path) const {
-    if (excludes_.empty()) return true;
+    if (m_excludes.empty()) return true;
     // The path keeps its backslashes: in a name from the file system they are ordinary
     // characters, not separators.
     const std::string subject = text::ToLowerAscii(path);
-    for (const std::string& pattern : excludes_)
+    for (const std::string& pattern : m_excludes)
         if (text::Contains(subject, pattern)) return false;
     return true;
 }
 
 bool PathFilters::PassesIncludes(std::string_view name) const {
-    if (includes_.empty()) return true;
+    if (m_includes.empty()) return true;
     const std::string subject = text::ToLowerAscii(name);
-    for (const std::string& pattern : includes_)
+    for (const std::string& pattern : m_includes)
         if (text::Contains(subject, pattern)) return true;
     return false;
 }

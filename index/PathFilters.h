@@ -19,15 +19,15 @@ public:
     bool PassesExcludes(std::string_view path) const;
 
     /// True when there is at least one exclude pattern (else every path passes).
-    bool HasExcludes() const { return !excludes_.empty(); }
+    bool HasExcludes() const { return !m_excludes.empty(); }
 
     /// True when the include list is empty or a pattern occurs in the file name (taken as it
     /// is: no separator conversion). Never applied to folders.
     bool PassesIncludes(std::string_view name) const;
 
 private:
-    std::vector<std::string> excludes_;
-    std::vector<std::string> includes_;
+    std::vector<std::string> m_excludes;
+    std::vector<std::string> m_includes;
 };
 
 /// PathFilters::PassesExcludes with the patterns of settings.

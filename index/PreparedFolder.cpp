@@ -13,28 +13,28 @@
 OwnOutput::OwnOutput(const CProjectSettings& p)
     // A build cannot start without all three output settings, so without them there is no
     // output to leave out.
-    : active_(HasOutputSettings(p)),
-      mainPage_(text::ToLowerAscii(MainPagePath(p))),
-      pagePrefix_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
-      pageExt_(text::ToLowerAscii(p.m_strOutputExt)),
-      pageFolder_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),
-      stem_(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle)) {}
+    : m_active(HasOutputSettings(p)),
+      m_mainPage(text::ToLowerAscii(MainPagePath(p))),
+      m_pagePrefix(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
+      m_pageExt(text::ToLowerAscii(p.m_strOutputExt)),
+      m_pageFolder(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),
+      m_stem(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle)) {}
 
 bool OwnOutput::HasStem(std::string_view lowerBase) const {
-    return text::Contains(lowerBase, stem_);
+    return text::Contains(lowerBase, m_stem);
 }
 
 bool OwnOutput::Contains(std::string_view lowerPath, size_t baseSize, bool baseHasStem) const {
-    if (!active_) return false;
+    if (!m_active) return false;
     // Every pattern begins with the stem. When the folder path does not hold it, only a stem
     // that reaches into the entry's name can match, so only the end is searched.
     if (!baseHasStem) {
-        const size_t from = baseSize >= stem_.size() ? baseSize - stem_.size() + 1 : 0;
-        if (lowerPath.find(stem_, from) == std::string_view::npos) return false;
+        const size_t from = baseSize >= m_stem.size() ? baseSize - m_stem.size() + 1 : 0;
+        if (lowerPath.find(m_stem, from) == std::string_view::npos) return false;
     }
-    return text::Contains(lowerPath, mainPage_) ||
-           (text::Contains(lowerPath, pagePrefix_) && text::Contains(lowerPath, pageExt_)) ||
-           text::Contains(lowerPath, pageFolder_);
+    return text::Contains(lowerPath, m_mainPage) ||
+           (text::Contains(lowerPath, m_pagePrefix) && text::Contains(lowerPath, m_pageExt)) ||
+           text::Contains(lowerPath, m_pageFolder);
 }
 
 ScanRules::ScanRules(const BuildInputs& in) : ScanRules(in.project, in.mime) {}

@@ -32,9 +32,9 @@ public:
     bool HasStem(std::string_view lowerBase) const;
 
 private:
-    bool active_;
-    std::string mainPage_, pagePrefix_, pageExt_, pageFolder_;
-    std::string stem_;  // output folder and title: the start of every pattern
+    bool m_active;
+    std::string m_mainPage, m_pagePrefix, m_pageExt, m_pageFolder;
+    std::string m_stem;  // output folder and title: the start of every pattern
 };
 
 /// The project's rules for the entries of the source tree, read once per build. Read-only

@@ -46,19 +46,19 @@ size_t ScanPool::Listing::Weight(const Result& result) const {
 
 ScanPool::ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* handles,
                    const std::atomic<bool>& cancel)
-    : listing_{rules, handles, cancel},
-      pool_(listing_, workers, LookAheadLimits{.maxReadyWeight = kMaxReadyEntries}, cancel) {}
+    : m_listing{rules, handles, cancel},
+      m_pool(m_listing, workers, LookAheadLimits{.maxReadyWeight = kMaxReadyEntries}, cancel) {}
 
 ScanPool::~ScanPool() = default;
 
 void ScanPool::Submit(const FolderEntry& folder) {
-    pool_.Submit(folder.id, Listing::Job{folder.relPath, PlaceOf(folder)});
+    m_pool.Submit(folder.id, Listing::Job{folder.relPath, PlaceOf(folder)});
 }
 
 std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {
-    auto taken = pool_.Take(id);
+    auto taken = m_pool.Take(id);
     if (taken.result) return std::move(*taken.result);
     if (!taken.job) return nullptr;
     // No worker has begun it (or its worker ran out of memory): this thread lists it now.
-    return PrepareFolder(taken.job->place, listing_.rules, &listing_.cancel, listing_.handles);
+    return PrepareFolder(taken.job->place, m_listing.rules, &m_listing.cancel, m_listing.handles);
 }

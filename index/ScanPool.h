@@ -62,6 +62,6 @@ private:
         const std::atomic<bool>& cancel;
     };
 
-    const Listing listing_;
-    LookAheadPool<Listing> pool_;
+    const Listing m_listing;
+    LookAheadPool<Listing> m_pool;
 };

@@ -29,28 +29,28 @@ std::optional<std::string> FileRowsAhead::Rows::Run(const Job& job, Scratch& scr
 
 FileRowsAhead::FileRowsAhead(const CProjectSettings& project, std::vector<const FolderEntry*> order,
                              unsigned workers, const std::atomic<bool>& cancel)
-    : order_(std::move(order)),
-      rows_{project},
-      pool_(rows_, workers,
-            LookAheadLimits{.maxBegun = kMaxFoldersAhead, .maxReadyWeight = kMaxReadyBytes},
-            cancel) {
-    for (size_t i = 0; i < order_.size(); ++i) {
-        const uint64_t id = order_[i]->id;
-        if (id >= positionById_.size()) positionById_.resize(id + 1, 0);
-        positionById_[id] = static_cast<uint32_t>(i + 1);
+    : m_order(std::move(order)),
+      m_rows{project},
+      m_pool(m_rows, workers,
+             LookAheadLimits{.maxBegun = kMaxFoldersAhead, .maxReadyWeight = kMaxReadyBytes},
+             cancel) {
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const uint64_t id = m_order[i]->id;
+        if (id >= m_positionById.size()) m_positionById.resize(id + 1, 0);
+        m_positionById[id] = static_cast<uint32_t>(i + 1);
     }
-    for (size_t i = 0; i < order_.size(); ++i) pool_.Submit(i, Rows::Job{i, order_[i]});
+    for (size_t i = 0; i < m_order.size(); ++i) m_pool.Submit(i, Rows::Job{i, m_order[i]});
 }
 
 FileRowsAhead::~FileRowsAhead() = default;
 
 bool FileRowsAhead::Take(const FolderEntry& folder, std::string& page) {
     const uint64_t id = folder.id;
-    if (id >= positionById_.size() || positionById_[id] == 0) return false;
-    const size_t at = positionById_[id] - 1;
-    if (order_[at] != &folder) return false;
+    if (id >= m_positionById.size() || m_positionById[id] == 0) return false;
+    const size_t at = m_positionById[id] - 1;
+    if (m_order[at] != &folder) return false;
     // The writer asks in order: the pool drops the rows of the folders before this one.
-    auto taken = pool_.Take(at);
+    auto taken = m_pool.Take(at);
     if (!taken.result) return false;
     page += *taken.result;
     return true;

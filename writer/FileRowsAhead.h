@@ -50,8 +50,8 @@ private:
         size_t Weight(const Result& rows) const { return rows.size(); }
     };
 
-    const std::vector<const FolderEntry*> order_;
-    std::vector<uint32_t> positionById_;  // position in order_ + 1 by folder id, 0 for none
-    const Rows rows_;
-    LookAheadPool<Rows> pool_;  // jobs by position in order_
+    const std::vector<const FolderEntry*> m_order;
+    std::vector<uint32_t> m_positionById;  // position in m_order + 1 by folder id, 0 for none
+    const Rows m_rows;
+    LookAheadPool<Rows> m_pool;  // jobs by position in m_order
 };

@@ -58,10 +58,10 @@ void AppendPercent(std::string& out, unsigned char c, char linkCase = 0) {
 }  // namespace
 
 NameTransformer::NameTransformer(const CProjectSettings& p)
-    : separator_(text::ReplaceAll(p.m_strTextFolderSep, "[SPACE]", " ")),
-      displayCase_(CaseCode(p.m_strLinkFileNames)),
-      linkCase_(CaseCode(p.m_strLinkLinks)),
-      spaces_(p.m_strLinkSpaces == "Y") {}
+    : m_separator(text::ReplaceAll(p.m_strTextFolderSep, "[SPACE]", " ")),
+      m_displayCase(CaseCode(p.m_strLinkFileNames)),
+      m_linkCase(CaseCode(p.m_strLinkLinks)),
+      m_spaces(p.m_strLinkSpaces == "Y") {}
 
 void NameTransformer::AppendDisplayUntrimmed(std::string& out, std::string_view text) const {
     size_t start = 0;
@@ -69,10 +69,10 @@ void NameTransformer::AppendDisplayUntrimmed(std::string& out, std::string_view 
         const size_t end = slash == std::string_view::npos ? text.size() : slash;
         const size_t from = out.size();
         out.append(text, start, end - start);
-        if (displayCase_)
-            for (size_t i = from; i < out.size(); ++i) out[i] = ApplyCase(out[i], displayCase_);
+        if (m_displayCase)
+            for (size_t i = from; i < out.size(); ++i) out[i] = ApplyCase(out[i], m_displayCase);
         if (slash == std::string_view::npos) break;
-        out += separator_;
+        out += m_separator;
         start = slash + 1;
     }
 }
@@ -87,13 +87,13 @@ void NameTransformer::AppendAddressPart(std::string& out, std::string_view part)
     for (size_t i = 0; i < part.size();) {
         // Runs of ASCII bytes that stay as they are (but for the link case) go in whole.
         size_t end = i;
-        while (end < part.size() && StaysInAddress(static_cast<unsigned char>(part[end]), spaces_))
+        while (end < part.size() && StaysInAddress(static_cast<unsigned char>(part[end]), m_spaces))
             ++end;
         if (end > i) {
             const size_t from = out.size();
             out.append(part, i, end - i);
-            if (linkCase_)
-                for (size_t k = from; k < out.size(); ++k) out[k] = ApplyCase(out[k], linkCase_);
+            if (m_linkCase)
+                for (size_t k = from; k < out.size(); ++k) out[k] = ApplyCase(out[k], m_linkCase);
             i = end;
             continue;
         }
@@ -101,16 +101,16 @@ void NameTransformer::AppendAddressPart(std::string& out, std::string_view part)
         if (c >= 0x80) {
             const size_t length = text::Utf8SequenceAt(part, i);
             if (length == 0) {
-                AppendPercent(out, c, linkCase_);
+                AppendPercent(out, c, m_linkCase);
                 ++i;
             } else {
                 out.append(part, i, length);
                 i += length;
             }
         } else if (NeedsPercent(c)) {
-            AppendPercent(out, c, linkCase_);
+            AppendPercent(out, c, m_linkCase);
             ++i;
-        } else if (c == ' ' && spaces_) {
+        } else if (c == ' ' && m_spaces) {
             out += "%20";
             ++i;
         } else if (c == '&') {
@@ -118,7 +118,7 @@ void NameTransformer::AppendAddressPart(std::string& out, std::string_view part)
             out += "&amp;";
             ++i;
         } else {
-            out += ApplyCase(static_cast<char>(c), linkCase_);
+            out += ApplyCase(static_cast<char>(c), m_linkCase);
             ++i;
         }
     }

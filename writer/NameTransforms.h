@@ -50,8 +50,8 @@ public:
     void AppendAddressPart(std::string& out, std::string_view part) const;
 
 private:
-    std::string separator_;
-    char displayCase_;  // 'U', 'L' or 0 (unchanged)
-    char linkCase_;     // 'U', 'L' or 0 (unchanged)
-    bool spaces_;       // spaces become "%20" in addresses
+    std::string m_separator;
+    char m_displayCase;  // 'U', 'L' or 0 (unchanged)
+    char m_linkCase;     // 'U', 'L' or 0 (unchanged)
+    bool m_spaces;       // spaces become "%20" in addresses
 };

@@ -18,69 +18,70 @@ constexpr size_t kBufferSize = size_t{1} << 16;
 }  // namespace
 
 OutputPage::~OutputPage() {
-    if (fd_ >= 0) {
-        if (!tmpPath_.empty()) unlink(tmpPath_.c_str());
-        close(fd_);
+    if (m_fd >= 0) {
+        if (!m_tmpPath.empty()) unlink(m_tmpPath.c_str());
+        close(m_fd);
     }
 }
 
 bool OutputPage::Open(const std::string& path, std::string* error) {
-    path_ = path;
+    m_path = path;
     // A folder could never be replaced, and a page the user may not write must not be.
     ReplacedFile old;
     if (int err = PrepareReplacement(path, &old); err != 0) {
         if (error) *error = path + ": " + std::strerror(err);
         return false;
     }
-    target_ = old.path;
+    m_target = old.path;
     // Unnamed where possible: a page of a killed build then leaves no file behind.
-    int fd = CreateTemporaryBeside(target_, true, &tmpPath_);
+    int fd = CreateTemporaryBeside(m_target, true, &m_tmpPath);
     if (fd < 0) {
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
     KeepOldAttributes(fd, old);
-    fd_ = fd;
-    buffer_.clear();
-    buffer_.reserve(kBufferSize + 1024);
-    writeError_ = 0;
+    m_fd = fd;
+    m_buffer.clear();
+    m_buffer.reserve(kBufferSize + 1024);
+    m_writeError = 0;
     return true;
 }
 
 void OutputPage::Flush() {
-    if (fd_ >= 0 && !buffer_.empty() && writeError_ == 0) writeError_ = WriteAll(fd_, buffer_);
-    buffer_.clear();
+    if (m_fd >= 0 && !m_buffer.empty() && m_writeError == 0)
+        m_writeError = WriteAll(m_fd, m_buffer);
+    m_buffer.clear();
 }
 
 void OutputPage::Write(std::string_view bytes) {
-    if (fd_ < 0) return;
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (m_fd < 0) return;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= kBufferSize) Flush();
 }
 
 void OutputPage::WriteText(std::string_view text) {
-    if (fd_ < 0) return;
-    AppendCrLf(buffer_, text);
-    if (buffer_.size() >= kBufferSize) Flush();
+    if (m_fd < 0) return;
+    AppendCrLf(m_buffer, text);
+    if (m_buffer.size() >= kBufferSize) Flush();
 }
 
 bool OutputPage::Close(std::string* error, PageCloser* closer) {
-    if (fd_ < 0) return false;
-    const int fd = fd_;
-    fd_ = -1;
-    if (writeError_ != 0) {
-        if (!tmpPath_.empty()) unlink(tmpPath_.c_str());
+    if (m_fd < 0) return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (m_writeError != 0) {
+        if (!m_tmpPath.empty()) unlink(m_tmpPath.c_str());
         close(fd);
-        if (error) *error = path_ + ": " + std::strerror(writeError_);
+        if (error) *error = m_path + ": " + std::strerror(m_writeError);
         return false;
     }
     if (closer) {
-        closer->Close(fd, std::move(buffer_), std::move(tmpPath_), target_);
-        buffer_ = std::string();
+        closer->Close(fd, std::move(m_buffer), std::move(m_tmpPath), m_target);
+        m_buffer = std::string();
         return true;
     }
-    std::string failure = FinishPageFile(fd, buffer_, tmpPath_, target_);
-    buffer_.clear();
+    std::string failure = FinishPageFile(fd, m_buffer, m_tmpPath, m_target);
+    m_buffer.clear();
     if (failure.empty()) return true;
     if (error) *error = std::move(failure);
     return false;

@@ -34,18 +34,18 @@ public:
     bool Close(std::string* error = nullptr, PageCloser* closer = nullptr);
 
     /// The final path given to Open.
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return m_path; }
 
 private:
     // Hands the collected bytes to the file.
     void Flush();
 
-    int fd_ = -1;
-    std::string buffer_;  // bytes not yet handed to the file
-    std::string path_;
-    std::string target_;   // the file that replaces: path_, or what a link at path_ names
-    std::string tmpPath_;  // empty while the temporary file has no name
-    int writeError_ = 0;   // errno of the first failed write
+    int m_fd = -1;
+    std::string m_buffer;  // bytes not yet handed to the file
+    std::string m_path;
+    std::string m_target;   // the file that replaces: m_path, or what a link at m_path names
+    std::string m_tmpPath;  // empty while the temporary file has no name
+    int m_writeError = 0;   // errno of the first failed write
 };
 
 /// Appends text to out with every line feed written as CR LF, the line end of the pages.

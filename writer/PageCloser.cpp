@@ -45,66 +45,66 @@ std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
 }
 
 PageCloser::PageCloser() {
-    for (size_t i = 0; i < kThreads; ++i) lanes_.push_back(std::make_unique<Lane>());
-    for (auto& lane : lanes_) threads_.emplace_back([this, &lane = *lane] { Run(lane); });
+    for (size_t i = 0; i < kThreads; ++i) m_lanes.push_back(std::make_unique<Lane>());
+    for (auto& lane : m_lanes) m_threads.emplace_back([this, &lane = *lane] { Run(lane); });
 }
 
 PageCloser::~PageCloser() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
     }
-    for (auto& lane : lanes_) lane->queued.notify_one();
-    for (std::thread& thread : threads_) thread.join();
+    for (auto& lane : m_lanes) lane->queued.notify_one();
+    for (std::thread& thread : m_threads) thread.join();
 }
 
 void PageCloser::Close(int fd, std::string tail, std::string tmpPath, std::string path) {
-    Lane& lane = *lanes_[std::hash<std::string>()(path) % lanes_.size()];
+    Lane& lane = *m_lanes[std::hash<std::string>()(path) % m_lanes.size()];
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        taken_.wait(lock, [this] { return queued_ < kMaxQueued; });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_taken.wait(lock, [this] { return m_queued < kMaxQueued; });
         lane.queue.push_back(
-            {handedOver_++, fd, std::move(tail), std::move(tmpPath), std::move(path)});
-        ++queued_;
+            {m_handedOver++, fd, std::move(tail), std::move(tmpPath), std::move(path)});
+        ++m_queued;
     }
     lane.queued.notify_one();
 }
 
 void PageCloser::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    taken_.wait(lock, [this] {
-        if (queued_ != 0) return false;
-        for (const auto& lane : lanes_)
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_taken.wait(lock, [this] {
+        if (m_queued != 0) return false;
+        for (const auto& lane : m_lanes)
             if (lane->busy) return false;
         return true;
     });
 }
 
 std::string PageCloser::TakeError() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (error_.empty()) return {};
-    errorTaken_ = true;
-    return std::exchange(error_, std::string());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_error.empty()) return {};
+    m_errorTaken = true;
+    return std::exchange(m_error, std::string());
 }
 
 void PageCloser::Run(Lane& lane) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        lane.queued.wait(lock, [&] { return stop_ || !lane.queue.empty(); });
+        lane.queued.wait(lock, [&] { return m_stop || !lane.queue.empty(); });
         // Queued pages are finished also when stopping: they are complete.
         if (lane.queue.empty()) return;
         Job job = std::move(lane.queue.front());
         lane.queue.pop_front();
-        --queued_;
+        --m_queued;
         lane.busy = true;
         lock.unlock();
         std::string error = FinishPageFile(job.fd, job.tail, std::move(job.tmpPath), job.path);
         lock.lock();
         lane.busy = false;
-        if (!error.empty() && !errorTaken_ && (error_.empty() || job.order < errorOrder_)) {
-            error_ = std::move(error);
-            errorOrder_ = job.order;
+        if (!error.empty() && !m_errorTaken && (m_error.empty() || job.order < m_errorOrder)) {
+            m_error = std::move(error);
+            m_errorOrder = job.order;
         }
-        taken_.notify_all();
+        m_taken.notify_all();
     }
 }

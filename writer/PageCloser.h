@@ -53,19 +53,19 @@ private:
     struct Lane {
         std::deque<Job> queue;
         bool busy = false;               // its thread is finishing a page it took
-        std::condition_variable queued;  // a page was queued, or stop_ was set
+        std::condition_variable queued;  // a page was queued, or m_stop was set
     };
     // A thread: finishes the pages queued in its lane until told to stop.
     void Run(Lane& lane);
 
-    std::mutex mutex_;
-    std::condition_variable taken_;  // a page was finished
-    std::vector<std::unique_ptr<Lane>> lanes_;
-    size_t queued_ = 0;  // pages queued in all lanes
-    uint64_t handedOver_ = 0;
-    bool stop_ = false;
-    std::string error_;
-    uint64_t errorOrder_ = 0;           // the order of the page of error_
-    bool errorTaken_ = false;           // an error was handed out: later ones are dropped
-    std::vector<std::thread> threads_;  // last member: started once the others exist
+    std::mutex m_mutex;
+    std::condition_variable m_taken;  // a page was finished
+    std::vector<std::unique_ptr<Lane>> m_lanes;
+    size_t m_queued = 0;  // pages queued in all lanes
+    uint64_t m_handedOver = 0;
+    bool m_stop = false;
+    std::string m_error;
+    uint64_t m_errorOrder = 0;           // the order of the page of m_error
+    bool m_errorTaken = false;           // an error was handed out: later ones are dropped
+    std::vector<std::thread> m_threads;  // last member: started once the others exist
 };

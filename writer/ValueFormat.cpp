@@ -135,27 +135,27 @@ std::string FormatFileDate(const CProjectSettings& p, int64_t time) {
 
 void FileDateTexts::Refresh(const CProjectSettings& p) {
     const char* zone = std::getenv("TZ");
-    if (ready_ && code_ == p.m_strDateFormat && zone_ == (zone ? zone : "")) return;
-    ready_ = false;
-    texts_.clear();
+    if (m_ready && m_code == p.m_strDateFormat && m_zone == (zone ? zone : "")) return;
+    m_ready = false;
+    m_texts.clear();
 }
 
 std::string_view FileDateTexts::Text(const CProjectSettings& p, int64_t time) {
-    if (!ready_) {
-        ready_ = true;
-        code_ = p.m_strDateFormat;
+    if (!m_ready) {
+        m_ready = true;
+        m_code = p.m_strDateFormat;
         const char* zone = std::getenv("TZ");
-        zone_ = zone ? zone : "";
+        m_zone = zone ? zone : "";
         const DateFormat* entry = FindDateFormat(p.m_strDateFormat);
-        utc_ = entry && entry->utc;
-        format_ = PatternWithOffset(entry ? entry->format : kDefaultDateFormat, utc_, pattern_);
+        m_utc = entry && entry->utc;
+        m_format = PatternWithOffset(entry ? entry->format : kDefaultDateFormat, m_utc, m_pattern);
     }
-    auto hit = texts_.find(time);
-    if (hit != texts_.end()) return hit->second;
+    auto hit = m_texts.find(time);
+    if (hit != m_texts.end()) return hit->second;
     // A tree of distinct times would otherwise keep one text per file.
     constexpr size_t kMaxTexts = 4096;
-    if (texts_.size() >= kMaxTexts) texts_.clear();
-    std::string text = FormatTimeWith(time, format_, utc_);
+    if (m_texts.size() >= kMaxTexts) m_texts.clear();
+    std::string text = FormatTimeWith(time, m_format, m_utc);
     if (text.empty()) text = FormatTime(time, kDefaultDateFormat, false);
-    return texts_.emplace(time, std::move(text)).first->second;
+    return m_texts.emplace(time, std::move(text)).first->second;
 }

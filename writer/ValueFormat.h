@@ -32,11 +32,11 @@ public:
     std::string_view Text(const CProjectSettings& p, int64_t time);
 
 private:
-    bool ready_ = false;
-    std::string code_;  // MISC/DATEFORMAT and TZ of the texts
-    std::string zone_;
-    const char* format_ = nullptr;  // strftime pattern, the offset of a UTC format filled in
-    bool utc_ = false;
-    std::string pattern_;
-    std::unordered_map<int64_t, std::string> texts_;
+    bool m_ready = false;
+    std::string m_code;  // MISC/DATEFORMAT and TZ of the texts
+    std::string m_zone;
+    const char* m_format = nullptr;  // strftime pattern, the offset of a UTC format filled in
+    bool m_utc = false;
+    std::string m_pattern;
+    std::unordered_map<int64_t, std::string> m_texts;
 };
