@@ -12,7 +12,7 @@
 #include "data/BuildInputs.h"
 #include "index/BuildObserver.h"
 #include "index/FolderIndex.h"
-#include "index/FolderScanner.h"
+#include "index/TreeScanner.h"
 #include "writer/PageWriter.h"
 
 /// One build: the thread it runs on, its cancel flag and the order of its steps. It owns the

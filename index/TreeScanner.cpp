@@ -1,6 +1,6 @@
 // The folder scanner: lists one folder of the source tree and takes its subfolders and files
 // into the index as the project's rules allow.
-#include "index/FolderScanner.h"
+#include "index/TreeScanner.h"
 
 #include <exception>
 #include <memory>
