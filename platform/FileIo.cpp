@@ -51,29 +51,6 @@ bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out, 
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno_out) *errno_out = errno;
-        return false;
-    }
-    out->clear();
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno_out) *errno_out = errno;
-            close(fd);
-            return false;
-        }
-        out->append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
-}
-
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());

@@ -6,10 +6,6 @@
 #include <string>
 #include <string_view>
 
-/// Reads the whole file at path into out. Returns false with errno_out set (ENOENT for a
-/// missing file, EISDIR for a folder, ...) when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* out, int* errno_out = nullptr);
-
 /// Reads the whole file at path into out when it is a regular file of at most maxSize bytes.
 /// Returns false with errno_out set otherwise: EINVAL for anything but a regular file (a pipe,
 /// a device, a folder: EISDIR), EFBIG for a larger file, or the reason it cannot be read.
