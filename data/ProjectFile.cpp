@@ -1,6 +1,5 @@
 // Reading and writing project files (.zelk): an INI file with one key per project setting.
 #include <cerrno>
-#include <cstring>
 
 #include "data/AppData.h"
 #include "data/TagList.h"
