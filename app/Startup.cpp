@@ -81,7 +81,9 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
         err << "\n";
         return kExitNothingToBuild;
     }
-    g_appData.LoadProject(projectPath, "RUN");
+    // The bytes just read are the project; the file is not read a second time.
+    const std::optional<IniFile> file = IniFile::FromBytes(bytes);
+    g_appData.LoadProject(projectPath, "RUN", file ? &*file : nullptr);
 
     const CProjectSettings& p = g_appData.m_project;
     struct Required {

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct FileError;
+class IniFile;
 
 #include "data/ProjectSettings.h"
 #include "data/UpdateCheck.h"
@@ -130,6 +131,10 @@ public:
     /// Resets m_project, stores path and display name, and reads the project file at path.
     /// A missing or unreadable file leaves the defaults (see the empty-value rules).
     void LoadProject(std::string path, std::string name);
+
+    /// LoadProject with the project file already read: file is its content, or null for a
+    /// file that is missing or unreadable.
+    void LoadProject(std::string path, std::string name, const IniFile* file);
 
     /// Puts the path, blanks and all, at the front of the recent-project list, removing the last
     /// entry that equals it (A-Z compared without regard to case). A blank path changes nothing.

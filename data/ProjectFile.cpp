@@ -1,5 +1,6 @@
 // Reading and writing project files (.zelk): an INI file with one key per project setting.
 #include <cerrno>
+#include <utility>
 
 #include "data/AppData.h"
 #include "data/TagList.h"
@@ -53,11 +54,15 @@ bool CAppData::SaveProject(FileError* error) {
 }
 
 void CAppData::LoadProject(std::string path, std::string name) {
+    const std::optional<IniFile> file = IniFile::Load(path);
+    LoadProject(std::move(path), std::move(name), file ? &*file : nullptr);
+}
+
+void CAppData::LoadProject(std::string path, std::string name, const IniFile* file) {
     ResetProject();
     m_project.m_strPath = path;
     m_project.m_strName = name;
 
-    std::optional<IniFile> file = IniFile::Load(path);
     auto read = [&](const ProjectKey& k) -> std::string {
         if (!file) return {};
         std::optional<std::string> v =

@@ -62,6 +62,10 @@ std::optional<IniFile> IniFile::Load(const std::string& path, int* errno_out) {
         if (errno_out) *errno_out = err;
         return std::nullopt;
     }
+    return FromBytes(bytes, errno_out);
+}
+
+std::optional<IniFile> IniFile::FromBytes(std::string_view bytes, int* errno_out) {
     // Read as UTF-8, such a file would give no key at all, and a save would add UTF-8 lines
     // to it.
     if (IsUnreadableEncoding(bytes)) {

@@ -29,6 +29,10 @@ public:
     /// most kMaxIniFileSize bytes).
     static std::optional<IniFile> Load(const std::string& path, int* errno_out = nullptr);
 
+    /// Load for bytes already read: nothing (EILSEQ in errno_out) for an encoding that is not
+    /// read, else Parse(bytes).
+    static std::optional<IniFile> FromBytes(std::string_view bytes, int* errno_out = nullptr);
+
     /// True when bytes are text in an encoding other than the two that are read: UTF-32 or
     /// UTF-16BE (by their byte-order marks), or UTF-16 without a mark (it has NUL bytes, which
     /// a UTF-8 file without a mark never holds). A mark followed by a zero character counts as
