@@ -165,10 +165,13 @@ void PageWriter::ClosePage() {
     bool written = m_pOutput->Close(&reason, m_pCloser.get());
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
-    if (!written)
-        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
-                    "fclose");
+    if (!written) ReportPageWriteError(reason);
     ReportCloseError(false);
+}
+
+void PageWriter::ReportPageWriteError(const std::string& reason) {
+    ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+                "fclose");
 }
 
 void PageWriter::ReportCloseError(bool wait) {
@@ -176,9 +179,7 @@ void PageWriter::ReportCloseError(bool wait) {
     if (wait) m_pCloser->Wait();
     const std::string reason = m_pCloser->TakeError();
     // One failed page stops the build; the pages queued before it was seen are still finished.
-    if (!reason.empty() && !m_reports.Failed())
-        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
-                    "fclose");
+    if (!reason.empty() && !m_reports.Failed()) ReportPageWriteError(reason);
     if (wait) m_pCloser.reset();
 }
 
