@@ -123,17 +123,20 @@ void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 bool PageWriter::OpenOutputFile(const std::string& path) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
-    std::string reason;
-    if (!page->Open(path, &reason)) {
-        // The box names the path alone; the reason, after the path that Open puts first, goes
-        // to the silent build's line.
-        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
-        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
-        return false;
-    }
+    if (!OpenOrReport(*page, path)) return false;
     page->Write(kByteOrderMark);
     m_pOutput = std::move(page);
     return true;
+}
+
+bool PageWriter::OpenOrReport(OutputPage& page, const std::string& path) {
+    std::string reason;
+    if (page.Open(path, &reason)) return true;
+    // The box names the path alone; the reason, after the path that Open puts first, goes to
+    // the silent build's line.
+    if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+    ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
+    return false;
 }
 
 void PageWriter::WritePageStart(const std::string& title, const std::string& base) {

@@ -91,6 +91,9 @@ private:
     void StartRowsAhead();
     void StopRowsAhead();
     void ClosePage();
+    // Opens page at path; when it cannot be opened, reports it (error box, cancel set) and
+    // returns false.
+    bool OpenOrReport(OutputPage& page, const std::string& path);
     // Reports the first page that the closer failed to finish, after waiting for every queued
     // page when wait is set; with wait, the closer of the writer run ends.
     void ReportCloseError(bool wait);
