@@ -41,7 +41,12 @@ void FolderIndex::Free() {
     m_folderById.clear();
 }
 
+namespace {
+
+// A hash of a folder's device and inode (equal identities, equal hashes).
 uint64_t IdentityHash(uint64_t dev, uint64_t ino) { return ino ^ (dev * 0x9E3779B97F4A7C15ull); }
+
+}  // namespace
 
 void FolderIndex::SetListedIdentity(uint64_t id, uint64_t dev, uint64_t ino) {
     if (id < 1 || id > m_folderIdentity.size()) return;

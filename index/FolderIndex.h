@@ -14,9 +14,6 @@
 
 struct CProjectSettings;
 
-/// A hash of a folder's device and inode (equal identities, equal hashes).
-uint64_t IdentityHash(uint64_t dev, uint64_t ino);
-
 /// The folders of one build and their order. The scanner fills it; the page writer reads it.
 class FolderIndex {
 public:

@@ -105,6 +105,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     std::string path;                   // the entry's path, reused
     const bool anyExcludes = rules.filters.HasExcludes();
     std::vector<uint32_t>& taken = prepared->fileAt;  // listing positions of the files taken in
+    bool anySubfolder = false;                        // a folder to enter was met
 
     prepared->verdicts.resize(entries.size(), EntryVerdict::Skip);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -133,6 +134,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
                 passes = rules.filters.PassesExcludes(path);
             }
             verdict = passes ? EntryVerdict::Folder : EntryVerdict::ExcludedFolder;
+            anySubfolder = anySubfolder || passes;
             continue;
         }
         bool passes = rules.filters.PassesIncludes(name);
@@ -144,9 +146,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         if (passes) taken.push_back(static_cast<uint32_t>(i));
     }
 
-    if (keep && std::find(prepared->verdicts.begin(), prepared->verdicts.end(),
-                          EntryVerdict::Folder) != prepared->verdicts.end())
-        handles->Keep(place.id, std::move(own));
+    if (keep && anySubfolder) handles->Keep(place.id, std::move(own));
 
     // Natural order of names; the listing is in byte order, so equal names keep their order
     // when ties go by listing position (the same list as inserting one by one behind equals).

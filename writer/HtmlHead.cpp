@@ -119,14 +119,9 @@ void PageWriter::WriteStyleSheet(const std::string& css) {
     const CProjectSettings& p = m_inputs.project;
     OutputPage sheet;
     const std::string path = OutputFolderPath(p) + p.m_strOutputTitle + ".css";
-    std::string reason;
-    if (!sheet.Open(path, &reason)) {
-        // A sheet that may not be replaced fails the build like a page: the pages would
-        // otherwise link a sheet of another build.
-        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
-        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
-        return;
-    }
+    // A sheet that may not be replaced fails the build like a page: the pages would otherwise
+    // link a sheet of another build.
+    if (!OpenOrReport(sheet, path)) return;
     sheet.WriteText(ToUsAscii(css));
     sheet.Close();
 }

@@ -123,17 +123,20 @@ void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 bool PageWriter::OpenOutputFile(const std::string& path) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
-    std::string reason;
-    if (!page->Open(path, &reason)) {
-        // The box names the path alone; the reason, after the path that Open puts first, goes
-        // to the silent build's line.
-        if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
-        ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
-        return false;
-    }
+    if (!OpenOrReport(*page, path)) return false;
     page->Write(kByteOrderMark);
     m_pOutput = std::move(page);
     return true;
+}
+
+bool PageWriter::OpenOrReport(OutputPage& page, const std::string& path) {
+    std::string reason;
+    if (page.Open(path, &reason)) return true;
+    // The box names the path alone; the reason, after the path that Open puts first, goes to
+    // the silent build's line.
+    if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+    ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
+    return false;
 }
 
 void PageWriter::WritePageStart(const std::string& title, const std::string& base) {
@@ -165,10 +168,13 @@ void PageWriter::ClosePage() {
     bool written = m_pOutput->Close(&reason, m_pCloser.get());
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
-    if (!written)
-        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
-                    "fclose");
+    if (!written) ReportPageWriteError(reason);
     ReportCloseError(false);
+}
+
+void PageWriter::ReportPageWriteError(const std::string& reason) {
+    ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+                "fclose");
 }
 
 void PageWriter::ReportCloseError(bool wait) {
@@ -176,9 +182,7 @@ void PageWriter::ReportCloseError(bool wait) {
     if (wait) m_pCloser->Wait();
     const std::string reason = m_pCloser->TakeError();
     // One failed page stops the build; the pages queued before it was seen are still finished.
-    if (!reason.empty() && !m_reports.Failed())
-        ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
-                    "fclose");
+    if (!reason.empty() && !m_reports.Failed()) ReportPageWriteError(reason);
     if (wait) m_pCloser.reset();
 }
 

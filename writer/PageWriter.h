@@ -91,9 +91,14 @@ private:
     void StartRowsAhead();
     void StopRowsAhead();
     void ClosePage();
+    // Opens page at path; when it cannot be opened, reports it (error box, cancel set) and
+    // returns false.
+    bool OpenOrReport(OutputPage& page, const std::string& path);
     // Reports the first page that the closer failed to finish, after waiting for every queued
     // page when wait is set; with wait, the closer of the writer run ends.
     void ReportCloseError(bool wait);
+    // Reports a page that could not be written completely, for the system's reason.
+    void ReportPageWriteError(const std::string& reason);
     // Mode 3: creates the folder of numbered page folders and one folder per thousand ids.
     void CreateLargeVolumeFolders();
     // Writes the external style sheet beside the main page, in US-ASCII. A sheet that cannot be
