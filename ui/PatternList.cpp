@@ -14,16 +14,18 @@ namespace {
 constexpr const char* kIncludeForbidden = "\\/?:*\"><|";
 constexpr const char* kExcludeForbidden = "?:*\"><|";
 
+// The characters a pattern of the include list (includes set) or the exclude list may not
+// hold, in the order in which the refusal message lists them.
+const char* ForbiddenPatternChars(bool includes) {
+    return includes ? kIncludeForbidden : kExcludeForbidden;
+}
+
 // A pasted line break becomes a blank: the list is stored on one line of the project file.
 std::string Treated(const std::string& text) {
     return text::ToLowerAscii(text::Trim(text::LineBreaksToBlanks(text)));
 }
 
 }  // namespace
-
-const char* ForbiddenPatternChars(bool includes) {
-    return includes ? kIncludeForbidden : kExcludeForbidden;
-}
 
 PatternListModel::PatternListModel(CProjectSettings& project, IUiHost& host, bool includes)
     : m_project(project), m_host(host), m_includes(includes) {
