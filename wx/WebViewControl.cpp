@@ -3,7 +3,7 @@
 #include <wx/filename.h>
 #include <wx/webview.h>
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "data/AppData.h"
 #include "wx/WxText.h"
