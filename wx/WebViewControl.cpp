@@ -76,7 +76,7 @@ WebViewControl::WebViewControl(wxWindow* parent, std::function<void(const std::s
 }
 
 WebViewControl::~WebViewControl() {
-    *m_alive = false;
+    // m_alive goes with the control: the queued calls' weak pointers expire then.
     if (m_view) {
         m_view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &WebViewControl::OnNavigating, this);
         m_view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &WebViewControl::OnNewWindow, this);
