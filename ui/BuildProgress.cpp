@@ -1,6 +1,8 @@
 #include "ui/BuildProgress.h"
 
+#include <array>
 #include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "data/LanguageTexts.h"

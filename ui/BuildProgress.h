@@ -4,11 +4,9 @@
 // reaches the view on the UI thread only, through PostToUiThread.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "data/AppData.h"

@@ -14,16 +14,18 @@ namespace {
 constexpr const char* kIncludeForbidden = "\\/?:*\"><|";
 constexpr const char* kExcludeForbidden = "?:*\"><|";
 
+// The characters a pattern of the include list (includes set) or the exclude list may not
+// hold, in the order in which the refusal message lists them.
+const char* ForbiddenPatternChars(bool includes) {
+    return includes ? kIncludeForbidden : kExcludeForbidden;
+}
+
 // A pasted line break becomes a blank: the list is stored on one line of the project file.
 std::string Treated(const std::string& text) {
     return text::ToLowerAscii(text::Trim(text::LineBreaksToBlanks(text)));
 }
 
 }  // namespace
-
-const char* ForbiddenPatternChars(bool includes) {
-    return includes ? kIncludeForbidden : kExcludeForbidden;
-}
 
 PatternListModel::PatternListModel(CProjectSettings& project, IUiHost& host, bool includes)
     : m_project(project), m_host(host), m_includes(includes) {
@@ -56,9 +58,8 @@ void PatternListModel::Insert(std::string entry) {
 }
 
 bool PatternListModel::Listed(const std::string& entry) const {
-    const std::string wanted = text::ToLowerAscii(entry);
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&](const std::string& e) { return text::ToLowerAscii(e) == wanted; });
+    // Entries and treated texts are lower-cased already, and the entries are sorted.
+    return std::binary_search(m_entries.begin(), m_entries.end(), entry);
 }
 
 bool PatternListModel::Refused(const std::string& text) {
@@ -71,8 +72,7 @@ bool PatternListModel::Refused(const std::string& text) {
 
 void PatternListModel::Select(int index) {
     m_selection = index >= 0 && index < static_cast<int>(m_entries.size()) ? index : -1;
-    if (m_selection >= 0 && !m_entries[m_selection].empty())
-        m_edit = text::Trim(m_entries[m_selection]);
+    if (m_selection >= 0) m_edit = m_entries[m_selection];
 }
 
 bool PatternListModel::Add() {
@@ -108,11 +108,6 @@ void PatternListModel::Remove() {
 
 void PatternListModel::Reset() { ProjectList().clear(); }
 
-void PatternListModel::Ok() {
-    std::vector<std::string>& list = ProjectList();
-    list.clear();
-    for (const std::string& entry : m_entries)
-        if (!entry.empty()) list.push_back(entry);
-}
+void PatternListModel::Ok() { ProjectList() = m_entries; }
 
 }  // namespace ui

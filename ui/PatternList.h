@@ -13,10 +13,6 @@
 
 namespace ui {
 
-/// The characters a pattern of the include list (includes set) or the exclude list may not
-/// hold, in the order in which the refusal message lists them.
-const char* ForbiddenPatternChars(bool includes);
-
 /// One run of the pattern-list dialog over one list of a project. The project's list changes
 /// only in Ok() and Reset(); until then every edit stays in the model's list.
 class PatternListModel {
@@ -43,7 +39,6 @@ public:
     int Selection() const { return m_selection; }
     /// The text the edit field is to show.
     const std::string& EditText() const { return m_edit; }
-    bool Includes() const { return m_includes; }
 
     // --- what the user does --------------------------------------------------------------
     /// The user typed into the edit field.

@@ -1,6 +1,5 @@
 #include "wx/Pictures.h"
 
-#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -14,7 +13,8 @@ wxBitmap LoadPicture(const CAppData& app, const std::string& name) {
     wxLogNull quiet;
     wxImage image;
     wxString path = FromUtf8(app.m_strProgramFolder + "res/" + name + ".png");
-    if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap();
+    // A missing file fails the load itself; its message goes to wxLogNull.
+    if (!image.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap();
     return wxBitmap(image);
 }
 

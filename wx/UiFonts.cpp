@@ -15,9 +15,10 @@ wxFont PointFont(int points, const wxString& face) {
     return wxFont(wxFontInfo(points).FaceName(face));
 }
 
-}  // namespace
-
+// True when fontconfig knows the family name (no substitution).
 bool IsFontInstalled(const wxString& face) { return wxFontEnumerator::IsValidFacename(face); }
+
+}  // namespace
 
 const UiFonts& GetUiFonts() {
     static const UiFonts fonts = [] {
@@ -25,7 +26,6 @@ const UiFonts& GetUiFonts() {
         f.font20 = PointFont(20, IsFontInstalled(kLightFace) ? kLightFace : kFallbackFace);
         f.regularFace = IsFontInstalled(kRegularFace);
         const wxString face = f.regularFace ? kRegularFace : kFallbackFace;
-        f.font16 = PointFont(16, face);
         f.font11 = PointFont(11, face);
         f.font9 = PointFont(9, face);
         return f;

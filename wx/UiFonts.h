@@ -5,15 +5,11 @@
 
 namespace zwx {
 
-/// True when fontconfig knows the family name (no substitution).
-bool IsFontInstalled(const wxString& face);
-
-/// The four fonts of the window: 20, 16, 11 and 9 points. The light face for the 20-point
+/// The three fonts of the window: 20, 11 and 9 points. The light face for the 20-point
 /// font and the regular face for the others when the machine has them, else the fallback
 /// face asked for by name (fontconfig substitutes what it has).
 struct UiFonts {
     wxFont font20;
-    wxFont font16;
     wxFont font11;
     wxFont font9;
     bool regularFace = false;  // the regular face is installed

@@ -3,7 +3,7 @@
 #include <wx/filename.h>
 #include <wx/webview.h>
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "data/AppData.h"
 #include "wx/WxText.h"
@@ -76,7 +76,7 @@ WebViewControl::WebViewControl(wxWindow* parent, std::function<void(const std::s
 }
 
 WebViewControl::~WebViewControl() {
-    *m_alive = false;
+    // m_alive goes with the control: the queued calls' weak pointers expire then.
     if (m_view) {
         m_view->Unbind(wxEVT_WEBVIEW_NAVIGATING, &WebViewControl::OnNavigating, this);
         m_view->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &WebViewControl::OnNewWindow, this);

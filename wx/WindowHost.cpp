@@ -7,8 +7,6 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include <algorithm>
-
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
 #include "wx/BuildDialog.h"
