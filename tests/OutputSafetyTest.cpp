@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,23 +23,11 @@ namespace {
 
 constexpr uid_t kOtherUid = 65534;  // "nobody"
 
-std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
-
-struct RunResult {
-    int code;
-    std::string err;
-};
-
 // Runs a silent build of project (at most 20 seconds); prefix goes before the program.
 RunResult RunSilent(const TempDir& dir, const std::string& project,
                     const std::string& prefix = "") {
-    const std::string errFile = dir / "stderr.txt";
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                      " XDG_RUNTIME_DIR=" + Quote(dir / "run") + " timeout 20 " + prefix +
-                      Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(project) + " 2>" +
-                      Quote(errFile) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+    return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(project),
+                      "timeout 20 " + prefix);
 }
 
 // A project that indexes src/ into out/ with the extra lines given; returns its path.

@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,8 +24,6 @@ namespace {
 
 constexpr uid_t kOtherUid = 65534;  // "nobody"
 
-std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
-
 // As root, the program runs as a second, unprivileged user, so that folders of root are another
 // user's; otherwise it runs as the test's own user. Empty when neither can be had.
 std::string RunAsPrefix() {
@@ -46,22 +43,10 @@ void GiveToRunner(const std::string& path) {
     ASSERT_EQ(lchown(path.c_str(), kOtherUid, kOtherUid), 0);
 }
 
-struct RunResult {
-    int code;
-    std::string err;
-};
-
 // Runs a silent build of dir/p.zelk with the runtime folder given (unset when empty).
 RunResult RunSilent(const TempDir& dir, const std::string& runtimeFolder) {
-    const std::string errFile = dir / "stderr.txt";
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                      " " +
-                      (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR")
-                                             : "XDG_RUNTIME_DIR=" + Quote(runtimeFolder)) +
-                      RunAsPrefix() + Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(dir / "p.zelk") +
-                      " 2>" + Quote(errFile) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+    return RunProgram(dir, runtimeFolder, "/runsilent=" + ShellQuote(dir / "p.zelk"),
+                      RunAsPrefix());
 }
 
 void WriteProject(const TempDir& dir) {
