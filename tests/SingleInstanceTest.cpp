@@ -22,17 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOtherUid = 65534;  // "nobody"
-
-// As root, the program runs as a second, unprivileged user, so that folders of root are another
-// user's; otherwise it runs as the test's own user. Empty when neither can be had.
-std::string RunAsPrefix() {
-    if (geteuid() != 0) return " ";
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return "";
-    return " setpriv --reuid=" + std::to_string(kOtherUid) +
-           " --regid=" + std::to_string(kOtherUid) + " --clear-groups ";
-}
-
 uid_t RunnerUid() { return geteuid() == 0 ? kOtherUid : geteuid(); }
 
 // Gives path and everything below it to the user the program runs as.
@@ -46,7 +35,7 @@ void GiveToRunner(const std::string& path) {
 // Runs a silent build of dir/p.zelk with the runtime folder given (unset when empty).
 RunResult RunSilent(const TempDir& dir, const std::string& runtimeFolder) {
     return RunProgram(dir, runtimeFolder, "/runsilent=" + ShellQuote(dir / "p.zelk"),
-                      RunAsPrefix());
+                      RunnerPrefix().value_or(""));
 }
 
 void WriteProject(const TempDir& dir) {
@@ -61,7 +50,7 @@ void WriteProject(const TempDir& dir) {
 // The lock and the socket stay out of folders that another user could have made or may change:
 // such a folder stops the start with one line, before any lock is taken or build is run.
 TEST(SingleInstance, RuntimeFolderOfAnotherUserOrOpenToOthersIsRefused) {
-    if (RunAsPrefix().empty()) GTEST_SKIP() << "setpriv is needed to run as a second user";
+    if (!RunnerPrefix()) GTEST_SKIP() << "setpriv is needed to run as a second user";
     TempDir dir;
     WriteProject(dir);
     fs::create_directories(dir / "open");
@@ -113,7 +102,7 @@ TEST(SingleInstance, LockFileThatIsALinkIsNotFollowed) {
         dir / ("run/" + std::string(kInstanceName) + "-" + std::to_string(RunnerUid()) + ".lock");
     fs::create_symlink(dir / "planted", lock);
     if (geteuid() == 0) GiveToRunner(dir.path());
-    if (RunAsPrefix().empty()) GTEST_SKIP() << "setpriv is needed to run as a second user";
+    if (!RunnerPrefix()) GTEST_SKIP() << "setpriv is needed to run as a second user";
 
     RunResult r = RunSilent(dir, dir / "run");
     EXPECT_EQ(r.code, kExitOtherInstance) << r.err;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,20 @@ inline std::string ShellQuote(const std::string& s) {
     std::string quoted = "'";
     for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+/// A second, unprivileged user ("nobody"): as root, the tests run the program as this user, so
+/// that what belongs to root is another user's.
+constexpr uid_t kOtherUid = 65534;
+
+/// The shell words that run a command as kOtherUid when the test runs as root, empty otherwise
+/// (the command runs as the test's own user); nullopt when root has no setpriv to do it.
+inline std::optional<std::string> RunnerPrefix() {
+    if (geteuid() != 0) return std::string();
+    static const bool hasSetpriv = std::system("command -v setpriv >/dev/null 2>&1") == 0;
+    if (!hasSetpriv) return std::nullopt;
+    return "setpriv --reuid=" + std::to_string(kOtherUid) +
+           " --regid=" + std::to_string(kOtherUid) + " --clear-groups";
 }
 
 #ifdef ZELKGEN_PATH
