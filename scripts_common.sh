@@ -84,10 +84,11 @@ zelk_install_packages() {
 # ON when warnings are errors: in CI (CI=true).
 zelk_werror() { if [ "${CI:-}" = "true" ]; then echo ON; else echo OFF; fi; }
 
-# zelk_build [CMake options...]: configures build/ (warnings as errors when CI is true) and
-# builds it.
+# zelk_build [CMake options...]: configures $ZELK_BUILD (warnings as errors when CI is true)
+# and builds it; fails when either step does, also where errexit is off (in a || list).
 zelk_build() {
-    cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$(zelk_werror)" "$@" >/dev/null
-    # Ninja's progress lines are left out; what the compiler says is shown.
-    cmake --build "$ZELK_BUILD" -j "$(nproc)" -- --quiet
+    cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$(zelk_werror)" "$@" \
+        >/dev/null &&
+        # Ninja's progress lines are left out; what the compiler says is shown.
+        cmake --build "$ZELK_BUILD" -j "$(nproc)" -- --quiet
 }

@@ -17,9 +17,7 @@ zelk_build -DZELK_BUILD_TESTS=ON
 echo "== Release build into $ZELK_RELEASE_BUILD, installed and uninstalled"
 release_status=0
 {
-    cmake -S "$ZELK_ROOT" -B "$ZELK_RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DZELK_BUILD_TESTS=OFF -DZELK_WERROR="$(zelk_werror)" >/dev/null &&
-        cmake --build "$ZELK_RELEASE_BUILD" -j "$(nproc)" -- --quiet &&
+    ZELK_BUILD="$ZELK_RELEASE_BUILD" zelk_build -DCMAKE_BUILD_TYPE=Release -DZELK_BUILD_TESTS=OFF &&
         "$ZELK_ROOT/tests/scripts/install_test.sh" "$ZELK_RELEASE_BUILD" "$ZELK_ROOT"
 } || release_status=$?
 [ "$release_status" -eq 0 ] ||

@@ -84,6 +84,14 @@ inline void WriteScratchFile(const std::string& path, std::string_view bytes) {
     if (err != 0) Fail("cannot write a scratch file", path);
 }
 
+/// True when an entry holds text that looks like the list's own tags. The list form does not
+/// escape entries (older files must stay readable), so such an entry cannot come back intact.
+inline bool HoldsListTag(const std::string& entry, const std::string& tag) {
+    std::string lowered = text::ToLowerAscii(entry);
+    return text::Contains(lowered, "<id") || text::Contains(lowered, "</id") ||
+           text::Contains(lowered, "</" + text::ToLowerAscii(tag) + ">");
+}
+
 /// s without the entries that are empty.
 inline std::vector<std::string> WithoutEmpty(const std::vector<std::string>& s) {
     std::vector<std::string> out;

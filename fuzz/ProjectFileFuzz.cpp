@@ -26,14 +26,6 @@ CProjectSettings LoadFrom(std::string_view bytes) {
     return g_appData.m_project;
 }
 
-// True when an entry holds text that looks like the list's own tags. The list form does not
-// escape entries (older files must stay readable), so such an entry cannot come back intact.
-bool HoldsListTag(const std::string& entry, const std::string& tag) {
-    std::string lowered = text::ToLowerAscii(entry);
-    return text::Contains(lowered, "<id") || text::Contains(lowered, "</id") ||
-           text::Contains(lowered, "</" + text::ToLowerAscii(tag) + ">");
-}
-
 void CheckRead(const CProjectSettings& p) {
     for (const ProjectKey& k : kProjectKeys) {
         if (k.kind != ProjectKeyKind::String) continue;
@@ -59,7 +51,7 @@ void CheckRead(const CProjectSettings& p) {
 void RequireSameList(const std::vector<std::string>& before, const std::vector<std::string>& after,
                      const std::string& tag, const char* what) {
     for (const std::string& entry : before)
-        if (HoldsListTag(entry, tag)) return;
+        if (fuzz::HoldsListTag(entry, tag)) return;
     // Empty entries (only a hand-edited file has them) are not written.
     fuzz::Require(fuzz::WithoutEmpty(before) == after, what, tag);
 }

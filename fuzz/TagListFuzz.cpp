@@ -24,14 +24,6 @@ bool IsPlainTag(const std::string& tag) {
     return true;
 }
 
-// True when an entry holds text that looks like the list's own tags, which the unescaped list
-// form cannot carry.
-bool HoldsListTag(const std::string& entry, const std::string& tag) {
-    std::string lowered = text::ToLowerAscii(entry);
-    return text::Contains(lowered, "<id") || text::Contains(lowered, "</id") ||
-           text::Contains(lowered, "</" + text::ToLowerAscii(tag) + ">");
-}
-
 void CheckDecode(const std::string& value, const std::string& tag, bool listTag) {
     std::vector<std::string> list = {"left over"};
     int32_t count = DecodeStringList(list, value, tag);
@@ -45,7 +37,7 @@ void CheckDecode(const std::string& value, const std::string& tag, bool listTag)
     }
     // Decoding what was encoded gives the non-empty entries again.
     bool plain = listTag;
-    for (const std::string& entry : list) plain = plain && !HoldsListTag(entry, tag);
+    for (const std::string& entry : list) plain = plain && !fuzz::HoldsListTag(entry, tag);
     if (plain) {
         std::vector<std::string> again;
         DecodeStringList(again, EncodeStringList(tag, list), tag);
@@ -97,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckDecode(value, tag, listTag);
     if (listTag) {
         bool plain = true;
-        for (const std::string& entry : list) plain = plain && !HoldsListTag(entry, tag);
+        for (const std::string& entry : list) plain = plain && !fuzz::HoldsListTag(entry, tag);
         if (plain) CheckEncode(list, tag);
     }
     if (IsPlainTag(tag)) CheckTags(tag, value, number);

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "TestUtil.h"
 #include "app/Startup.h"
@@ -22,25 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOtherUid = 65534;  // "nobody"
-
-std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
-
-struct RunResult {
-    int code;
-    std::string err;
-};
-
 // Runs a silent build of project (at most 20 seconds); prefix goes before the program.
 RunResult RunSilent(const TempDir& dir, const std::string& project,
                     const std::string& prefix = "") {
-    const std::string errFile = dir / "stderr.txt";
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                      " XDG_RUNTIME_DIR=" + Quote(dir / "run") + " timeout 20 " + prefix +
-                      Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(project) + " 2>" +
-                      Quote(errFile) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+    return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(project),
+                      "timeout 20 " + prefix);
 }
 
 // A project that indexes src/ into out/ with the extra lines given; returns its path.
@@ -241,13 +226,8 @@ TEST(OutputSafety, ReplacementFollowsLinksToTheFileTheyName) {
 // opened for writing and fails, and the old page stays as it was. As root, who may write any
 // file, the build runs as a second user.
 TEST(OutputSafety, PageTheUserMayNotWriteIsRefused) {
-    std::string prefix;
-    if (geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "setpriv is needed to run as a user who may not write a page";
-        prefix = "setpriv --reuid=" + std::to_string(kOtherUid) +
-                 " --regid=" + std::to_string(kOtherUid) + " --clear-groups ";
-    }
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (!prefix) GTEST_SKIP() << "setpriv is needed to run as a user who may not write a page";
     for (const char* which : {"index.html", "index.css"}) {
         SCOPED_TRACE(which);
         TempDir dir;
@@ -262,7 +242,7 @@ TEST(OutputSafety, PageTheUserMayNotWriteIsRefused) {
                 ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0);
             ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
         }
-        RunResult r = RunSilent(dir, project, prefix);
+        RunResult r = RunSilent(dir, project, *prefix);
         EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
         EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " + page)) << r.err;
         EXPECT_TRUE(text::Contains(r.err, "Permission denied")) << r.err;

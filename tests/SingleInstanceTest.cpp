@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,19 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOtherUid = 65534;  // "nobody"
-
-std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
-
-// As root, the program runs as a second, unprivileged user, so that folders of root are another
-// user's; otherwise it runs as the test's own user. Empty when neither can be had.
-std::string RunAsPrefix() {
-    if (geteuid() != 0) return " ";
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return "";
-    return " setpriv --reuid=" + std::to_string(kOtherUid) +
-           " --regid=" + std::to_string(kOtherUid) + " --clear-groups ";
-}
-
 uid_t RunnerUid() { return geteuid() == 0 ? kOtherUid : geteuid(); }
 
 // Gives path and everything below it to the user the program runs as.
@@ -46,22 +32,10 @@ void GiveToRunner(const std::string& path) {
     ASSERT_EQ(lchown(path.c_str(), kOtherUid, kOtherUid), 0);
 }
 
-struct RunResult {
-    int code;
-    std::string err;
-};
-
 // Runs a silent build of dir/p.zelk with the runtime folder given (unset when empty).
 RunResult RunSilent(const TempDir& dir, const std::string& runtimeFolder) {
-    const std::string errFile = dir / "stderr.txt";
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                      " " +
-                      (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR")
-                                             : "XDG_RUNTIME_DIR=" + Quote(runtimeFolder)) +
-                      RunAsPrefix() + Quote(ZELKGEN_PATH) + " /runsilent=" + Quote(dir / "p.zelk") +
-                      " 2>" + Quote(errFile) + " </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+    return RunProgram(dir, runtimeFolder, "/runsilent=" + ShellQuote(dir / "p.zelk"),
+                      RunnerPrefix().value_or(""));
 }
 
 void WriteProject(const TempDir& dir) {
@@ -76,7 +50,7 @@ void WriteProject(const TempDir& dir) {
 // The lock and the socket stay out of folders that another user could have made or may change:
 // such a folder stops the start with one line, before any lock is taken or build is run.
 TEST(SingleInstance, RuntimeFolderOfAnotherUserOrOpenToOthersIsRefused) {
-    if (RunAsPrefix().empty()) GTEST_SKIP() << "setpriv is needed to run as a second user";
+    if (!RunnerPrefix()) GTEST_SKIP() << "setpriv is needed to run as a second user";
     TempDir dir;
     WriteProject(dir);
     fs::create_directories(dir / "open");
@@ -128,7 +102,7 @@ TEST(SingleInstance, LockFileThatIsALinkIsNotFollowed) {
         dir / ("run/" + std::string(kInstanceName) + "-" + std::to_string(RunnerUid()) + ".lock");
     fs::create_symlink(dir / "planted", lock);
     if (geteuid() == 0) GiveToRunner(dir.path());
-    if (RunAsPrefix().empty()) GTEST_SKIP() << "setpriv is needed to run as a second user";
+    if (!RunnerPrefix()) GTEST_SKIP() << "setpriv is needed to run as a second user";
 
     RunResult r = RunSilent(dir, dir / "run");
     EXPECT_EQ(r.code, kExitOtherInstance) << r.err;

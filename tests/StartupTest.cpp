@@ -12,20 +12,8 @@ namespace {
 
 // Runs the built program with its own Documents and runtime folders; returns the exit code
 // and what it wrote on standard error.
-struct RunResult {
-    int code;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) { return "'" + text::ReplaceAll(s, "'", "'\\''") + "'"; }
-
 RunResult RunZelkgen(const TempDir& env, const std::string& args) {
-    std::string errFile = env / "stderr.txt";
-    std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + Quote(env / "docs") +
-                      " XDG_RUNTIME_DIR=" + Quote(env.path()) + " " + Quote(ZELKGEN_PATH) + " " +
-                      args + " 2>" + Quote(errFile) + " </dev/null";
-    int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+    return RunProgram(env, env.path(), args);
 }
 
 // A complete project that indexes src/ into out/.
@@ -71,8 +59,8 @@ TEST(Startup, SilentRunReportsWhyNothingWasBuilt) {
         std::string message;
     } cases[] = {
         {"/runsilent", "usage"},
-        {"/runsilent=" + Quote(dir / "missing.zelk"), "cannot read the project file"},
-        {"/runsilent=" + Quote(dir / "incomplete.zelk"), "SOURCE/FOLDER"},
+        {"/runsilent=" + ShellQuote(dir / "missing.zelk"), "cannot read the project file"},
+        {"/runsilent=" + ShellQuote(dir / "incomplete.zelk"), "SOURCE/FOLDER"},
         {"", "no display"},
     };
     for (const Case& c : cases) {
@@ -91,7 +79,7 @@ TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
     {
         SingleInstance running;
         ASSERT_TRUE(running.Acquire());
-        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
         EXPECT_EQ(r.code, kExitOtherInstance);
         EXPECT_NE(r.err.find("another instance"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
@@ -105,7 +93,7 @@ TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
         EXPECT_EQ(shown, 1);
     }
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(RunZelkgen(dir, "/runsilent=" + Quote(project)).code, kExitBuilt);
+    EXPECT_EQ(RunZelkgen(dir, "/runsilent=" + ShellQuote(project)).code, kExitBuilt);
 }
 
 TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
@@ -124,11 +112,13 @@ TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
     struct Case {
         std::string args;
         int code;
-    } cases[] = {{"/runsilent=" + Quote(project), kExitOtherInstance}, {"", kExitNothingToBuild}};
+    } cases[] = {{"/runsilent=" + ShellQuote(project), kExitOtherInstance},
+                 {"", kExitNothingToBuild}};
     for (const Case& c : cases) {
-        std::string cmd = "env XDG_DOCUMENTS_DIR=" + Quote(dir / "docs") +
-                          " XDG_RUNTIME_DIR=" + Quote(dir / "run") + " " + Quote(ZELKGEN_PATH) +
-                          " " + c.args + " 2>" + Quote(errFile) + " </dev/null";
+        std::string cmd = "env XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") +
+                          " XDG_RUNTIME_DIR=" + ShellQuote(dir / "run") + " " +
+                          ShellQuote(ZELKGEN_PATH) + " " + c.args + " 2>" + ShellQuote(errFile) +
+                          " </dev/null";
         int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
@@ -142,7 +132,7 @@ TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
 TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
     TempDir dir;
     std::string project = WriteProject(dir);
-    RunResult ok = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    RunResult ok = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(ok.code, kExitBuilt) << ok.err;
     EXPECT_EQ(ok.err, "");
     std::string page = ReadFile(dir / "out/index.html");
@@ -152,14 +142,14 @@ TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
 
     // A source folder that is gone must not replace the good index with an empty one.
     std::filesystem::rename(dir / "src", dir / "gone");
-    RunResult noSource = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    RunResult noSource = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(noSource.code, kExitBuildFailed);
     EXPECT_TRUE(text::Contains(noSource.err, "cannot list the source folder")) << noSource.err;
     EXPECT_EQ(ReadFile(dir / "out/index.html"), page);
     std::filesystem::rename(dir / "gone", dir / "src");
 
     std::filesystem::remove_all(dir / "out");
-    RunResult noOutput = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    RunResult noOutput = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(noOutput.code, kExitBuildFailed);
     EXPECT_TRUE(text::Contains(noOutput.err, "Cannot open file for writing ... " +
                                                  (dir / "out/index.html") +
@@ -182,7 +172,7 @@ TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {
             WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "out/") +
                                    "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\nEXCLUDES=" +
                                    exclude + "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n");
-            RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+            RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
             EXPECT_EQ(r.code, kExitBuilt) << r.err;
             std::string page = ReadFile(dir / "out/index.html");
             EXPECT_TRUE(text::Contains(page, "<p>Created with")) << page;
@@ -196,14 +186,15 @@ TEST(Startup, OutputModeOutsideZeroToThreeBuildsNothingAndSaysWhy) {
         SCOPED_TRACE(mode);
         TempDir dir;
         std::string project = WriteProject(dir, std::string("[TABLE]\nMODE=") + mode + "\n");
-        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
         EXPECT_EQ(r.code, kExitNothingToBuild);
         EXPECT_TRUE(text::Contains(r.err, "TABLE/MODE")) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     }
     TempDir dir;
-    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(WriteProject(dir, "[TABLE]\nMODE=3\n")));
+    RunResult r =
+        RunZelkgen(dir, "/runsilent=" + ShellQuote(WriteProject(dir, "[TABLE]\nMODE=3\n")));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "out/index.html"));
 }
@@ -219,7 +210,7 @@ TEST(Startup, OutputFolderWithoutTrailingSlashHoldsThePages) {
                            "\n[SOURCE]\nFOLDER=" + (dir / "src/") +
                            "\n[TABLE]\nMODE=2\n[CSS]\nEXTERN=Y\n");
     for (int run = 0; run < 2; ++run) {
-        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
         EXPECT_EQ(r.code, kExitBuilt) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "src/webindex.html"));
@@ -245,7 +236,7 @@ TEST(Startup, DamagedPatternListsLeaveTheirEmptyEntriesOut) {
                      "INCLUDES=<INC><NUM>2</NUM><ID0>.txt</ID0></INC>\n");
     WriteFile(dir / "src/old.bak.txt", "b");
     WriteFile(dir / "src/c.doc", "c");
-    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
     std::string page = ReadFile(dir / "out/index.html");
     EXPECT_TRUE(text::Contains(page, ">a.txt</a>")) << page;
@@ -286,13 +277,13 @@ TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(project, WideAscii(text, c.width, c.bigEndian, c.mark));
-        RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+        RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
         EXPECT_EQ(r.code, kExitNothingToBuild);
         EXPECT_TRUE(text::Contains(r.err, "encoding")) << r.err;
         EXPECT_FALSE(text::Contains(r.err, "does not set")) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     WriteFile(project, WideAscii(text, 2, false, true));
-    RunResult r = RunZelkgen(dir, "/runsilent=" + Quote(project));
+    RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
 }

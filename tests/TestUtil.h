@@ -1,16 +1,19 @@
-// Helpers shared by the tests: a temporary folder, whole-file reads and writes, the language
-// start, and a build observer that records every call.
+// Helpers shared by the tests: a temporary folder, whole-file reads and writes, shell quoting and
+// a run of the built program, the language start, and a build observer that records every call.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +93,52 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+/// `s` quoted for a POSIX shell.
+inline std::string ShellQuote(const std::string& s) {
+    std::string quoted = "'";
+    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+/// A second, unprivileged user ("nobody"): as root, the tests run the program as this user, so
+/// that what belongs to root is another user's.
+constexpr uid_t kOtherUid = 65534;
+
+/// The shell words that run a command as kOtherUid when the test runs as root, empty otherwise
+/// (the command runs as the test's own user); nullopt when root has no setpriv to do it.
+inline std::optional<std::string> RunnerPrefix() {
+    if (geteuid() != 0) return std::string();
+    static const bool hasSetpriv = std::system("command -v setpriv >/dev/null 2>&1") == 0;
+    if (!hasSetpriv) return std::nullopt;
+    return "setpriv --reuid=" + std::to_string(kOtherUid) +
+           " --regid=" + std::to_string(kOtherUid) + " --clear-groups";
+}
+
+#ifdef ZELKGEN_PATH
+/// How a run of the built program ended: its exit code (-1 when it did not exit) and what it
+/// wrote on standard error.
+struct RunResult {
+    int code;
+    std::string err;
+};
+
+/// Runs the built program with args (shell words) and no display, its Documents folder at
+/// dir/docs and its runtime folder at runtimeFolder (unset when empty); prefix (shell words) goes
+/// before the program. Standard error is caught in dir/stderr.txt.
+inline RunResult RunProgram(const TempDir& dir, const std::string& runtimeFolder,
+                            const std::string& args, const std::string& prefix = "") {
+    const std::string errFile = dir / "stderr.txt";
+    const std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") + " " +
+        (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR")
+                               : "XDG_RUNTIME_DIR=" + ShellQuote(runtimeFolder)) +
+        " " + prefix + " " + ShellQuote(ZELKGEN_PATH) + " " + args + " 2>" + ShellQuote(errFile) +
+        " </dev/null";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
+}
+#endif
 
 /// Loads the English or German language table and resets the global project, as a start does.
 inline void LoadLanguageAndReset(int language = 0) {

@@ -105,13 +105,6 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-/// `s` quoted for a POSIX shell.
-inline std::string ShellQuote(const std::string& s) {
-    std::string quoted = "'";
-    for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 /// Makes the test certificates in folder dir (see make_test_certs.sh): ca.pem, the authority
 /// to trust, and the server certificates "server", "otherhost" and "untrusted" (.pem, .key).
 inline bool MakeTestCertificates(const std::string& dir) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestUtil.h"
 #include "WindowTestUtil.h"
 #include "data/LanguageTexts.h"
 #include "platform/IniFile.h"
@@ -46,11 +47,6 @@ std::string JsonString(const std::string& s) {
         }
     }
     return out + "\"";
-}
-
-void Touch(const fs::path& path, const std::string& content = "") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << content;
 }
 
 class Commands : public WindowTest {
@@ -275,9 +271,9 @@ TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
 TEST_F(Commands, BuildFromTheProgressDialogShowsFinalCountersAndOpensThePage) {
     OpenWindow();
     SetUpBuild("small-build");
-    Touch(m_tree + "/src/a.txt", "a");
-    Touch(m_tree + "/src/b.txt", "bb");
-    Touch(m_tree + "/src/sub/c.txt", "ccc");
+    WriteFile(m_tree + "/src/a.txt", "a");
+    WriteFile(m_tree + "/src/b.txt", "bb");
+    WriteFile(m_tree + "/src/sub/c.txt", "ccc");
     std::map<int, std::string> shown;
     bool ended = false, cancelled = true;
     wxTEST_DIALOG(
@@ -315,7 +311,7 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
         fs::create_directories(sub);
         for (int i = 0; i < 500; ++i) std::ofstream(sub + "f" + std::to_string(i) + ".txt");
     }
-    Touch(m_tree + "/out/index.html", "previous index");
+    WriteFile(m_tree + "/out/index.html", "previous index");
     bool runningAtCancel = false, ended = false, cancelled = false;
     wxTEST_DIALOG(ClickButton(ui::kLayoutBuild),
                   ExpectDialog<zwx::BuildDialog>([&](zwx::BuildDialog* d) {
@@ -330,8 +326,7 @@ TEST_F(Commands, CancelDuringALargeBuildOpensNothing) {
     ASSERT_TRUE(runningAtCancel) << "the build ended before it could be cancelled";
     EXPECT_TRUE(ended);
     EXPECT_TRUE(cancelled);
-    std::ifstream page(m_tree + "/out/index.html");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "previous index");
+    EXPECT_EQ(ReadFile(m_tree + "/out/index.html"), "previous index");
     EXPECT_TRUE(DesktopOpenedSoFar().empty());
 }
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestUtil.h"
 #include "WindowTestUtil.h"
 #include "platform/IniFile.h"
 #include "ui/Main.h"
@@ -53,10 +53,7 @@ std::string StandardErrorDuring(const std::function<void()>& action) {
     dup2(saved, 2);
     close(saved);
     std::fclose(file);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFile(path);
 }
 
 // The lines of text that are warnings or criticals of the toolkit or its libraries.
@@ -216,11 +213,9 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
     OpenWindow();
     const std::string tree = ScratchDir() + "/escape-build";
     fs::remove_all(tree);
-    fs::create_directories(tree + "/src/sub");
-    std::ofstream(tree + "/src/a.txt") << "a";
-    std::ofstream(tree + "/src/sub/b.txt") << "b";
-    fs::create_directories(tree + "/out");
-    std::ofstream(tree + "/out/index.html") << "previous index";
+    WriteFile(tree + "/src/a.txt", "a");
+    WriteFile(tree + "/src/sub/b.txt", "b");
+    WriteFile(tree + "/out/index.html", "previous index");
     CProjectSettings& p = g_appData.m_project;
     p.m_strSourceFolder = tree + "/src/";
     p.m_strOutputFolder = tree + "/out/";
@@ -281,8 +276,7 @@ TEST_F(ManagedWindowSession, EscapeDuringABuildCancelsIt) {
     ASSERT_TRUE(runningAtEscape) << "the build ended before Esc";
     ASSERT_NE(closed, Clock::time_point{}) << "the dialog did not close";
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(closed - escape).count(), 1000);
-    std::ifstream page(tree + "/out/index.html");
-    const std::string text(std::istreambuf_iterator<char>(page), {});
+    const std::string text = ReadFile(tree + "/out/index.html");
     EXPECT_TRUE(text == "previous index") << "the page was replaced: " << text.substr(0, 80);
     EXPECT_EQ(DesktopOpenedSoFar(), std::vector<std::string>{});
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestUtil.h"
 #include "WindowTestUtil.h"
 
 namespace {
@@ -24,13 +25,6 @@ class TestApp : public wxApp {
 public:
     bool OnInit() override { return true; }
 };
-
-// path as one word of a POSIX shell command: in single quotes, a single quote written as '\''.
-std::string ShellWord(const std::string& path) {
-    std::string word = "'";
-    for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
 
 // path as one argument of a desktop entry's Exec key: in double quotes, with the characters
 // that stay special inside them escaped, then the backslashes doubled as the key's string
@@ -68,8 +62,8 @@ void InstallFakeDesktop(const std::filesystem::path& scratch) {
         std::ofstream out(script);
         out << "#!/bin/sh\nif [ \"$1\" = --desktop-entry ]; then\n    shift\n"
             << "    for a in \"$@\"; do printf '%s\\n' \"$a\" >> "
-            << ShellWord(entryRecord.string()) << " || exit 1; done\nfi\n"
-            << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " << ShellWord(record.string())
+            << ShellQuote(entryRecord.string()) << " || exit 1; done\nfi\n"
+            << "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " << ShellQuote(record.string())
             << " || exit 1; done\n";
     }
     fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
