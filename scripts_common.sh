@@ -14,8 +14,11 @@ zelk_libfuzzer_package() {
     if command -v clang >/dev/null 2>&1; then
         major="$(clang -dumpversion 2>/dev/null | cut -d. -f1)"
     elif command -v apt-cache >/dev/null 2>&1; then
-        major="$(apt-cache depends clang 2>/dev/null |
-            sed -n 's/^ *Depends: clang-\([0-9]*\)$/\1/p' | head -n 1)"
+        # Captured whole first: under pipefail a reader that stops early (head, grep -q) would
+        # kill the writer with SIGPIPE and fail the pipeline at random.
+        local depends
+        depends="$(apt-cache depends clang 2>/dev/null || true)"
+        major="$(sed -n 's/^ *Depends: clang-\([0-9]*\)$/\1/p;T;q' <<<"$depends")"
     fi
     [ -n "$major" ] || return 1
     echo "libfuzzer-$major-dev"
@@ -45,9 +48,12 @@ zelk_install_packages() {
             "$*" >&2
         return 0
     fi
+    # Every answer is captured whole before it is judged: a pipe into grep -q loses the race
+    # under pipefail (the writer dies of SIGPIPE when grep stops at the first match).
+    local status
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$pkg")
+        status="$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)"
+        [[ "$status" == *"install ok installed"* ]] || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     # sudo resets the environment (env_reset), so the variable is set by env behind sudo.
@@ -62,9 +68,10 @@ zelk_install_packages() {
     fi
     echo "Installing: ${missing[*]}"
     "${apt[@]}" update -qq || echo "note: apt-get update failed; trying the known lists" >&2
-    local available=() unknown=()
+    local available=() unknown=() policy
     for pkg in "${missing[@]}"; do
-        if apt-cache policy "$pkg" 2>/dev/null | grep -q "Candidate: [^(]"; then
+        policy="$(apt-cache policy "$pkg" 2>/dev/null || true)"
+        if [[ "$policy" =~ Candidate:\ [^\(] ]]; then
             available+=("$pkg")
         else
             unknown+=("$pkg")

@@ -30,7 +30,8 @@ program="$prefix/lib/zelkgen/bin/zelkgen"
 
 # Stripped: no symbol table and no debugging information in the program or the window module.
 for binary in "$program" "$prefix/lib/zelkgen/bin/zelkwindow.so"; do
-    if readelf -S --wide "$binary" | grep -qE '\.symtab|\.debug_'; then
+    sections="$(readelf -S --wide "$binary")"
+    if grep -qE '\.symtab|\.debug_' <<<"$sections"; then
         fail "$binary is not stripped"
     fi
 done
