@@ -93,9 +93,13 @@ zelk_werror() { if [ "${CI:-}" = "true" ]; then echo ON; else echo OFF; fi; }
 
 # zelk_build [CMake options...]: configures $ZELK_BUILD (warnings as errors when CI is true)
 # and builds it; fails when either step does, also where errexit is off (in a || list).
+# What the compiler says is always shown. On a terminal (and not in CI) Ninja shows its progress
+# as one status line that it rewrites in place; in CI or into a file or pipe its progress lines
+# are left out, so that the log stays short.
 zelk_build() {
+    local progress=()
+    if [ "${CI:-}" = "true" ] || [ ! -t 1 ]; then progress=(--quiet); fi
     cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$(zelk_werror)" "$@" \
         >/dev/null &&
-        # Ninja's progress lines are left out; what the compiler says is shown.
-        cmake --build "$ZELK_BUILD" -j "$(nproc)" -- --quiet
+        cmake --build "$ZELK_BUILD" -j "$(nproc)" -- "${progress[@]}"
 }
