@@ -93,9 +93,40 @@ zelk_werror() { if [ "${CI:-}" = "true" ]; then echo ON; else echo OFF; fi; }
 
 # zelk_build [CMake options...]: configures $ZELK_BUILD (warnings as errors when CI is true)
 # and builds it; fails when either step does, also where errexit is off (in a || list).
+# What the compiler says is always shown. On a terminal (and not in CI) Ninja shows its progress
+# as one status line that it rewrites in place; in CI or into a file or pipe its progress lines
+# are left out, so that the log stays short.
 zelk_build() {
+    local progress=()
+    if [ "${CI:-}" = "true" ] || [ ! -t 1 ]; then progress=(--quiet); fi
     cmake -S "$ZELK_ROOT" -B "$ZELK_BUILD" -G Ninja -DZELK_WERROR="$(zelk_werror)" "$@" \
         >/dev/null &&
-        # Ninja's progress lines are left out; what the compiler says is shown.
-        cmake --build "$ZELK_BUILD" -j "$(nproc)" -- --quiet
+        cmake --build "$ZELK_BUILD" -j "$(nproc)" -- "${progress[@]}"
+}
+
+# zelk_ctest [CTest options...]: runs CTest in the current folder (a build folder). The lines of
+# tests that start and pass are left out, and so is CTest's list of the tests that did not run;
+# everything else (a failing test with its output, the summary, the list of failures) is shown as
+# CTest prints it, except that the dots that pad a test's name are cut short. Then each skipped
+# test is named with its reason (tests/scripts/skipped_tests.py reads them from the JUnit file
+# that CTest writes, where the output of passed tests is kept whole for the skips inside them).
+# Returns CTest's status.
+zelk_ctest() {
+    local -  # errexit is off in here and back on at the return
+    set +e
+    local junit="$PWD/Testing/ctest-results.xml" status
+    local started='^ *Start +[0-9]+: '
+    local passed='^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
+    local not_run=$'^The following tests did not run:$|^\t *[0-9]+ - .* \\((Skipped|Disabled)\\)$'
+    rm -f "$junit"
+    ctest --output-on-failure --output-junit "$junit" --test-output-size-passed 16777216 "$@" \
+        2>&1 | grep --line-buffered -v -E "$started|$passed|$not_run" |
+        sed -u -E '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /s/ \.{4,}/ .../'
+    status=${PIPESTATUS[0]}
+    if [ -f "$junit" ]; then
+        python3 "$ZELK_ROOT/tests/scripts/skipped_tests.py" "$junit"
+    else
+        echo "note: CTest wrote no results to $junit, so skipped tests are not named" >&2
+    fi
+    return "$status"
 }

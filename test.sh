@@ -3,8 +3,9 @@
 # reader of outside input for a bounded time in a clang build of its own (fuzz/run_all.sh), then
 # runs every test through CTest. Before them a Release build is made (as the README installs it)
 # and its install is checked. All stages always run; the script fails when any does.
-# A passing run prints its stages, one line per fuzz target and CTest's summary; a failing test
-# is printed in full. CTest's summary line closes the output.
+# A passing run prints its stages (with the build's progress on a terminal), one line per fuzz
+# target, CTest's summary and each skipped test with its reason; a failing test is printed in
+# full.
 source "$(dirname "${BASH_SOURCE[0]}")/scripts_common.sh"
 zelk_install_packages "${ZELK_RUN_PACKAGES[@]}" "${ZELK_TEST_PACKAGES[@]}"
 
@@ -30,16 +31,10 @@ fuzz_status=0
 
 echo "== Running the tests (CTest)"
 cd "$ZELK_BUILD"
-# The lines of tests that start and pass are left out; everything else (a failing test with its
-# output, the summary, the list of failures) is shown as CTest prints it, except that in CTest's
-# result lines the dots that pad a test's name to the longest name are cut short.
-started='^ *Start +[0-9]+: '
-passed='^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$'
-set +e
-ctest --output-on-failure -j "$(nproc)" 2>&1 | grep --line-buffered -v -E "$started|$passed" |
-    sed -u -E '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /s/ \.{4,}/ .../'
-test_status=${PIPESTATUS[0]}
-set -e
+# A failing test is shown with its output, a passing one not at all; after CTest's summary each
+# skipped test is named with its reason (zelk_ctest in scripts_common.sh).
+test_status=0
+zelk_ctest -j "$(nproc)" || test_status=$?
 [ "$test_status" -eq 0 ] || exit "$test_status"
 [ "$release_status" -eq 0 ] || exit "$release_status"
 exit "$fuzz_status"

@@ -130,9 +130,10 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
     std::string commandLine = JoinCommandLine(args);
     bool silent = IsSilentCommandLine(commandLine);
 
-    // A lock that cannot be taken counts like one held by another instance. An interactive
-    // start then asks the running window to come to the front and ends; when the lock file
-    // could not even be made, no window will show, so it says why.
+    // A lock held by another instance: an interactive start asks the running window to come
+    // to the front and ends, a silent one is refused. A lock that cannot be taken for any other
+    // reason (the lock file cannot be opened or locked) means nothing else runs: the start
+    // says why and builds nothing.
     SingleInstance instance;
     std::string whyNot;
     // A folder that another user made or may change is not used at all: not even to tell a
@@ -143,12 +144,12 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
         return kExitNothingToBuild;
     }
     if (!instance.Acquire(&whyNot)) {
-        instance.SignalRunningInstance();
-        if (!silent) {
-            if (instance.HeldByAnother()) return 0;
+        if (!instance.HeldByAnother()) {
             err << "zelkgen: " << whyNot << "\n";
             return kExitNothingToBuild;
         }
+        instance.SignalRunningInstance();
+        if (!silent) return 0;
         err << "zelkgen: " << whyNot << "\n";
         return kExitOtherInstance;
     }

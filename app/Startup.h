@@ -10,8 +10,8 @@
 enum ExitCode : int {
     kExitBuilt = 0,           // the index was built
     kExitBuildFailed = 1,     // a page could not be written, the source could not be listed
-    kExitNothingToBuild = 2,  // bad command line, project missing or incomplete, unsafe lock folder
-    kExitOtherInstance = 3,   // another instance is running, or a build writes the output folder
+    kExitNothingToBuild = 2,  // bad command line, project missing or incomplete, no usable lock
+    kExitOtherInstance = 3,   // another instance holds the lock, or a build writes the output
 };
 
 /// The command line as one text: the arguments joined by single spaces.

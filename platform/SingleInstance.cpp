@@ -121,7 +121,12 @@ bool SingleInstance::Acquire(std::string* whyNot) {
     // A link there could make us create or lock a file elsewhere.
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (whyNot) *whyNot = "cannot open the lock file: " + lockPath_ + ": " + strerror(errno);
+        // O_NOFOLLOW reports a link as ELOOP, whose own text would speak of many links.
+        const int err = errno;
+        if (whyNot) {
+            *whyNot = "cannot open the lock file: " + lockPath_ + ": " +
+                      (err == ELOOP ? "it is a symbolic link" : std::strerror(err));
+        }
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

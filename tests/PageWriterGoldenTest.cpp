@@ -1,20 +1,68 @@
-// Whole pages of the four output modes for one small fixed tree, compared byte for byte.
+// Whole pages of the four output modes for one small fixed tree, compared byte for byte with
+// the golden files in tests/golden/. A page that differs is shown as a unified diff of the
+// golden file and the page; with ZELK_UPDATE_GOLDEN=1 the test writes the pages it makes as the
+// new golden files (after an intended change, to be reviewed with git diff).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "WriterTestUtil.h"
 
 namespace {
 
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The unified diff (diff -u) that turns expected into written, with three lines of context.
+std::string UnifiedDiff(const std::string& expected, const std::string& written) {
+    TempDir dir;
+    WriteFile(dir / "expected", expected);
+    WriteFile(dir / "written", written);
+    const std::string cmd = "diff -u --label expected --label written " +
+                            ShellQuote(dir / "expected") + " " + ShellQuote(dir / "written");
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    std::string diff;
+    char buf[4096];
+    size_t n = 0;
+    while (pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0) diff.append(buf, n);
+    return diff;
+}
+
+// Whether written (the bytes of a file the writer made) is the golden file folder/name, which
+// holds the same text with LF line ends and without the byte-order mark that pages start with
+// (withMark). The failure message is a unified diff of the two texts. With update set, the
+// golden file is first written from the file's text, so that it then matches.
+::testing::AssertionResult MatchesGolden(const std::string& written, const std::string& folder,
+                                         const std::string& name, bool withMark, bool update) {
+    std::string text = written;
+    if (withMark && text.starts_with(kByteOrderMark)) text.erase(0, 3);
+    text = text::ReplaceAll(text, "\r\n", "\n");
+    const std::string path = folder + "/" + name;
+    if (update && ReadFile(path) != text) WriteFile(path, text);
+    const std::string golden = ReadFile(path);
+    const std::string expected =
+        (withMark ? kByteOrderMark : "") + text::ReplaceAll(golden, "\n", "\r\n");
+    if (written == expected) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << path << " differs from the written file (ZELK_UPDATE_GOLDEN=1 renews it)";
+    if (golden == text)
+        return failure << ": the text is the same, its line ends or byte-order mark are not";
+    return failure << ":\n" << UnifiedDiff(golden, text);
+}
+
+// True when the test is to write the golden files (ZELK_UPDATE_GOLDEN=1).
+bool UpdateGolden() {
+    const char* value = std::getenv("ZELK_UPDATE_GOLDEN");
+    return value && std::string(value) == "1";
+}
+
+const std::string kGoldenFolder = std::string(ZELK_TEST_SOURCE_DIR) + "/golden";
+
 constexpr int64_t kJune2023 = 1686830709;     // 06/15/2023 14:05:09 summer time
 constexpr int64_t kJanuary2024 = 1704441787;  // 01/05/2024 09:03:07 winter time
 constexpr int64_t kFooterTime = 1700000000;   // 11/14/2023 23:13:20 winter time
-
-std::string Golden(const std::string& name) {
-    return ReadFile(std::string(ZELK_TEST_SOURCE_DIR) + "/golden/" + name);
-}
 
 // The root with two files, docs (id 2) with one, empty (id 3) without any, docs/2023 (id 4).
 void BuildFixedTree(CWork& work) {
@@ -67,13 +115,13 @@ TEST_P(PageWriterGolden, PagesMatchByteForByte) {
         expectedFiles.insert(page);
         SCOPED_TRACE(page);
         std::string bytes = ReadFile(out / page);
-        EXPECT_EQ(bytes, AsPageBytes(Golden(golden)));
+        EXPECT_TRUE(MatchesGolden(bytes, kGoldenFolder, golden, true, UpdateGolden()));
         EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF<!DOCTYPE html>\r\n", 0), 0u);
     }
     if (c.externalCss) {
         expectedFiles.insert("index.css");
-        std::string css = Golden("index.css");
-        EXPECT_EQ(ReadFile(out / "index.css"), text::ReplaceAll(css, "\n", "\r\n"));
+        EXPECT_TRUE(MatchesGolden(ReadFile(out / "index.css"), kGoldenFolder, "index.css", false,
+                                  UpdateGolden()));
     }
     // Nothing else lies in the output folder: no page for the empty folder, no temp file.
     std::set<std::string> files;
@@ -102,3 +150,35 @@ INSTANTIATE_TEST_SUITE_P(FourModes, PageWriterGolden,
                          });
 
 }  // namespace
+
+// A page that differs from its golden file is shown as a short diff around the changed line,
+// not as the whole page twice; a page that differs only in its line ends says so; the update
+// writes the golden file that the page then matches.
+TEST(GoldenFile, DifferenceIsAShortDiffAndTheUpdateRenewsTheFile) {
+    TempDir dir;
+    std::string text;
+    for (int i = 1; i <= 500; ++i) text += "<tr><td>row " + std::to_string(i) + "</td></tr>\n";
+    WriteFile(dir / "page.html", text);
+    std::string changed = text::ReplaceAll(text, ">row 250<", ">row 250 changed<");
+    std::string page = AsPageBytes(changed);
+
+    ::testing::AssertionResult r = MatchesGolden(page, dir.path(), "page.html", true, false);
+    ASSERT_FALSE(r);
+    const std::string message = r.message();
+    EXPECT_TRUE(text::Contains(message, "--- expected\n+++ written\n@@ -247,7 +247,7 @@\n"))
+        << message;
+    EXPECT_TRUE(text::Contains(message,
+                               "\n-<tr><td>row 250</td></tr>\n"
+                               "+<tr><td>row 250 changed</td></tr>\n"))
+        << message;
+    EXPECT_LT(std::count(message.begin(), message.end(), '\n'), 15) << message;
+
+    const std::string lfPage = std::string(kByteOrderMark) + text;
+    r = MatchesGolden(lfPage, dir.path(), "page.html", true, false);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(text::Contains(r.message(), "line ends or byte-order mark")) << r.message();
+
+    EXPECT_TRUE(MatchesGolden(page, dir.path(), "page.html", true, true));
+    EXPECT_EQ(ReadFile(dir / "page.html"), changed);
+    EXPECT_TRUE(MatchesGolden(page, dir.path(), "page.html", true, false));
+}

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "TestUtil.h"
@@ -92,23 +93,51 @@ TEST(SingleInstance, RuntimeFolderOfAnotherUserOrOpenToOthersIsRefused) {
     EXPECT_TRUE(fs::exists(dir / "out/index.html"));
 }
 
-// A link planted where the lock file goes is not followed: nothing is created where it points.
-TEST(SingleInstance, LockFileThatIsALinkIsNotFollowed) {
-    TempDir dir;
-    WriteProject(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-    const std::string lock =
-        dir / ("run/" + std::string(kInstanceName) + "-" + std::to_string(RunnerUid()) + ".lock");
-    fs::create_symlink(dir / "planted", lock);
-    if (geteuid() == 0) GiveToRunner(dir.path());
+// A lock file that cannot be opened means that nothing else runs: a silent build and an
+// interactive start both end with code 2 and one line naming the lock file and the reason, and
+// a link planted where the lock file goes is not followed (nothing is made where it points).
+// As root the program runs as a second user, whom the folder's permissions bind.
+TEST(SingleInstance, LockFileThatCannotBeOpenedStopsTheStartWithItsReason) {
     if (!RunnerPrefix()) GTEST_SKIP() << "setpriv is needed to run as a second user";
-
-    RunResult r = RunSilent(dir, dir / "run");
-    EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
-    EXPECT_TRUE(text::Contains(r.err, "cannot open the lock file: " + lock)) << r.err;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "planted")));
-    EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+    const std::string lockName =
+        std::string(kInstanceName) + "-" + std::to_string(RunnerUid()) + ".lock";
+    struct Case {
+        const char* name;
+        const char* why;
+        std::function<void(const TempDir&)> prepare;  // makes dir/run as the case needs it
+    } cases[] = {
+        {"a link", "it is a symbolic link",
+         [&](const TempDir& dir) {
+             fs::create_symlink(dir / "planted", dir / ("run/" + lockName));
+         }},
+        {"a folder the user may not write", "Permission denied",
+         [](const TempDir& dir) {
+             fs::permissions(dir / "run", fs::perms::owner_read | fs::perms::owner_exec,
+                             fs::perm_options::replace);
+         }},
+        {"a folder", "Is a directory",
+         [&](const TempDir& dir) { fs::create_directories(dir / ("run/" + lockName)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteProject(dir);
+        fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        c.prepare(dir);
+        GiveToRunner(dir.path());
+        const std::string line =
+            "zelkgen: cannot open the lock file: " + (dir / ("run/" + lockName)) + ": " + c.why +
+            "\n";
+        for (const std::string& args :
+             {"/runsilent=" + ShellQuote(dir / "p.zelk"), std::string()}) {
+            RunResult r = RunProgram(dir, dir / "run", args, RunnerPrefix().value_or(""));
+            EXPECT_EQ(r.code, kExitNothingToBuild) << args << ": " << r.err;
+            EXPECT_EQ(r.err, line) << args;
+        }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "planted")));
+        EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+    }
 }
 
 // Without XDG_RUNTIME_DIR the user's /run/user/<uid> is used when it exists, else a folder of

@@ -107,24 +107,20 @@ TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {
     const std::string lock =
         dir / ("run/" + std::string(kInstanceName) + "-" + std::to_string(getuid()) + ".lock");
     std::filesystem::create_directories(lock);
-    // A silent build and an interactive start (which would otherwise end without a window and
-    // without a word) both say why.
-    struct Case {
-        std::string args;
-        int code;
-    } cases[] = {{"/runsilent=" + ShellQuote(project), kExitOtherInstance},
-                 {"", kExitNothingToBuild}};
-    for (const Case& c : cases) {
+    // Nothing else runs: a silent build and an interactive start (which would otherwise end
+    // without a window and without a word) both say why, neither as "another instance".
+    for (const std::string& args : {"/runsilent=" + ShellQuote(project), std::string()}) {
         std::string cmd = "env XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") +
                           " XDG_RUNTIME_DIR=" + ShellQuote(dir / "run") + " " +
-                          ShellQuote(ZELKGEN_PATH) + " " + c.args + " 2>" + ShellQuote(errFile) +
+                          ShellQuote(ZELKGEN_PATH) + " " + args + " 2>" + ShellQuote(errFile) +
                           " </dev/null";
         int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), kExitNothingToBuild) << args;
         std::string err = ReadFile(errFile);
         EXPECT_TRUE(text::Contains(err, "cannot open the lock file: " + lock))
-            << c.args << ": " << err;
+            << args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
 }
