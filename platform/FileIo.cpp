@@ -205,7 +205,7 @@ FolderLock::~FolderLock() {
 
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
     // Links are followed one by one, rather than with realpath, so that a link to a file that
-    // is not there yet leads to where that file is to be made.
+    // is not there yet leads to where that file is to be made, and so that each link is judged.
     std::string target = path;
     struct stat st {};
     for (int depth = 0;; ++depth) {
@@ -215,6 +215,16 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out) {
         }
         if (!S_ISLNK(st.st_mode)) break;
         if (depth == 40) return ELOOP;
+        // A link is trusted as the kernel trusts one in a sticky folder: when it is the user's
+        // own or the folder owner's. Any other link may have been put there by another user, to
+        // have this one write where that one may not; it is refused like a protected page.
+        if (st.st_uid != geteuid()) {
+            const std::string folder = FolderPartOf(target);
+            struct stat holder {};
+            if (stat(folder.empty() ? "." : folder.c_str(), &holder) != 0 ||
+                holder.st_uid != st.st_uid)
+                return EACCES;
+        }
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t n = readlink(target.c_str(), link.data(), link.size());
         if (n < 0) return errno;
@@ -233,12 +243,13 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out) {
 }
 
 void KeepOldAttributes(int fd, const ReplacedFile& old) {
-    if (!old.exists) return;
-    // Owner first: a change of owner clears the set-id bits that the mode then restores. Only
-    // root may give a file away; anyone may choose among his own groups.
-    if (fchown(fd, geteuid() == 0 ? old.uid : static_cast<uid_t>(-1), old.gid) != 0)
-        (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
-    fchmod(fd, old.mode);
+    // What another user left at the name hands nothing on: the new file is the user's own with
+    // the usual permissions. The set-id and sticky bits are never carried over, so that a page
+    // never becomes a program that runs with its owner's rights.
+    if (!old.exists || old.uid != geteuid()) return;
+    // The group first: a change of group may clear set-id bits, which are not wanted anyway.
+    (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
+    fchmod(fd, old.mode & 0777);
 }
 
 std::string FileError::Text() const {

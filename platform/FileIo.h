@@ -52,12 +52,15 @@ struct ReplacedFile {
 
 /// The one rule for replacing a file with a new version (pages, style sheets, INI files):
 /// fills *out for path, following links, so that a link stays and the file it names gets the
-/// new version. Returns 0, or the errno why it must not be replaced: EISDIR for a folder,
-/// EACCES (or EROFS) for an old file this user may not write, ELOOP for a circle of links.
+/// new version. A link is followed only when it belongs to this user or to the owner of the
+/// folder that holds it (as the kernel follows links in sticky folders). Returns 0, or the
+/// errno why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file
+/// this user may not write or a link of another user, ELOOP for a circle of links.
 int PrepareReplacement(const std::string& path, ReplacedFile* out);
 
-/// Gives the new file fd what the old one had: its permission bits, and its group (and, for
-/// root, its owner) where the system allows. Does nothing when there was no old file.
+/// Gives the new file fd the permission bits (without set-id and sticky bits) and the group
+/// (where the system allows) of the old one, when the old one belongs to this user. Does
+/// nothing when there was no old file or it was another user's: the file stays this user's.
 void KeepOldAttributes(int fd, const ReplacedFile& old);
 
 /// An flock on a folder, held for as long as the object lives: the mark of a process that

@@ -154,11 +154,12 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
         std::vector<std::pair<std::string, mode_t>> kept = {{dir / "out/index.css", 0600}};
         if (mode != 0) kept.push_back({subPage, 0604});
         for (const auto& [path, bits] : kept) ASSERT_EQ(chmod(path.c_str(), bits), 0) << path;
-        ASSERT_EQ(chmod((dir / "out/index.html").c_str(), 0640), 0);
+        // The set-group-ID bit is never handed on: a page is no program.
+        ASSERT_EQ(chmod((dir / "out/index.html").c_str(), 02640), 0);
         const bool changeGroup = geteuid() == 0;
-        // Root rebuilding a user's page leaves it the user's.
         if (changeGroup) {
-            ASSERT_EQ(chown((dir / "out/index.html").c_str(), kOtherUid, kOtherUid), 0);
+            ASSERT_EQ(chown((dir / "out/index.html").c_str(), static_cast<uid_t>(-1), kOtherUid),
+                      0);
         }
         // The main page as a link to a file elsewhere.
         fs::create_directories(dir / "web");
@@ -176,7 +177,7 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
             struct stat st {};
             ASSERT_EQ(stat((dir / "web/main.html").c_str(), &st), 0);
             EXPECT_EQ(st.st_gid, kOtherUid);
-            EXPECT_EQ(st.st_uid, kOtherUid);
+            EXPECT_EQ(st.st_uid, 0u);
         }
         // Nothing was left beside the link.
         for (const auto& e : fs::directory_iterator(dir / "out"))
@@ -219,6 +220,119 @@ TEST(OutputSafety, ReplacementFollowsLinksToTheFileTheyName) {
         if (c.exists) {
             EXPECT_EQ(old.mode, 0640u) << c.path;
         }
+    }
+}
+
+// A link is followed only as the kernel follows one in a sticky folder: when it is the user's
+// own or belongs to the owner of the folder that holds it, at every step of a chain. Another
+// user's link, dangling or not, is refused like a page the user may not write, also for the
+// INI files that are saved through the same rule. Making links of another user needs root.
+TEST(OutputSafety, ReplacementFollowsOnlyLinksOfTheUserOrTheFolderOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    WriteFile(dir / "real/page.html", "old");
+    fs::create_directories(dir / "shared");
+    ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+    fs::create_directories(dir / "his");
+    ASSERT_EQ(chown((dir / "his").c_str(), kOtherUid, kOtherUid), 0);
+    auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+        fs::create_symlink(target, dir / name);
+        ASSERT_EQ(lchown((dir / name).c_str(), owner, owner), 0) << name;
+    };
+    link(dir / "real/page.html", "shared/planted", kOtherUid);
+    link(dir / "real/new.html", "shared/dangling", kOtherUid);
+    link(dir / "real/page.html", "shared/mine", 0);
+    link(dir / "shared/planted", "shared/chain", 0);
+    link(dir / "real/page.html", "his/own", kOtherUid);
+    struct Case {
+        std::string path;
+        int err;
+        std::string target;
+    } cases[] = {
+        {dir / "shared/planted", EACCES, ""},
+        {dir / "shared/dangling", EACCES, ""},
+        {dir / "shared/chain", EACCES, ""},
+        {dir / "shared/mine", 0, dir / "real/page.html"},
+        {dir / "his/own", 0, dir / "real/page.html"},
+    };
+    for (const Case& c : cases) {
+        ReplacedFile old;
+        EXPECT_EQ(PrepareReplacement(c.path, &old), c.err) << c.path;
+        if (c.err == 0) {
+            EXPECT_EQ(old.path, c.target) << c.path;
+            continue;
+        }
+        FileError error;
+        EXPECT_FALSE(WriteFileAtomically(c.path, "new", &error)) << c.path;
+        EXPECT_EQ(error.step, FileError::Step::Open) << c.path;
+        EXPECT_EQ(error.err, EACCES) << c.path;
+        EXPECT_TRUE(fs::is_symlink(c.path)) << c.path;
+    }
+    EXPECT_EQ(ReadFile(dir / "real/page.html"), "old");
+    EXPECT_FALSE(fs::exists(dir / "real/new.html"));
+}
+
+// In a shared output folder (sticky, writable by all) another user puts a link or a file of his
+// at a page's name, and the owner (root) rebuilds. A link is not written through, dangling or
+// not: the page is refused as one that cannot be written (exit 1) and the link stays. A plain
+// file of his with the set-user-ID bit is replaced by a page of the builder's own with the
+// usual mode.
+TEST(OutputSafety, WhatAnotherUserPutsAtAPageNameIsNotTrusted) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to plant files as another user";
+    struct Case {
+        const char* name;  // in out/
+        int mode;
+        const char* plant;  // shell command run as the other user in dir; VICTIM is a root file
+    } cases[] = {
+        {"index.html", 0, "ln -s \"$VICTIM\" out/index.html"},
+        {"index.css", 0, "ln -s \"$VICTIM.new\" out/index.css"},
+        {"index-2.html", 2, "ln -s \"$VICTIM\" out/index-2.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string project = WriteProject(
+            dir, "[TABLE]\nMODE=" + std::to_string(c.mode) + "\n[CSS]\nEXTERN=Y\n");
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+        WriteFile(dir / "victim/config", "secret");
+        ASSERT_EQ(chmod((dir / "victim/config").c_str(), 0600), 0);
+        const std::string plant = "cd " + ShellQuote(dir.path()) +
+                                  " && VICTIM=" + ShellQuote(dir / "victim/config") + " " +
+                                  *prefix + " sh -c " + ShellQuote(c.plant);
+        ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+        const std::string page = dir / ("out/" + std::string(c.name));
+        const fs::path linked = fs::read_symlink(page);
+
+        RunResult r = RunSilent(dir, project);
+        EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " + page)) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Permission denied")) << r.err;
+        EXPECT_EQ(ReadFile(dir / "victim/config"), "secret");
+        EXPECT_EQ(ModeOf(dir / "victim/config"), 0600u);
+        EXPECT_FALSE(fs::exists(dir / "victim/config.new"));
+        EXPECT_TRUE(fs::is_symlink(page));
+        EXPECT_EQ(fs::read_symlink(page), linked);
+    }
+    {
+        SCOPED_TRACE("set-user-ID file");
+        TempDir dir;
+        const std::string project = WriteProject(dir);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+        const std::string plant = "cd " + ShellQuote(dir.path()) + " && " + *prefix + " sh -c " +
+                                  ShellQuote("echo x > out/index.html && chmod 4777 out/index.html");
+        ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+        RunResult r = RunSilent(dir, project);
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat((dir / "out/index.html").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, getegid());
+        EXPECT_EQ(st.st_mode & 07777, NewFileMode());
+        EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"), "a.txt"));
     }
 }
 
