@@ -8,7 +8,7 @@
 
 #include "data/ProjectSettings.h"
 #include "index/ScanPool.h"
-#include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 
 CWork::CWork(const BuildInputs& inputs, IBuildObserver* observer)
     : m_inputs(inputs),
@@ -52,15 +52,24 @@ void CWork::BuildInMemoryIndex() {
 
 void CWork::BuildIndex() {
     // Two builds into one folder would mix their pages: a main page of one linking folder
-    // pages of the other. The lock is on the folder itself, so the user's folder gains no file.
+    // pages of the other. A folder that cannot be locked is not written at all; a missing one
+    // is found here, before a scan that could take minutes.
     const std::string outputFolder = OutputFolderPath(m_inputs.project);
     FolderLock outputLock(outputFolder);
     if (outputLock.busy()) {
         m_bOutputBusy = true;
         ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption);
+    } else if (const int err = outputLock.folderError()) {
+        ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") + ": " +
+                        outputFolder + ": " + std::strerror(err),
+                    kBuildErrorCaption);
+    } else if (const int err = outputLock.lockError()) {
+        ReportError(BuildMessageText(m_inputs, 1809, "cannot lock the output folder") + ": " +
+                        outputFolder + kFolderLockName + ": " + std::strerror(err),
+                    kBuildErrorCaption);
     }
     try {
-        if (!m_bOutputBusy) BuildInMemoryIndex();
+        if (outputLock.held()) BuildInMemoryIndex();
         m_writer.m_bCssWritten = false;
         m_writer.m_nThreads = m_nScanThreads;
         const int32_t mode = m_inputs.project.m_nMode;

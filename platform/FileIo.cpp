@@ -189,20 +189,6 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
-FolderLock::FolderLock(const std::string& folder) {
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    int result;
-    while ((result = flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    held_ = result == 0;
-    busy_ = result != 0 && errno == EWOULDBLOCK;
-}
-
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) close(fd_);  // closing lets go of the lock
-}
-
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
     // Links are followed one by one, rather than with realpath, so that a link to a file that
     // is not there yet leads to where that file is to be made, and so that each link is judged.

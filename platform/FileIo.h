@@ -63,28 +63,6 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out);
 /// nothing when there was no old file or it was another user's: the file stays this user's.
 void KeepOldAttributes(int fd, const ReplacedFile& old);
 
-/// An flock on a folder, held for as long as the object lives: the mark of a process that
-/// writes there. Adds no file to the folder.
-class FolderLock {
-public:
-    /// Tries to lock folder without waiting. A folder that cannot be opened or locked at all
-    /// (missing, or a file system without locks) is neither held nor busy.
-    explicit FolderLock(const std::string& folder);
-    ~FolderLock();  // lets go of the folder
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    /// True when this object holds the lock.
-    bool held() const { return held_; }
-    /// True when another holder has the folder locked.
-    bool busy() const { return busy_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-    bool busy_ = false;
-};
-
 /// Why a file could not be saved: the step that failed, the file and the system's error number.
 /// The window words it in the UI language; Text() is the English wording for logs and tests.
 struct FileError {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "TestUtil.h"
 #include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "ui/BuildProgress.h"
 
 namespace {
@@ -381,7 +383,7 @@ TEST_F(BuildProgressTest, VanishedSourceFolderEndsWithItsMessageAndOpensNothing)
 }
 
 TEST_F(BuildProgressTest, PageThatCannotBeOpenedIsShownOverTheDialog) {
-    g_appData.m_project.m_strOutputFolder = dir / "no/such/folder/";
+    std::filesystem::create_directories(MainPage());  // a folder where the page should be
     ui::BuildProgress progress(g_appData, view);
     progress.OnStart();
     ASSERT_TRUE(view.RunUntilEnded());
@@ -389,6 +391,33 @@ TEST_F(BuildProgressTest, PageThatCannotBeOpenedIsShownOverTheDialog) {
     EXPECT_NE(view.messages[0].first.find("Cannot open file"), std::string::npos);
     EXPECT_TRUE(view.opened.empty());
     EXPECT_EQ(view.endings, std::vector<bool>{true});
+}
+
+// A missing output folder is one message in the window's language that names the folder and
+// the reason, shown before the scan: the counters never move. The folder is not made.
+TEST_F(BuildProgressTest, MissingOutputFolderIsShownInTheUiLanguageBeforeTheScan) {
+    const std::string missing = dir / "no/such/folder/";
+    g_appData.m_project.m_strOutputFolder = missing;
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        FakeProgressView languageView;
+        g_appData.m_nLanguage = language;
+        LoadLanguageTable(language);
+        ui::BuildProgress progress(g_appData, languageView);
+        progress.OnInit();
+        progress.OnStart();
+        ASSERT_TRUE(languageView.RunUntilEnded());
+        ASSERT_EQ(languageView.messages.size(), 1u);
+        EXPECT_EQ(languageView.messages[0].first,
+                  LanguageTexts[1808] + ": " + missing + ": " + std::strerror(ENOENT));
+        EXPECT_EQ(languageView.texts[ui::kProgressTotalFolders], "0");
+        EXPECT_EQ(languageView.texts[ui::kProgressTotalFiles], "0");
+        EXPECT_TRUE(languageView.opened.empty());
+        EXPECT_EQ(languageView.endings, std::vector<bool>{true});
+    }
+    EXPECT_NE(LanguageTexts[1808], "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+    LoadLanguageAndReset();
 }
 
 // Another build writing the same output folder: a message in the window's language that names

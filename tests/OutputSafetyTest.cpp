@@ -3,17 +3,24 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "TestUtil.h"
 #include "app/Startup.h"
 #include "data/LanguageTexts.h"
 #include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
@@ -60,7 +67,7 @@ TEST(OutputSafety, SecondBuildIntoABusyOutputFolderStops) {
         EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
         EXPECT_TRUE(text::Contains(r.err, dir / "out/")) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_TRUE(fs::is_empty(dir / "out"));
+        EXPECT_TRUE(HoldsNoPage(dir / "out"));
     }
     RunResult r = RunSilent(dir, project);
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
@@ -96,7 +103,7 @@ TEST(OutputSafety, BusyOutputFolderInTheWindowIsAMessageInTheUiLanguage) {
         EXPECT_TRUE(work.m_bOutputBusy);
         EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);  // nothing was scanned
         EXPECT_EQ(observer.ended, 1);
-        EXPECT_TRUE(fs::is_empty(dir / "out"));
+        EXPECT_TRUE(HoldsNoPage(dir / "out"));
     }
     LoadLanguageAndReset();
 }
@@ -128,7 +135,7 @@ TEST(OutputSafety, ProjectThatIsNotARegularFileOfSaneSizeIsRefused) {
         EXPECT_TRUE(text::Contains(r.err, c.path)) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_TRUE(HoldsNoPage(dir / "out"));
     // The loader itself refuses them too, whoever calls it.
     int err = 0;
     std::string bytes;
@@ -181,7 +188,9 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
         }
         // Nothing was left beside the link.
         for (const auto& e : fs::directory_iterator(dir / "out"))
-            EXPECT_FALSE(e.path().filename().string().starts_with(".zelk-")) << e.path();
+            EXPECT_TRUE(IsFolderLockFile(e.path()) ||
+                        !e.path().filename().string().starts_with(".zelk-"))
+                << e.path();
     }
 }
 
@@ -396,5 +405,277 @@ TEST(OutputSafety, StaleTemporariesInEveryPageFolderOfTheTitleAreSwept) {
             EXPECT_EQ(ReadFile(dir / kept), "keep") << kept;
         EXPECT_TRUE(fs::exists(inUse));
         close(fd);
+    }
+}
+
+namespace {
+
+// Waits (at most 20 seconds) until another process holds an flock on path, as seen by a try of
+// our own; true when it does.
+bool WaitUntilLockedByAnother(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            close(fd);
+            if (busy) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A process of its own group running command through the shell; Stop ends the group.
+class Background {
+public:
+    explicit Background(const std::string& command) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Background() { Stop(); }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A child process running as kOtherUid that holds the lock of folder (FolderLock) until the
+// object ends. held() says whether it took it.
+class LockHolderAsOtherUser {
+public:
+    explicit LockHolderAsOtherUser(const std::string& folder) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const gid_t gid = kOtherUid;
+            char held = 0;
+            if (setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
+                setresuid(kOtherUid, kOtherUid, kOtherUid) == 0) {
+                FolderLock lock(folder);
+                held = lock.held() ? 1 : 0;
+                (void)!write(ready[1], &held, 1);
+                char byte;
+                (void)!read(release[0], &byte, 1);  // until the test lets go
+                _exit(0);
+            }
+            (void)!write(ready[1], &held, 1);
+            _exit(1);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char held = 0;
+        held_ = read(ready[0], &held, 1) == 1 && held == 1;
+        close(ready[0]);
+    }
+    ~LockHolderAsOtherUser() {
+        if (release_ >= 0) close(release_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace
+
+// Someone who may only read the output folder (a web folder, 0755) cannot stop the owner's
+// builds: his flock on the folder is no lock of the build's, and the build's lock file, mode
+// 0600, is one he cannot even open.
+TEST(OutputSafety, AReaderCannotHoldTheOutputFolderLock) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to lock the folder as another user";
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0755), 0);
+    ASSERT_EQ(RunSilent(dir, project).code, kExitBuilt);
+    const std::string lockFile = dir / ("out/" + std::string(kFolderLockName));
+    EXPECT_EQ(ModeOf(lockFile), 0600u);
+
+    Background reader(*prefix + " flock -s " + ShellQuote(dir / "out") + " sleep 60");
+    ASSERT_TRUE(WaitUntilLockedByAnother(dir / "out"));
+    const std::string tryLockFile = *prefix + " flock -n -s " + ShellQuote(lockFile) +
+                                    " true 2>/dev/null";
+    EXPECT_NE(std::system(tryLockFile.c_str()), 0);
+
+    WriteFile(dir / "src/c.txt", "c");
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"), "c.txt"));
+    reader.Stop();
+}
+
+// In a folder that the builder may write but not list (0733) the lock works as anywhere else:
+// while one build of the second user holds it, another of his stops with exit 3 and writes
+// nothing; once it is free, he builds there.
+TEST(OutputSafety, BuildsIntoAFolderThatCannotBeListedStillNeverMix) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to build as a user who may not list";
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(chown((dir / "out").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0733), 0);
+    {
+        LockHolderAsOtherUser otherBuild(dir / "out");
+        ASSERT_TRUE(otherBuild.held());
+        RunResult r = RunSilent(dir, project, *prefix);
+        EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, dir / "out/")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+    }
+    RunResult r = RunSilent(dir, project, *prefix);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"), "a.txt"));
+}
+
+// The lock file lets exactly those open it who may write the folder: the owner; the folder's
+// group where it may write; everyone where everyone may. What another user may have put at its
+// name is not used (a link, a pipe, a second name of someone's file) or is narrowed (a file
+// that others could open), and the folder is then not built into.
+TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
+    const bool root = geteuid() == 0;
+    struct ModeCase {
+        mode_t folder;
+        mode_t lock;
+    } modes[] = {{0755, 0600}, {0700, 0600}, {0775, 0660}, {01777, 0666}, {0733, 0666}};
+    for (const ModeCase& c : modes) {
+        SCOPED_TRACE(c.folder);
+        TempDir dir;
+        fs::create_directories(dir / "out");
+        // As root, the folder's group is the second user's, who is not root's group.
+        if (root) ASSERT_EQ(chown((dir / "out").c_str(), static_cast<uid_t>(-1), kOtherUid), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), c.folder), 0);
+        {
+            FolderLock lock(dir / "out");
+            EXPECT_TRUE(lock.held());
+        }
+        const std::string lockFile = dir / ("out/" + std::string(kFolderLockName));
+        EXPECT_EQ(ModeOf(lockFile), c.lock);
+        struct stat st {};
+        ASSERT_EQ(lstat(lockFile.c_str(), &st), 0);
+        if (root && (c.lock & 0060)) {
+            EXPECT_EQ(st.st_gid, kOtherUid);
+        }
+        // Made once, the file serves every later build.
+        FolderLock again(dir / "out");
+        EXPECT_TRUE(again.held());
+    }
+
+    TempDir dir;
+    WriteFile(dir / "victim/config", "secret");
+    ASSERT_EQ(chmod((dir / "victim/config").c_str(), 0644), 0);
+    struct PlantCase {
+        const char* what;
+        std::function<void(const std::string& lockFile)> plant;
+        int error;  // 0: held
+        mode_t mode;
+    } plants[] = {
+        {"link", [&](const std::string& f) { fs::create_symlink(dir / "victim/config", f); },
+         ELOOP, 0},
+        {"dangling link",
+         [&](const std::string& f) { fs::create_symlink(dir / "victim/made", f); }, ELOOP, 0},
+        {"pipe", [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, EINVAL,
+         0},
+        {"second name", [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); },
+         EMLINK, 0},
+        {"file others may open",
+         [&](const std::string& f) {
+             WriteFile(f, "");
+             ASSERT_EQ(chmod(f.c_str(), 0666), 0);
+         },
+         0, 0600},
+    };
+    for (const PlantCase& c : plants) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir / (std::string("out-") + c.what);
+        fs::create_directories(out);
+        const std::string lockFile = out + "/" + kFolderLockName;
+        c.plant(lockFile);
+        FolderLock lock(out);
+        EXPECT_EQ(lock.held(), c.error == 0);
+        EXPECT_FALSE(lock.busy());
+        EXPECT_EQ(lock.lockError(), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(ModeOf(lockFile), c.mode);
+        }
+        EXPECT_EQ(ReadFile(dir / "victim/config"), "secret");
+        EXPECT_EQ(ModeOf(dir / "victim/config"), 0644u);
+        EXPECT_FALSE(fs::exists(dir / "victim/made"));
+    }
+
+    // A build into such a folder stops before the scan with one line that names the lock file
+    // and the reason, and writes nothing.
+    const std::string project = WriteProject(dir);
+    fs::create_symlink(dir / "victim/config", dir / ("out/" + std::string(kFolderLockName)));
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+    EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + (dir / "out/") +
+                         kFolderLockName + ": " + std::strerror(ELOOP) + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+}
+
+// A build killed with kill -9 leaves its lock file, but no lock: the next build goes ahead.
+TEST(OutputSafety, AKilledBuildLeavesNoLockThatStopsTheNext) {
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FolderLock lock(dir / "out");
+        if (!lock.held()) _exit(1);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(kFolderLockName))));
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
+
+// The lock file is never listed, also when the output folder lies inside the source folder and
+// hidden files are listed.
+TEST(OutputSafety, TheLockFileIsNeverListed) {
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        WriteProject(dir);
+        WriteFile(dir / "src/.hidden.txt", "h");
+        fs::create_directories(dir / "src/site");
+        const std::string project = dir / "inside.zelk";
+        WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/site/") +
+                               "\n[SOURCE]\nSUBFOLDER=Y\nSYSTEM=Y\nFOLDER=" + (dir / "src/") +
+                               "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n");
+        for (int run = 0; run < 2; ++run) ASSERT_EQ(RunSilent(dir, project).code, kExitBuilt);
+        ASSERT_TRUE(fs::exists(dir / ("src/site/" + std::string(kFolderLockName))));
+        std::string pages;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "src/site"))
+            if (e.is_regular_file() && !IsFolderLockFile(e.path())) pages += ReadFile(e.path());
+        EXPECT_TRUE(text::Contains(pages, ".hidden.txt"));
+        EXPECT_FALSE(text::Contains(pages, kFolderLockName));
     }
 }
