@@ -163,10 +163,17 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
     return EEXIST;
 }
 
-size_t RemoveStaleTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return 0;
+size_t RemoveStaleTemporaries(int folderFd) {
+    // A descriptor of its own for the listing: the caller keeps folderFd.
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return 0;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return 0;
+    }
     const int dirFd = dirfd(dir);
+    const uid_t user = geteuid();
     size_t removed = 0;
     while (const dirent* entry = readdir(dir)) {
         if (!IsTemporaryName(entry->d_name)) continue;
@@ -176,8 +183,9 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
         struct stat opened {};
         struct stat named {};
         // A file whose lock can be taken belongs to no running writer: its writer was killed.
-        // It is removed only while the name still leads to the file that was checked.
-        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        // Only the user's own files are taken: in a shared folder a file of that form may be
+        // another user's. It is removed only while the name still leads to the file checked.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == user &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
@@ -187,6 +195,26 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
     }
     closedir(dir);
     return removed;
+}
+
+size_t RemoveStaleTemporaries(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const size_t removed = RemoveStaleTemporaries(fd);
+    close(fd);
+    return removed;
+}
+
+void RemoveTemporary(const std::string& tmpPath, const struct stat& made) {
+    struct stat named {};
+    if (lstat(tmpPath.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
+        named.st_ino == made.st_ino)
+        unlink(tmpPath.c_str());
+}
+
+void RemoveTemporary(int fd, const std::string& tmpPath) {
+    struct stat made {};
+    if (fstat(fd, &made) == 0) RemoveTemporary(tmpPath, made);
 }
 
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
@@ -277,22 +305,22 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
     KeepOldAttributes(fd, old);
 
     if (int err = WriteAll(fd, bytes); err != 0) {
+        RemoveTemporary(fd, tmp);
         close(fd);
-        unlink(tmp.c_str());
         return fail(FileError::Step::Write, err);
     }
     // The data must be on disk before the rename makes it the file, or a crash could leave an
     // empty file in place of the old one.
     if (fsync(fd) != 0) {
         int err = errno;
+        RemoveTemporary(fd, tmp);
         close(fd);
-        unlink(tmp.c_str());
         return fail(FileError::Step::Write, err);
     }
     // The file stays open, and so locked, until it has its final name.
     if (rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
-        unlink(tmp.c_str());
+        RemoveTemporary(fd, tmp);
         close(fd);
         return fail(FileError::Step::Replace, err);
     }

@@ -1,6 +1,7 @@
 // Whole-file reads and atomic whole-file writes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -36,10 +37,19 @@ int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tm
 /// form and stores it in *tmpPath. Returns 0, or the errno of the failure.
 int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
 
-/// Removes from folder the temporary files that a killed run left there: regular files named as
-/// TemporaryNameBeside names them that no process holds locked. Nothing else is touched; a
-/// folder that cannot be read is left as it is. Returns the number of files removed.
+/// Removes from the open folder folderFd the temporary files that a killed run left there:
+/// regular files of this user named as TemporaryNameBeside names them that no process holds
+/// locked. Every removal is relative to folderFd; nothing else is touched, and a folder that
+/// cannot be read is left as it is. Returns the number of files removed.
+size_t RemoveStaleTemporaries(int folderFd);
+/// RemoveStaleTemporaries for the folder at a path.
 size_t RemoveStaleTemporaries(const std::string& folder);
+
+/// Removes a temporary file that could not become its page, by its name tmpPath, but only while
+/// that name still leads to the file made (the one open as fd, or whose status is made): a name
+/// taken over by anything else is left alone.
+void RemoveTemporary(int fd, const std::string& tmpPath);
+void RemoveTemporary(const std::string& tmpPath, const struct stat& made);
 
 /// The file that a new version of a path replaces, and what the old one had.
 struct ReplacedFile {

@@ -204,6 +204,36 @@ TEST_F(BuildProgressTest, OutputInAFolderWithALineBreakIsRefused) {
     EXPECT_EQ(g_appData.m_strLastOutputFolder, "/last/");
 }
 
+// A chosen page whose name would not be one plain name in its folder ("." or "..", or a "/"
+// that a file dialog should never give) is refused with a message in the window's language.
+TEST_F(BuildProgressTest, OutputThatIsNoPlainPageNameIsRefused) {
+    const ui::FileDialogResult answers[] = {
+        {true, "/www/site/..", ".."},
+        {true, "/www/site/.", "."},
+        {true, "/www/site/x/y.html", "x/y.html"},
+    };
+    for (int language : {0, 1}) {
+        g_appData.m_nLanguage = language;
+        LoadLanguageTable(language);
+        for (const ui::FileDialogResult& answer : answers) {
+            SCOPED_TRACE(answer.name);
+            FakeProgressView languageView;
+            languageView.fileAnswers = {answer};
+            ui::BuildProgress progress(g_appData, languageView);
+            const CProjectSettings before = g_appData.m_project;
+            progress.OnSelectOutput();
+            ASSERT_EQ(languageView.messages.size(), 1u);
+            EXPECT_EQ(languageView.messages[0].first, LanguageTexts[1872]);
+            EXPECT_EQ(languageView.messages[0].second, LanguageTexts[1873]);
+            EXPECT_EQ(g_appData.m_project.m_strOutputFolder, before.m_strOutputFolder);
+            EXPECT_EQ(g_appData.m_project.m_strOutputTitle, before.m_strOutputTitle);
+            EXPECT_EQ(g_appData.m_project.m_strOutputExt, before.m_strOutputExt);
+        }
+    }
+    EXPECT_NE(LanguageTexts[1872], "");
+    LoadLanguageAndReset();
+}
+
 TEST_F(BuildProgressTest, StartWithoutOutputAsksAndStaysReadyWhenCancelled) {
     g_appData.m_project.m_strOutputExt = "";
     ui::BuildProgress progress(g_appData, view);

@@ -567,7 +567,9 @@ TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
         TempDir dir;
         fs::create_directories(dir / "out");
         // As root, the folder's group is the second user's, who is not root's group.
-        if (root) ASSERT_EQ(chown((dir / "out").c_str(), static_cast<uid_t>(-1), kOtherUid), 0);
+        if (root) {
+            ASSERT_EQ(chown((dir / "out").c_str(), static_cast<uid_t>(-1), kOtherUid), 0);
+        }
         ASSERT_EQ(chmod((dir / "out").c_str(), c.folder), 0);
         {
             FolderLock lock(dir / "out");
@@ -678,4 +680,114 @@ TEST(OutputSafety, TheLockFileIsNeverListed) {
         EXPECT_TRUE(text::Contains(pages, ".hidden.txt"));
         EXPECT_FALSE(text::Contains(pages, kFolderLockName));
     }
+}
+
+// The page name is one plain name: a title or extension with a "/" or a NUL, or a name that is
+// "." or "..", would write pages, page folders and the style sheet beside or above the output
+// folder and sweep temporaries there. It is refused with exit 2 and one line before anything is
+// scanned, and nothing outside the output folder is written or removed; the build job itself
+// refuses it too (the window's build).
+TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
+    struct Case {
+        std::string title, ext;
+        bool plain;
+    } names[] = {
+        {"index", ".html", true},      {"..index", ".html", true}, {".", ".html", true},
+        {"../escaped", ".html", false}, {"../../x", ".html", false}, {"index", "/../x", false},
+        {"a/b", ".html", false},        {".", ".", false},          {"..", "", false},
+        {".", "", false},               {std::string("a\0b", 3), ".html", false},
+        {"index", std::string(".h\0", 3), false},
+    };
+    for (const Case& c : names)
+        EXPECT_EQ(IsPlainPageName(c.title, c.ext), c.plain) << c.title << " " << c.ext;
+
+    for (const Case& c : names) {
+        if (c.plain || c.title.find('\0') != std::string::npos ||
+            c.ext.find('\0') != std::string::npos || c.ext.empty())
+            continue;
+        for (int mode : {0, 3}) {
+            SCOPED_TRACE(c.title + " " + c.ext + " mode " + std::to_string(mode));
+            TempDir dir;
+            WriteProject(dir);
+            const std::string out = dir / "deep/er/out/";
+            fs::create_directories(out);
+            WriteFile(out + ".zelk-Abc123", "a stale temporary of its own");
+            // A file of the same form outside the output folder, where "../" would lead.
+            for (const char* outside : {"deep/er/.zelk-abcdef", "deep/.zelk-abcdef"})
+                WriteFile(dir / outside, "keep");
+            const std::string project = dir / "bad.zelk";
+            WriteFile(project, "[OUTPUT]\nTITLE=" + c.title + "\nEXT=" + c.ext +
+                                   "\nFOLDER=" + out + "\n[SOURCE]\nSUBFOLDER=Y\nFOLDER=" +
+                                   (dir / "src/") + "\n[CSS]\nEXTERN=Y\n[TABLE]\nMODE=" +
+                                   std::to_string(mode) + "\n");
+            // Everything but the program's own runtime and data folders and its error file.
+            auto tree = [&] {
+                std::vector<std::string> paths;
+                for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+                    const std::string path = e.path().string();
+                    if (!path.starts_with(dir / "run") && !path.starts_with(dir / "docs") &&
+                        path != dir / "stderr.txt")
+                        paths.push_back(path);
+                }
+                std::sort(paths.begin(), paths.end());
+                return paths;
+            };
+            const std::vector<std::string> before = tree();
+            RunResult r = RunSilent(dir, project);
+            EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
+            EXPECT_EQ(r.err, "zelkgen: OUTPUT/TITLE and OUTPUT/EXT must make one plain file "
+                             "name (no \"/\", no NUL, not \".\" or \"..\"): " +
+                                 project + "\n");
+            EXPECT_EQ(tree(), before);
+            for (const char* outside : {"deep/er/.zelk-abcdef", "deep/.zelk-abcdef"})
+                EXPECT_EQ(ReadFile(dir / outside), "keep") << outside;
+        }
+    }
+
+    // The build job refuses it before the scan, in the window's language.
+    TempDir dir;
+    WriteProject(dir);
+    LoadLanguageAndReset(1);
+    g_appData.m_bSilent = false;
+    g_appData.m_project.m_strSourceFolder = dir / "src/";
+    g_appData.m_project.m_strOutputFolder = dir / "out/";
+    g_appData.m_project.m_strOutputTitle = "../escaped";
+    g_appData.m_project.m_strOutputExt = ".html";
+    RecordingObserver observer;
+    CWork work(BuildInputsOf(g_appData), &observer);
+    work.BuildIndex();
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors[0].message, LanguageTexts[1872] + "\n../escaped.html");
+    EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);
+    EXPECT_FALSE(fs::exists(dir / "escaped.html"));
+    EXPECT_TRUE(HoldsNoPage(dir / "out"));
+    LoadLanguageAndReset();
+}
+
+// The sweep of stale temporaries takes only the user's own: a file of that form that another
+// user put into a shared output folder stays. Giving a file to another user needs root.
+TEST(OutputSafety, TheSweepTakesOnlyTheUsersOwnTemporaries) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+    WriteFile(dir / "out/.zelk-Own123", "stale");
+    WriteFile(dir / "out/.zelk-His123", "his");
+    ASSERT_EQ(lchown((dir / "out/.zelk-His123").c_str(), kOtherUid, kOtherUid), 0);
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out/.zelk-Own123"));
+    EXPECT_EQ(ReadFile(dir / "out/.zelk-His123"), "his");
+}
+
+// A folder of page folders that is a link leads out of the output folder: the sweep does not
+// follow it.
+TEST(OutputSafety, TheSweepDoesNotFollowALinkedPageFolder) {
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    WriteFile(dir / "elsewhere/0/.zelk-Old123", "keep");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "out/index--");
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_EQ(ReadFile(dir / "elsewhere/0/.zelk-Old123"), "keep");
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -26,21 +27,32 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // Removes what killed builds left: the temporaries beside the main page and in every numbered
 // page folder of this title, also those that this build will not write (a build of a bigger
-// tree, or in mode 3 before). A page folder that is a link leads out of the output folder and
-// is not entered.
+// tree, or in mode 3 before). Every step goes from the output folder's descriptor by one plain
+// name, and no link is followed, so that nothing outside the output folder is reached.
 void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
-    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath(p)));
-    const std::string pageFolders = LargeVolumeFolder(p);
-    DIR* dir = opendir(pageFolders.c_str());
-    if (!dir) return;
+    if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return;
+    const std::string folder = OutputFolderPath(p);
+    const int outputFd =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (outputFd < 0) return;
+    RemoveStaleTemporaries(outputFd);
+    constexpr int kSubfolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int pageFoldersFd = openat(outputFd, (p.m_strOutputTitle + "--").c_str(), kSubfolder);
+    close(outputFd);
+    if (pageFoldersFd < 0) return;
+    DIR* dir = fdopendir(pageFoldersFd);
+    if (!dir) {
+        close(pageFoldersFd);
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
-        struct stat st {};
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode))
-            RemoveStaleTemporaries(pageFolders + "/" + entry->d_name);
+        const int pageFolderFd = openat(dirfd(dir), entry->d_name, kSubfolder);
+        if (pageFolderFd < 0) continue;
+        RemoveStaleTemporaries(pageFolderFd);
+        close(pageFolderFd);
     }
     closedir(dir);
 }
