@@ -189,48 +189,41 @@ TEST_F(BuildProgressTest, SelectOutputSetsTheOutputWithoutMarkingTheProject) {
     EXPECT_EQ(p.m_strOutputTitle, "start");
 }
 
-TEST_F(BuildProgressTest, OutputInAFolderWithALineBreakIsRefused) {
-    // The folder is stored on one line of the project file; its name could not come back.
-    g_appData.m_strLastOutputFolder = "/last/";
-    view.fileAnswers = {{true, "/www/a\nb/start.htm", "start.htm"}};
-    ui::BuildProgress progress(g_appData, view);
-    const CProjectSettings before = g_appData.m_project;
-    progress.OnSelectOutput();
-    ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].first, LanguageTexts[1870]);
-    EXPECT_EQ(view.messages[0].second, LanguageTexts[1871]);
-    EXPECT_EQ(g_appData.m_project.m_strOutputFolder, before.m_strOutputFolder);
-    EXPECT_EQ(g_appData.m_project.m_strOutputTitle, before.m_strOutputTitle);
-    EXPECT_EQ(g_appData.m_strLastOutputFolder, "/last/");
-}
-
-// A chosen page whose name would not be one plain name in its folder ("." or "..", or a "/"
-// that a file dialog should never give) is refused with a message in the window's language.
-TEST_F(BuildProgressTest, OutputThatIsNoPlainPageNameIsRefused) {
-    const ui::FileDialogResult answers[] = {
-        {true, "/www/site/..", ".."},
-        {true, "/www/site/.", "."},
-        {true, "/www/site/x/y.html", "x/y.html"},
+// A chosen page that the settings cannot take is refused with a message in the window's
+// language, and nothing changes: a folder with a line break (stored on one line of the project
+// file, its name could not come back), or a name that is not one plain name in its folder ("."
+// or "..", or a "/" that a file dialog should never give).
+TEST_F(BuildProgressTest, OutputThatTheSettingsCannotTakeIsRefused) {
+    struct Case {
+        ui::FileDialogResult answer;
+        int text;  // the message; its caption is the next text
+    } cases[] = {
+        {{true, "/www/a\nb/start.htm", "start.htm"}, 1870},
+        {{true, "/www/site/..", ".."}, 1872},
+        {{true, "/www/site/.", "."}, 1872},
+        {{true, "/www/site/x/y.html", "x/y.html"}, 1872},
     };
+    g_appData.m_strLastOutputFolder = "/last/";
     for (int language : {0, 1}) {
         g_appData.m_nLanguage = language;
         LoadLanguageTable(language);
-        for (const ui::FileDialogResult& answer : answers) {
-            SCOPED_TRACE(answer.name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.answer.path);
             FakeProgressView languageView;
-            languageView.fileAnswers = {answer};
+            languageView.fileAnswers = {c.answer};
             ui::BuildProgress progress(g_appData, languageView);
             const CProjectSettings before = g_appData.m_project;
             progress.OnSelectOutput();
             ASSERT_EQ(languageView.messages.size(), 1u);
-            EXPECT_EQ(languageView.messages[0].first, LanguageTexts[1872]);
-            EXPECT_EQ(languageView.messages[0].second, LanguageTexts[1873]);
+            EXPECT_NE(LanguageTexts[c.text], "");
+            EXPECT_EQ(languageView.messages[0].first, LanguageTexts[c.text]);
+            EXPECT_EQ(languageView.messages[0].second, LanguageTexts[c.text + 1]);
             EXPECT_EQ(g_appData.m_project.m_strOutputFolder, before.m_strOutputFolder);
             EXPECT_EQ(g_appData.m_project.m_strOutputTitle, before.m_strOutputTitle);
             EXPECT_EQ(g_appData.m_project.m_strOutputExt, before.m_strOutputExt);
+            EXPECT_EQ(g_appData.m_strLastOutputFolder, "/last/");
         }
     }
-    EXPECT_NE(LanguageTexts[1872], "");
     LoadLanguageAndReset();
 }
 
