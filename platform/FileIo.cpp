@@ -217,6 +217,14 @@ void RemoveTemporary(int fd, const std::string& tmpPath) {
     if (fstat(fd, &made) == 0) RemoveTemporary(tmpPath, made);
 }
 
+bool MayFollowLink(const std::string& path, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    const std::string folder = FolderPartOf(path);
+    struct stat holder {};
+    return stat(folder.empty() ? "." : folder.c_str(), &holder) == 0 &&
+           holder.st_uid == link.st_uid;
+}
+
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
     // Links are followed one by one, rather than with realpath, so that a link to a file that
     // is not there yet leads to where that file is to be made, and so that each link is judged.
@@ -229,16 +237,9 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out) {
         }
         if (!S_ISLNK(st.st_mode)) break;
         if (depth == 40) return ELOOP;
-        // A link is trusted as the kernel trusts one in a sticky folder: when it is the user's
-        // own or the folder owner's. Any other link may have been put there by another user, to
-        // have this one write where that one may not; it is refused like a protected page.
-        if (st.st_uid != geteuid()) {
-            const std::string folder = FolderPartOf(target);
-            struct stat holder {};
-            if (stat(folder.empty() ? "." : folder.c_str(), &holder) != 0 ||
-                holder.st_uid != st.st_uid)
-                return EACCES;
-        }
+        // Any other link may have been put there by another user, to have this one write where
+        // that one may not; it is refused like a protected page.
+        if (!MayFollowLink(target, st)) return EACCES;
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t n = readlink(target.c_str(), link.data(), link.size());
         if (n < 0) return errno;

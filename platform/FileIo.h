@@ -60,6 +60,11 @@ struct ReplacedFile {
     gid_t gid = 0;
 };
 
+/// True when the link at path, whose own status (lstat) is link, may be followed: as the kernel
+/// follows links in sticky folders, when it belongs to this user or to the owner of the folder
+/// that holds it.
+bool MayFollowLink(const std::string& path, const struct stat& link);
+
 /// The one rule for replacing a file with a new version (pages, style sheets, INI files):
 /// fills *out for path, following links, so that a link stays and the file it names gets the
 /// new version. A link is followed only when it belongs to this user or to the owner of the

@@ -791,3 +791,32 @@ TEST(OutputSafety, TheSweepDoesNotFollowALinkedPageFolder) {
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
     EXPECT_EQ(ReadFile(dir / "elsewhere/0/.zelk-Old123"), "keep");
 }
+
+// In mode 3 the pages lie in page folders below the output folder. In a shared output folder
+// another user may put a link of his at the page folder's name, or make the page folder himself
+// and put a link into it: the root build writes no page through either (exit 1), and nothing
+// appears where the links lead.
+TEST(OutputSafety, PageFoldersThatAnotherUserMadeOrLinkedAreNotWrittenInto) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to plant folders as another user";
+    for (const char* plant : {"ln -s \"$VICTIM\" out/index--",
+                              "mkdir out/index-- && ln -s \"$VICTIM\" out/index--/0"}) {
+        SCOPED_TRACE(plant);
+        TempDir dir;
+        const std::string project = WriteProject(dir, "[TABLE]\nMODE=3\n");
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+        fs::create_directories(dir / "victim");
+        const std::string command = "cd " + ShellQuote(dir.path()) +
+                                    " && VICTIM=" + ShellQuote(dir / "victim") + " " + *prefix +
+                                    " sh -c " + ShellQuote(plant);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        RunResult r = RunSilent(dir, project);
+        EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " +
+                                              (dir / "out/index--")))
+            << r.err;
+        EXPECT_TRUE(fs::is_empty(dir / "victim"));
+    }
+}

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "data/ProjectSettings.h"
@@ -55,6 +57,20 @@ void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
         close(pageFolderFd);
     }
     closedir(dir);
+}
+
+// True when folder, a page folder of mode 3, leads only where the pages may go: it is no link
+// that another user may have put there, and it belongs to this user or to the output folder's
+// owner, so that nobody else can have put links into it. A folder that is missing or no folder
+// passes: its pages fail to open.
+bool IsPageFolderToWriteInto(const std::string& folder, uid_t outputOwner) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) return true;
+    if (S_ISLNK(st.st_mode)) {
+        if (!MayFollowLink(folder, st)) return false;
+        if (stat(folder.c_str(), &st) != 0) return true;
+    }
+    return !S_ISDIR(st.st_mode) || st.st_uid == geteuid() || st.st_uid == outputOwner;
 }
 
 }  // namespace
@@ -202,12 +218,22 @@ void PageWriter::CreateLargeVolumeFolders() {
     // Ids count up from 1 without gaps, so the largest is the number of folders.
     const uint64_t largest = m_index.NextFolderId() - 1;
     if (largest <= 1) return;
+    const std::string outputFolder = OutputFolderPath(m_inputs.project);
+    struct stat output {};
+    const uid_t outputOwner =
+        stat(outputFolder.empty() ? "." : outputFolder.c_str(), &output) == 0 ? output.st_uid
+                                                                               : geteuid();
+    // Failures to create show up later as pages that cannot be opened. A folder that leads
+    // elsewhere is refused like a page that may not be written.
     const std::string pageFolder = LargeVolumeFolder(m_inputs.project);
-    // Failures show up later as pages that cannot be opened.
-    mkdir(pageFolder.c_str(), 0777);
-    for (uint64_t k = 0; k <= largest / 1000; ++k) {
-        const std::string folder = pageFolder + "/" + std::to_string(k);
+    for (int64_t k = -1; k <= static_cast<int64_t>(largest / 1000); ++k) {
+        const std::string folder = k < 0 ? pageFolder : pageFolder + "/" + std::to_string(k);
         mkdir(folder.c_str(), 0777);
+        if (!IsPageFolderToWriteInto(folder, outputOwner)) {
+            ReportError("Error: Cannot open file for writing ...\n" + folder, "_wfopen_s",
+                        std::strerror(EACCES));
+            return;
+        }
     }
 }
 
