@@ -110,6 +110,14 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
         }
     }
 
+    // The page's name must not lead out of the output folder (see IsPlainPageName).
+    if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) {
+        err << "zelkgen: OUTPUT/TITLE and OUTPUT/EXT must make one plain file name (no \"/\", "
+               "no NUL, not \".\" or \"..\"): "
+            << projectPath << "\n";
+        return kExitNothingToBuild;
+    }
+
     // The build writes pages for the four output modes only; any other mode would scan the
     // tree and end without a page, as if the index had been built.
     if (p.m_nMode < 0 || p.m_nMode > 3) {

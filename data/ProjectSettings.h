@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Settings of the open project. Every string setting holds a short code or CSS/HTML text that
@@ -104,6 +105,19 @@ inline std::string MainPagePath(const CProjectSettings& p) {
 /// True when OUTPUT/FOLDER, OUTPUT/TITLE and OUTPUT/EXT are all set: a build knows its main page.
 inline bool HasOutputSettings(const CProjectSettings& p) {
     return !p.m_strOutputFolder.empty() && !p.m_strOutputTitle.empty() && !p.m_strOutputExt.empty();
+}
+
+/// True when a page title (OUTPUT/TITLE) and extension (OUTPUT/EXT) make one plain file name:
+/// neither holds a "/" or a NUL, and together they are not "." or "..". The names of the
+/// folder pages, the style sheet and the page folder (title + "--") are then plain names too.
+inline bool IsPlainPageName(std::string_view title, std::string_view ext) {
+    for (std::string_view part : {title, ext})
+        if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+            return false;
+    const size_t size = title.size() + ext.size();
+    const bool onlyDots = title.find_first_not_of('.') == std::string_view::npos &&
+                          ext.find_first_not_of('.') == std::string_view::npos;
+    return !(onlyDots && (size == 1 || size == 2));
 }
 
 /// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an

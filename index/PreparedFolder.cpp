@@ -7,6 +7,7 @@
 #include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
 #include "index/HtmlTitle.h"
+#include "platform/FolderLock.h"
 #include "platform/NaturalCompare.h"
 #include "platform/Text.h"
 
@@ -117,6 +118,8 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         }
         const dirlist::DirEntry& e = entries[i];
         const std::string_view name = e.name.view();
+        // The lock file of an output folder inside the tree is the build's, not the user's.
+        if (name == kFolderLockName && e.kind != dirlist::EntryKind::Folder) continue;
         const bool hiddenOrSystem = name[0] == '.' || e.kind == dirlist::EntryKind::System;
         lowerPath.resize(lowerBase.size());
         lowerPath += name;

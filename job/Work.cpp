@@ -8,7 +8,7 @@
 
 #include "data/ProjectSettings.h"
 #include "index/ScanPool.h"
-#include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 
 CWork::CWork(const BuildInputs& inputs, IBuildObserver* observer)
     : m_inputs(inputs),
@@ -52,15 +52,30 @@ void CWork::BuildInMemoryIndex() {
 
 void CWork::BuildIndex() {
     // Two builds into one folder would mix their pages: a main page of one linking folder
-    // pages of the other. The lock is on the folder itself, so the user's folder gains no file.
-    const std::string outputFolder = OutputFolderPath(m_inputs.project);
+    // pages of the other. A folder that cannot be locked is not written at all; a missing one
+    // is found here, before a scan that could take minutes.
+    const CProjectSettings& p = m_inputs.project;
+    const std::string outputFolder = OutputFolderPath(p);
     FolderLock outputLock(outputFolder);
-    if (outputLock.busy()) {
+    // A title or extension that is no plain name would write and remove outside the folder.
+    if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) {
+        ReportError(BuildMessageText(m_inputs, 1872, "the page name is not one plain file name") +
+                        "\n" + p.m_strOutputTitle + p.m_strOutputExt,
+                    kBuildErrorCaption);
+    } else if (outputLock.busy()) {
         m_bOutputBusy = true;
         ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption);
+    } else if (const int err = outputLock.folderError()) {
+        ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") + ": " +
+                        outputFolder + ": " + std::strerror(err),
+                    kBuildErrorCaption);
+    } else if (const int err = outputLock.lockError()) {
+        ReportError(BuildMessageText(m_inputs, 1809, "cannot lock the output folder") + ": " +
+                        outputFolder + kFolderLockName + ": " + std::strerror(err),
+                    kBuildErrorCaption);
     }
     try {
-        if (!m_bOutputBusy) BuildInMemoryIndex();
+        if (outputLock.held() && !m_bFailed) BuildInMemoryIndex();
         m_writer.m_bCssWritten = false;
         m_writer.m_nThreads = m_nScanThreads;
         const int32_t mode = m_inputs.project.m_nMode;

@@ -39,8 +39,10 @@ public:
     /// Runs one whole build on the calling thread: scan, totals, sorts, pages, freeing; then,
     /// unless silent, tells the observer that the build has ended. A source folder that
     /// cannot be listed is reported through ReportError and nothing is written. The output
-    /// folder is locked throughout; when another build holds it, that is reported (language
-    /// text 1850 and the folder), m_bOutputBusy is set and nothing is scanned or written.
+    /// folder is locked throughout (FolderLock); when another build holds it, that is reported
+    /// (language text 1850 and the folder), m_bOutputBusy is set and nothing is scanned or
+    /// written. An output folder that cannot be opened (text 1808) or locked (text 1809) is
+    /// reported with the reason before anything is scanned, and nothing is written.
     void BuildIndex();
 
     /// The part of the build before the page writer: root record, scan loop (until every

@@ -163,10 +163,17 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
     return EEXIST;
 }
 
-size_t RemoveStaleTemporaries(const std::string& folder) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return 0;
+size_t RemoveStaleTemporaries(int folderFd) {
+    // A descriptor of its own for the listing: the caller keeps folderFd.
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return 0;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return 0;
+    }
     const int dirFd = dirfd(dir);
+    const uid_t user = geteuid();
     size_t removed = 0;
     while (const dirent* entry = readdir(dir)) {
         if (!IsTemporaryName(entry->d_name)) continue;
@@ -176,8 +183,9 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
         struct stat opened {};
         struct stat named {};
         // A file whose lock can be taken belongs to no running writer: its writer was killed.
-        // It is removed only while the name still leads to the file that was checked.
-        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        // Only the user's own files are taken: in a shared folder a file of that form may be
+        // another user's. It is removed only while the name still leads to the file checked.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == user &&
             flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
@@ -189,23 +197,37 @@ size_t RemoveStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
-FolderLock::FolderLock(const std::string& folder) {
-    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    int result;
-    while ((result = flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    held_ = result == 0;
-    busy_ = result != 0 && errno == EWOULDBLOCK;
+size_t RemoveStaleTemporaries(const std::string& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const size_t removed = RemoveStaleTemporaries(fd);
+    close(fd);
+    return removed;
 }
 
-FolderLock::~FolderLock() {
-    if (fd_ >= 0) close(fd_);  // closing lets go of the lock
+void RemoveTemporary(const std::string& tmpPath, const struct stat& made) {
+    struct stat named {};
+    if (lstat(tmpPath.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
+        named.st_ino == made.st_ino)
+        unlink(tmpPath.c_str());
+}
+
+void RemoveTemporary(int fd, const std::string& tmpPath) {
+    struct stat made {};
+    if (fstat(fd, &made) == 0) RemoveTemporary(tmpPath, made);
+}
+
+bool MayFollowLink(const std::string& path, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    const std::string folder = FolderPartOf(path);
+    struct stat holder {};
+    return stat(folder.empty() ? "." : folder.c_str(), &holder) == 0 &&
+           holder.st_uid == link.st_uid;
 }
 
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
     // Links are followed one by one, rather than with realpath, so that a link to a file that
-    // is not there yet leads to where that file is to be made.
+    // is not there yet leads to where that file is to be made, and so that each link is judged.
     std::string target = path;
     struct stat st {};
     for (int depth = 0;; ++depth) {
@@ -215,6 +237,9 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out) {
         }
         if (!S_ISLNK(st.st_mode)) break;
         if (depth == 40) return ELOOP;
+        // Any other link may have been put there by another user, to have this one write where
+        // that one may not; it is refused like a protected page.
+        if (!MayFollowLink(target, st)) return EACCES;
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t n = readlink(target.c_str(), link.data(), link.size());
         if (n < 0) return errno;
@@ -233,12 +258,13 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out) {
 }
 
 void KeepOldAttributes(int fd, const ReplacedFile& old) {
-    if (!old.exists) return;
-    // Owner first: a change of owner clears the set-id bits that the mode then restores. Only
-    // root may give a file away; anyone may choose among his own groups.
-    if (fchown(fd, geteuid() == 0 ? old.uid : static_cast<uid_t>(-1), old.gid) != 0)
-        (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
-    fchmod(fd, old.mode);
+    // What another user left at the name hands nothing on: the new file is the user's own with
+    // the usual permissions. The set-id and sticky bits are never carried over, so that a page
+    // never becomes a program that runs with its owner's rights.
+    if (!old.exists || old.uid != geteuid()) return;
+    // The group first: a change of group may clear set-id bits, which are not wanted anyway.
+    (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
+    fchmod(fd, old.mode & 0777);
 }
 
 std::string FileError::Text() const {
@@ -280,22 +306,22 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
     KeepOldAttributes(fd, old);
 
     if (int err = WriteAll(fd, bytes); err != 0) {
+        RemoveTemporary(fd, tmp);
         close(fd);
-        unlink(tmp.c_str());
         return fail(FileError::Step::Write, err);
     }
     // The data must be on disk before the rename makes it the file, or a crash could leave an
     // empty file in place of the old one.
     if (fsync(fd) != 0) {
         int err = errno;
+        RemoveTemporary(fd, tmp);
         close(fd);
-        unlink(tmp.c_str());
         return fail(FileError::Step::Write, err);
     }
     // The file stays open, and so locked, until it has its final name.
     if (rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
-        unlink(tmp.c_str());
+        RemoveTemporary(fd, tmp);
         close(fd);
         return fail(FileError::Step::Replace, err);
     }

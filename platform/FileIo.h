@@ -1,6 +1,7 @@
 // Whole-file reads and atomic whole-file writes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -36,10 +37,19 @@ int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tm
 /// form and stores it in *tmpPath. Returns 0, or the errno of the failure.
 int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
 
-/// Removes from folder the temporary files that a killed run left there: regular files named as
-/// TemporaryNameBeside names them that no process holds locked. Nothing else is touched; a
-/// folder that cannot be read is left as it is. Returns the number of files removed.
+/// Removes from the open folder folderFd the temporary files that a killed run left there:
+/// regular files of this user named as TemporaryNameBeside names them that no process holds
+/// locked. Every removal is relative to folderFd; nothing else is touched, and a folder that
+/// cannot be read is left as it is. Returns the number of files removed.
+size_t RemoveStaleTemporaries(int folderFd);
+/// RemoveStaleTemporaries for the folder at a path.
 size_t RemoveStaleTemporaries(const std::string& folder);
+
+/// Removes a temporary file that could not become its page, by its name tmpPath, but only while
+/// that name still leads to the file made (the one open as fd, or whose status is made): a name
+/// taken over by anything else is left alone.
+void RemoveTemporary(int fd, const std::string& tmpPath);
+void RemoveTemporary(const std::string& tmpPath, const struct stat& made);
 
 /// The file that a new version of a path replaces, and what the old one had.
 struct ReplacedFile {
@@ -50,37 +60,23 @@ struct ReplacedFile {
     gid_t gid = 0;
 };
 
+/// True when the link at path, whose own status (lstat) is link, may be followed: as the kernel
+/// follows links in sticky folders, when it belongs to this user or to the owner of the folder
+/// that holds it.
+bool MayFollowLink(const std::string& path, const struct stat& link);
+
 /// The one rule for replacing a file with a new version (pages, style sheets, INI files):
 /// fills *out for path, following links, so that a link stays and the file it names gets the
-/// new version. Returns 0, or the errno why it must not be replaced: EISDIR for a folder,
-/// EACCES (or EROFS) for an old file this user may not write, ELOOP for a circle of links.
+/// new version. A link is followed only when it belongs to this user or to the owner of the
+/// folder that holds it (as the kernel follows links in sticky folders). Returns 0, or the
+/// errno why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file
+/// this user may not write or a link of another user, ELOOP for a circle of links.
 int PrepareReplacement(const std::string& path, ReplacedFile* out);
 
-/// Gives the new file fd what the old one had: its permission bits, and its group (and, for
-/// root, its owner) where the system allows. Does nothing when there was no old file.
+/// Gives the new file fd the permission bits (without set-id and sticky bits) and the group
+/// (where the system allows) of the old one, when the old one belongs to this user. Does
+/// nothing when there was no old file or it was another user's: the file stays this user's.
 void KeepOldAttributes(int fd, const ReplacedFile& old);
-
-/// An flock on a folder, held for as long as the object lives: the mark of a process that
-/// writes there. Adds no file to the folder.
-class FolderLock {
-public:
-    /// Tries to lock folder without waiting. A folder that cannot be opened or locked at all
-    /// (missing, or a file system without locks) is neither held nor busy.
-    explicit FolderLock(const std::string& folder);
-    ~FolderLock();  // lets go of the folder
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    /// True when this object holds the lock.
-    bool held() const { return held_; }
-    /// True when another holder has the folder locked.
-    bool busy() const { return busy_; }
-
-private:
-    int fd_ = -1;
-    bool held_ = false;
-    bool busy_ = false;
-};
 
 /// Why a file could not be saved: the step that failed, the file and the system's error number.
 /// The window words it in the UI language; Text() is the English wording for logs and tests.

@@ -37,7 +37,7 @@ std::string ListError(const std::string& path, int error, bool silent = true) {
 std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
+        if (e.is_regular_file() && !IsFolderLockFile(e.path()))
             out.push_back(std::filesystem::relative(e.path(), folder).string());
     std::sort(out.begin(), out.end());
     return out;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "TestUtil.h"
 #include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "ui/BuildProgress.h"
 
 namespace {
@@ -187,19 +189,42 @@ TEST_F(BuildProgressTest, SelectOutputSetsTheOutputWithoutMarkingTheProject) {
     EXPECT_EQ(p.m_strOutputTitle, "start");
 }
 
-TEST_F(BuildProgressTest, OutputInAFolderWithALineBreakIsRefused) {
-    // The folder is stored on one line of the project file; its name could not come back.
+// A chosen page that the settings cannot take is refused with a message in the window's
+// language, and nothing changes: a folder with a line break (stored on one line of the project
+// file, its name could not come back), or a name that is not one plain name in its folder ("."
+// or "..", or a "/" that a file dialog should never give).
+TEST_F(BuildProgressTest, OutputThatTheSettingsCannotTakeIsRefused) {
+    struct Case {
+        ui::FileDialogResult answer;
+        int text;  // the message; its caption is the next text
+    } cases[] = {
+        {{true, "/www/a\nb/start.htm", "start.htm"}, 1870},
+        {{true, "/www/site/..", ".."}, 1872},
+        {{true, "/www/site/.", "."}, 1872},
+        {{true, "/www/site/x/y.html", "x/y.html"}, 1872},
+    };
     g_appData.m_strLastOutputFolder = "/last/";
-    view.fileAnswers = {{true, "/www/a\nb/start.htm", "start.htm"}};
-    ui::BuildProgress progress(g_appData, view);
-    const CProjectSettings before = g_appData.m_project;
-    progress.OnSelectOutput();
-    ASSERT_EQ(view.messages.size(), 1u);
-    EXPECT_EQ(view.messages[0].first, LanguageTexts[1870]);
-    EXPECT_EQ(view.messages[0].second, LanguageTexts[1871]);
-    EXPECT_EQ(g_appData.m_project.m_strOutputFolder, before.m_strOutputFolder);
-    EXPECT_EQ(g_appData.m_project.m_strOutputTitle, before.m_strOutputTitle);
-    EXPECT_EQ(g_appData.m_strLastOutputFolder, "/last/");
+    for (int language : {0, 1}) {
+        g_appData.m_nLanguage = language;
+        LoadLanguageTable(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.answer.path);
+            FakeProgressView languageView;
+            languageView.fileAnswers = {c.answer};
+            ui::BuildProgress progress(g_appData, languageView);
+            const CProjectSettings before = g_appData.m_project;
+            progress.OnSelectOutput();
+            ASSERT_EQ(languageView.messages.size(), 1u);
+            EXPECT_NE(LanguageTexts[c.text], "");
+            EXPECT_EQ(languageView.messages[0].first, LanguageTexts[c.text]);
+            EXPECT_EQ(languageView.messages[0].second, LanguageTexts[c.text + 1]);
+            EXPECT_EQ(g_appData.m_project.m_strOutputFolder, before.m_strOutputFolder);
+            EXPECT_EQ(g_appData.m_project.m_strOutputTitle, before.m_strOutputTitle);
+            EXPECT_EQ(g_appData.m_project.m_strOutputExt, before.m_strOutputExt);
+            EXPECT_EQ(g_appData.m_strLastOutputFolder, "/last/");
+        }
+    }
+    LoadLanguageAndReset();
 }
 
 TEST_F(BuildProgressTest, StartWithoutOutputAsksAndStaysReadyWhenCancelled) {
@@ -381,7 +406,7 @@ TEST_F(BuildProgressTest, VanishedSourceFolderEndsWithItsMessageAndOpensNothing)
 }
 
 TEST_F(BuildProgressTest, PageThatCannotBeOpenedIsShownOverTheDialog) {
-    g_appData.m_project.m_strOutputFolder = dir / "no/such/folder/";
+    std::filesystem::create_directories(MainPage());  // a folder where the page should be
     ui::BuildProgress progress(g_appData, view);
     progress.OnStart();
     ASSERT_TRUE(view.RunUntilEnded());
@@ -389,6 +414,33 @@ TEST_F(BuildProgressTest, PageThatCannotBeOpenedIsShownOverTheDialog) {
     EXPECT_NE(view.messages[0].first.find("Cannot open file"), std::string::npos);
     EXPECT_TRUE(view.opened.empty());
     EXPECT_EQ(view.endings, std::vector<bool>{true});
+}
+
+// A missing output folder is one message in the window's language that names the folder and
+// the reason, shown before the scan: the counters never move. The folder is not made.
+TEST_F(BuildProgressTest, MissingOutputFolderIsShownInTheUiLanguageBeforeTheScan) {
+    const std::string missing = dir / "no/such/folder/";
+    g_appData.m_project.m_strOutputFolder = missing;
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        FakeProgressView languageView;
+        g_appData.m_nLanguage = language;
+        LoadLanguageTable(language);
+        ui::BuildProgress progress(g_appData, languageView);
+        progress.OnInit();
+        progress.OnStart();
+        ASSERT_TRUE(languageView.RunUntilEnded());
+        ASSERT_EQ(languageView.messages.size(), 1u);
+        EXPECT_EQ(languageView.messages[0].first,
+                  LanguageTexts[1808] + ": " + missing + ": " + std::strerror(ENOENT));
+        EXPECT_EQ(languageView.texts[ui::kProgressTotalFolders], "0");
+        EXPECT_EQ(languageView.texts[ui::kProgressTotalFiles], "0");
+        EXPECT_TRUE(languageView.opened.empty());
+        EXPECT_EQ(languageView.endings, std::vector<bool>{true});
+    }
+    EXPECT_NE(LanguageTexts[1808], "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+    LoadLanguageAndReset();
 }
 
 // Another build writing the same output folder: a message in the window's language that names

@@ -3,17 +3,24 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "TestUtil.h"
 #include "app/Startup.h"
 #include "data/LanguageTexts.h"
 #include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
 
@@ -60,7 +67,7 @@ TEST(OutputSafety, SecondBuildIntoABusyOutputFolderStops) {
         EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
         EXPECT_TRUE(text::Contains(r.err, dir / "out/")) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_TRUE(fs::is_empty(dir / "out"));
+        EXPECT_TRUE(HoldsNoPage(dir / "out"));
     }
     RunResult r = RunSilent(dir, project);
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
@@ -96,7 +103,7 @@ TEST(OutputSafety, BusyOutputFolderInTheWindowIsAMessageInTheUiLanguage) {
         EXPECT_TRUE(work.m_bOutputBusy);
         EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);  // nothing was scanned
         EXPECT_EQ(observer.ended, 1);
-        EXPECT_TRUE(fs::is_empty(dir / "out"));
+        EXPECT_TRUE(HoldsNoPage(dir / "out"));
     }
     LoadLanguageAndReset();
 }
@@ -128,7 +135,7 @@ TEST(OutputSafety, ProjectThatIsNotARegularFileOfSaneSizeIsRefused) {
         EXPECT_TRUE(text::Contains(r.err, c.path)) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
-    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_TRUE(HoldsNoPage(dir / "out"));
     // The loader itself refuses them too, whoever calls it.
     int err = 0;
     std::string bytes;
@@ -154,11 +161,12 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
         std::vector<std::pair<std::string, mode_t>> kept = {{dir / "out/index.css", 0600}};
         if (mode != 0) kept.push_back({subPage, 0604});
         for (const auto& [path, bits] : kept) ASSERT_EQ(chmod(path.c_str(), bits), 0) << path;
-        ASSERT_EQ(chmod((dir / "out/index.html").c_str(), 0640), 0);
+        // The set-group-ID bit is never handed on: a page is no program.
+        ASSERT_EQ(chmod((dir / "out/index.html").c_str(), 02640), 0);
         const bool changeGroup = geteuid() == 0;
-        // Root rebuilding a user's page leaves it the user's.
         if (changeGroup) {
-            ASSERT_EQ(chown((dir / "out/index.html").c_str(), kOtherUid, kOtherUid), 0);
+            ASSERT_EQ(chown((dir / "out/index.html").c_str(), static_cast<uid_t>(-1), kOtherUid),
+                      0);
         }
         // The main page as a link to a file elsewhere.
         fs::create_directories(dir / "web");
@@ -176,11 +184,13 @@ TEST(OutputSafety, RebuiltPagesKeepModeGroupAndLinks) {
             struct stat st {};
             ASSERT_EQ(stat((dir / "web/main.html").c_str(), &st), 0);
             EXPECT_EQ(st.st_gid, kOtherUid);
-            EXPECT_EQ(st.st_uid, kOtherUid);
+            EXPECT_EQ(st.st_uid, 0u);
         }
         // Nothing was left beside the link.
         for (const auto& e : fs::directory_iterator(dir / "out"))
-            EXPECT_FALSE(e.path().filename().string().starts_with(".zelk-")) << e.path();
+            EXPECT_TRUE(IsFolderLockFile(e.path()) ||
+                        !e.path().filename().string().starts_with(".zelk-"))
+                << e.path();
     }
 }
 
@@ -219,6 +229,119 @@ TEST(OutputSafety, ReplacementFollowsLinksToTheFileTheyName) {
         if (c.exists) {
             EXPECT_EQ(old.mode, 0640u) << c.path;
         }
+    }
+}
+
+// A link is followed only as the kernel follows one in a sticky folder: when it is the user's
+// own or belongs to the owner of the folder that holds it, at every step of a chain. Another
+// user's link, dangling or not, is refused like a page the user may not write, also for the
+// INI files that are saved through the same rule. Making links of another user needs root.
+TEST(OutputSafety, ReplacementFollowsOnlyLinksOfTheUserOrTheFolderOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    TempDir dir;
+    WriteFile(dir / "real/page.html", "old");
+    fs::create_directories(dir / "shared");
+    ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+    fs::create_directories(dir / "his");
+    ASSERT_EQ(chown((dir / "his").c_str(), kOtherUid, kOtherUid), 0);
+    auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+        fs::create_symlink(target, dir / name);
+        ASSERT_EQ(lchown((dir / name).c_str(), owner, owner), 0) << name;
+    };
+    link(dir / "real/page.html", "shared/planted", kOtherUid);
+    link(dir / "real/new.html", "shared/dangling", kOtherUid);
+    link(dir / "real/page.html", "shared/mine", 0);
+    link(dir / "shared/planted", "shared/chain", 0);
+    link(dir / "real/page.html", "his/own", kOtherUid);
+    struct Case {
+        std::string path;
+        int err;
+        std::string target;
+    } cases[] = {
+        {dir / "shared/planted", EACCES, ""},
+        {dir / "shared/dangling", EACCES, ""},
+        {dir / "shared/chain", EACCES, ""},
+        {dir / "shared/mine", 0, dir / "real/page.html"},
+        {dir / "his/own", 0, dir / "real/page.html"},
+    };
+    for (const Case& c : cases) {
+        ReplacedFile old;
+        EXPECT_EQ(PrepareReplacement(c.path, &old), c.err) << c.path;
+        if (c.err == 0) {
+            EXPECT_EQ(old.path, c.target) << c.path;
+            continue;
+        }
+        FileError error;
+        EXPECT_FALSE(WriteFileAtomically(c.path, "new", &error)) << c.path;
+        EXPECT_EQ(error.step, FileError::Step::Open) << c.path;
+        EXPECT_EQ(error.err, EACCES) << c.path;
+        EXPECT_TRUE(fs::is_symlink(c.path)) << c.path;
+    }
+    EXPECT_EQ(ReadFile(dir / "real/page.html"), "old");
+    EXPECT_FALSE(fs::exists(dir / "real/new.html"));
+}
+
+// In a shared output folder (sticky, writable by all) another user puts a link or a file of his
+// at a page's name, and the owner (root) rebuilds. A link is not written through, dangling or
+// not: the page is refused as one that cannot be written (exit 1) and the link stays. A plain
+// file of his with the set-user-ID bit is replaced by a page of the builder's own with the
+// usual mode.
+TEST(OutputSafety, WhatAnotherUserPutsAtAPageNameIsNotTrusted) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to plant files as another user";
+    struct Case {
+        const char* name;  // in out/
+        int mode;
+        const char* plant;  // shell command run as the other user in dir; VICTIM is a root file
+    } cases[] = {
+        {"index.html", 0, "ln -s \"$VICTIM\" out/index.html"},
+        {"index.css", 0, "ln -s \"$VICTIM.new\" out/index.css"},
+        {"index-2.html", 2, "ln -s \"$VICTIM\" out/index-2.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string project = WriteProject(
+            dir, "[TABLE]\nMODE=" + std::to_string(c.mode) + "\n[CSS]\nEXTERN=Y\n");
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+        WriteFile(dir / "victim/config", "secret");
+        ASSERT_EQ(chmod((dir / "victim/config").c_str(), 0600), 0);
+        const std::string plant = "cd " + ShellQuote(dir.path()) +
+                                  " && VICTIM=" + ShellQuote(dir / "victim/config") + " " +
+                                  *prefix + " sh -c " + ShellQuote(c.plant);
+        ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+        const std::string page = dir / ("out/" + std::string(c.name));
+        const fs::path linked = fs::read_symlink(page);
+
+        RunResult r = RunSilent(dir, project);
+        EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " + page)) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Permission denied")) << r.err;
+        EXPECT_EQ(ReadFile(dir / "victim/config"), "secret");
+        EXPECT_EQ(ModeOf(dir / "victim/config"), 0600u);
+        EXPECT_FALSE(fs::exists(dir / "victim/config.new"));
+        EXPECT_TRUE(fs::is_symlink(page));
+        EXPECT_EQ(fs::read_symlink(page), linked);
+    }
+    {
+        SCOPED_TRACE("set-user-ID file");
+        TempDir dir;
+        const std::string project = WriteProject(dir);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+        const std::string plant = "cd " + ShellQuote(dir.path()) + " && " + *prefix + " sh -c " +
+                                  ShellQuote("echo x > out/index.html && chmod 4777 out/index.html");
+        ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
+        RunResult r = RunSilent(dir, project);
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat((dir / "out/index.html").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, getegid());
+        EXPECT_EQ(st.st_mode & 07777, NewFileMode());
+        EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"), "a.txt"));
     }
 }
 
@@ -282,5 +405,418 @@ TEST(OutputSafety, StaleTemporariesInEveryPageFolderOfTheTitleAreSwept) {
             EXPECT_EQ(ReadFile(dir / kept), "keep") << kept;
         EXPECT_TRUE(fs::exists(inUse));
         close(fd);
+    }
+}
+
+namespace {
+
+// Waits (at most 20 seconds) until another process holds an flock on path, as seen by a try of
+// our own; true when it does.
+bool WaitUntilLockedByAnother(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            close(fd);
+            if (busy) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A process of its own group running command through the shell; Stop ends the group.
+class Background {
+public:
+    explicit Background(const std::string& command) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Background() { Stop(); }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A child process running as kOtherUid that holds the lock of folder (FolderLock) until the
+// object ends. held() says whether it took it.
+class LockHolderAsOtherUser {
+public:
+    explicit LockHolderAsOtherUser(const std::string& folder) {
+        int ready[2];
+        int release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            const gid_t gid = kOtherUid;
+            char held = 0;
+            if (setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 &&
+                setresuid(kOtherUid, kOtherUid, kOtherUid) == 0) {
+                FolderLock lock(folder);
+                held = lock.held() ? 1 : 0;
+                (void)!write(ready[1], &held, 1);
+                char byte;
+                (void)!read(release[0], &byte, 1);  // until the test lets go
+                _exit(0);
+            }
+            (void)!write(ready[1], &held, 1);
+            _exit(1);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        char held = 0;
+        held_ = read(ready[0], &held, 1) == 1 && held == 1;
+        close(ready[0]);
+    }
+    ~LockHolderAsOtherUser() {
+        if (release_ >= 0) close(release_);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+}  // namespace
+
+// Someone who may only read the output folder (a web folder, 0755) cannot stop the owner's
+// builds: his flock on the folder is no lock of the build's, and the build's lock file, mode
+// 0600, is one he cannot even open.
+TEST(OutputSafety, AReaderCannotHoldTheOutputFolderLock) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to lock the folder as another user";
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0755), 0);
+    ASSERT_EQ(RunSilent(dir, project).code, kExitBuilt);
+    const std::string lockFile = dir / ("out/" + std::string(kFolderLockName));
+    EXPECT_EQ(ModeOf(lockFile), 0600u);
+
+    Background reader(*prefix + " flock -s " + ShellQuote(dir / "out") + " sleep 60");
+    ASSERT_TRUE(WaitUntilLockedByAnother(dir / "out"));
+    const std::string tryLockFile = *prefix + " flock -n -s " + ShellQuote(lockFile) +
+                                    " true 2>/dev/null";
+    EXPECT_NE(std::system(tryLockFile.c_str()), 0);
+
+    WriteFile(dir / "src/c.txt", "c");
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"), "c.txt"));
+    reader.Stop();
+}
+
+// In a folder that the builder may write but not list (0733) the lock works as anywhere else:
+// while one build of the second user holds it, another of his stops with exit 3 and writes
+// nothing; once it is free, he builds there.
+TEST(OutputSafety, BuildsIntoAFolderThatCannotBeListedStillNeverMix) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to build as a user who may not list";
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
+    ASSERT_EQ(chown((dir / "out").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0733), 0);
+    {
+        LockHolderAsOtherUser otherBuild(dir / "out");
+        ASSERT_TRUE(otherBuild.held());
+        RunResult r = RunSilent(dir, project, *prefix);
+        EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, dir / "out/")) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+    }
+    RunResult r = RunSilent(dir, project, *prefix);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"), "a.txt"));
+}
+
+// The lock file lets exactly those open it who may write the folder: the owner; the folder's
+// group where it may write; everyone where everyone may. What another user may have put at its
+// name is not used (a link, a pipe, a second name of someone's file) or is narrowed (a file
+// that others could open), and the folder is then not built into.
+TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
+    const bool root = geteuid() == 0;
+    struct ModeCase {
+        mode_t folder;
+        mode_t lock;
+    } modes[] = {{0755, 0600}, {0700, 0600}, {0775, 0660}, {01777, 0666}, {0733, 0666}};
+    for (const ModeCase& c : modes) {
+        SCOPED_TRACE(c.folder);
+        TempDir dir;
+        fs::create_directories(dir / "out");
+        // As root, the folder's group is the second user's, who is not root's group.
+        if (root) {
+            ASSERT_EQ(chown((dir / "out").c_str(), static_cast<uid_t>(-1), kOtherUid), 0);
+        }
+        ASSERT_EQ(chmod((dir / "out").c_str(), c.folder), 0);
+        {
+            FolderLock lock(dir / "out");
+            EXPECT_TRUE(lock.held());
+        }
+        const std::string lockFile = dir / ("out/" + std::string(kFolderLockName));
+        EXPECT_EQ(ModeOf(lockFile), c.lock);
+        struct stat st {};
+        ASSERT_EQ(lstat(lockFile.c_str(), &st), 0);
+        if (root && (c.lock & 0060)) {
+            EXPECT_EQ(st.st_gid, kOtherUid);
+        }
+        // Made once, the file serves every later build.
+        FolderLock again(dir / "out");
+        EXPECT_TRUE(again.held());
+    }
+
+    TempDir dir;
+    WriteFile(dir / "victim/config", "secret");
+    ASSERT_EQ(chmod((dir / "victim/config").c_str(), 0644), 0);
+    struct PlantCase {
+        const char* what;
+        std::function<void(const std::string& lockFile)> plant;
+        int error;  // 0: held
+        mode_t mode;
+    } plants[] = {
+        {"link", [&](const std::string& f) { fs::create_symlink(dir / "victim/config", f); },
+         ELOOP, 0},
+        {"dangling link",
+         [&](const std::string& f) { fs::create_symlink(dir / "victim/made", f); }, ELOOP, 0},
+        {"pipe", [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, EINVAL,
+         0},
+        {"second name", [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); },
+         EMLINK, 0},
+        {"file others may open",
+         [&](const std::string& f) {
+             WriteFile(f, "");
+             ASSERT_EQ(chmod(f.c_str(), 0666), 0);
+         },
+         0, 0600},
+    };
+    for (const PlantCase& c : plants) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir / (std::string("out-") + c.what);
+        fs::create_directories(out);
+        const std::string lockFile = out + "/" + kFolderLockName;
+        c.plant(lockFile);
+        FolderLock lock(out);
+        EXPECT_EQ(lock.held(), c.error == 0);
+        EXPECT_FALSE(lock.busy());
+        EXPECT_EQ(lock.lockError(), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(ModeOf(lockFile), c.mode);
+        }
+        EXPECT_EQ(ReadFile(dir / "victim/config"), "secret");
+        EXPECT_EQ(ModeOf(dir / "victim/config"), 0644u);
+        EXPECT_FALSE(fs::exists(dir / "victim/made"));
+    }
+
+    // A build into such a folder stops before the scan with one line that names the lock file
+    // and the reason, and writes nothing.
+    const std::string project = WriteProject(dir);
+    fs::create_symlink(dir / "victim/config", dir / ("out/" + std::string(kFolderLockName)));
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+    EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + (dir / "out/") +
+                         kFolderLockName + ": " + std::strerror(ELOOP) + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out/index.html"));
+}
+
+// A build killed with kill -9 leaves its lock file, but no lock: the next build goes ahead.
+TEST(OutputSafety, AKilledBuildLeavesNoLockThatStopsTheNext) {
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FolderLock lock(dir / "out");
+        if (!lock.held()) _exit(1);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(fs::exists(dir / ("out/" + std::string(kFolderLockName))));
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
+
+// The lock file is never listed, also when the output folder lies inside the source folder and
+// hidden files are listed.
+TEST(OutputSafety, TheLockFileIsNeverListed) {
+    for (int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        WriteProject(dir);
+        WriteFile(dir / "src/.hidden.txt", "h");
+        fs::create_directories(dir / "src/site");
+        const std::string project = dir / "inside.zelk";
+        WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/site/") +
+                               "\n[SOURCE]\nSUBFOLDER=Y\nSYSTEM=Y\nFOLDER=" + (dir / "src/") +
+                               "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n");
+        for (int run = 0; run < 2; ++run) ASSERT_EQ(RunSilent(dir, project).code, kExitBuilt);
+        ASSERT_TRUE(fs::exists(dir / ("src/site/" + std::string(kFolderLockName))));
+        std::string pages;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "src/site"))
+            if (e.is_regular_file() && !IsFolderLockFile(e.path())) pages += ReadFile(e.path());
+        EXPECT_TRUE(text::Contains(pages, ".hidden.txt"));
+        EXPECT_FALSE(text::Contains(pages, kFolderLockName));
+    }
+}
+
+// The page name is one plain name: a title or extension with a "/" or a NUL, or a name that is
+// "." or "..", would write pages, page folders and the style sheet beside or above the output
+// folder and sweep temporaries there. It is refused with exit 2 and one line before anything is
+// scanned, and nothing outside the output folder is written or removed; the build job itself
+// refuses it too (the window's build).
+TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
+    struct Case {
+        std::string title, ext;
+        bool plain;
+    } names[] = {
+        {"index", ".html", true},      {"..index", ".html", true}, {".", ".html", true},
+        {"../escaped", ".html", false}, {"../../x", ".html", false}, {"index", "/../x", false},
+        {"a/b", ".html", false},        {".", ".", false},          {"..", "", false},
+        {".", "", false},               {std::string("a\0b", 3), ".html", false},
+        {"index", std::string(".h\0", 3), false},
+    };
+    for (const Case& c : names)
+        EXPECT_EQ(IsPlainPageName(c.title, c.ext), c.plain) << c.title << " " << c.ext;
+
+    for (const Case& c : names) {
+        if (c.plain || c.title.find('\0') != std::string::npos ||
+            c.ext.find('\0') != std::string::npos || c.ext.empty())
+            continue;
+        for (int mode : {0, 3}) {
+            SCOPED_TRACE(c.title + " " + c.ext + " mode " + std::to_string(mode));
+            TempDir dir;
+            WriteProject(dir);
+            const std::string out = dir / "deep/er/out/";
+            fs::create_directories(out);
+            WriteFile(out + ".zelk-Abc123", "a stale temporary of its own");
+            // A file of the same form outside the output folder, where "../" would lead.
+            for (const char* outside : {"deep/er/.zelk-abcdef", "deep/.zelk-abcdef"})
+                WriteFile(dir / outside, "keep");
+            const std::string project = dir / "bad.zelk";
+            WriteFile(project, "[OUTPUT]\nTITLE=" + c.title + "\nEXT=" + c.ext +
+                                   "\nFOLDER=" + out + "\n[SOURCE]\nSUBFOLDER=Y\nFOLDER=" +
+                                   (dir / "src/") + "\n[CSS]\nEXTERN=Y\n[TABLE]\nMODE=" +
+                                   std::to_string(mode) + "\n");
+            // Everything but the program's own runtime and data folders and its error file.
+            auto tree = [&] {
+                std::vector<std::string> paths;
+                for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+                    const std::string path = e.path().string();
+                    if (!path.starts_with(dir / "run") && !path.starts_with(dir / "docs") &&
+                        path != dir / "stderr.txt")
+                        paths.push_back(path);
+                }
+                std::sort(paths.begin(), paths.end());
+                return paths;
+            };
+            const std::vector<std::string> before = tree();
+            RunResult r = RunSilent(dir, project);
+            EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
+            EXPECT_EQ(r.err, "zelkgen: OUTPUT/TITLE and OUTPUT/EXT must make one plain file "
+                             "name (no \"/\", no NUL, not \".\" or \"..\"): " +
+                                 project + "\n");
+            EXPECT_EQ(tree(), before);
+            for (const char* outside : {"deep/er/.zelk-abcdef", "deep/.zelk-abcdef"})
+                EXPECT_EQ(ReadFile(dir / outside), "keep") << outside;
+        }
+    }
+
+    // The build job refuses it before the scan, in the window's language.
+    TempDir dir;
+    WriteProject(dir);
+    LoadLanguageAndReset(1);
+    g_appData.m_bSilent = false;
+    g_appData.m_project.m_strSourceFolder = dir / "src/";
+    g_appData.m_project.m_strOutputFolder = dir / "out/";
+    g_appData.m_project.m_strOutputTitle = "../escaped";
+    g_appData.m_project.m_strOutputExt = ".html";
+    RecordingObserver observer;
+    CWork work(BuildInputsOf(g_appData), &observer);
+    work.BuildIndex();
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors[0].message, LanguageTexts[1872] + "\n../escaped.html");
+    EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);
+    EXPECT_FALSE(fs::exists(dir / "escaped.html"));
+    EXPECT_TRUE(HoldsNoPage(dir / "out"));
+    LoadLanguageAndReset();
+}
+
+// The sweep of stale temporaries takes only the user's own: a file of that form that another
+// user put into a shared output folder stays. Giving a file to another user needs root.
+TEST(OutputSafety, TheSweepTakesOnlyTheUsersOwnTemporaries) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+    WriteFile(dir / "out/.zelk-Own123", "stale");
+    WriteFile(dir / "out/.zelk-His123", "his");
+    ASSERT_EQ(lchown((dir / "out/.zelk-His123").c_str(), kOtherUid, kOtherUid), 0);
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out/.zelk-Own123"));
+    EXPECT_EQ(ReadFile(dir / "out/.zelk-His123"), "his");
+}
+
+// A folder of page folders that is a link leads out of the output folder: the sweep does not
+// follow it.
+TEST(OutputSafety, TheSweepDoesNotFollowALinkedPageFolder) {
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    WriteFile(dir / "elsewhere/0/.zelk-Old123", "keep");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "out/index--");
+    RunResult r = RunSilent(dir, project);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_EQ(ReadFile(dir / "elsewhere/0/.zelk-Old123"), "keep");
+}
+
+// In mode 3 the pages lie in page folders below the output folder. In a shared output folder
+// another user may put a link of his at the page folder's name, or make the page folder himself
+// and put a link into it: the root build writes no page through either (exit 1), and nothing
+// appears where the links lead.
+TEST(OutputSafety, PageFoldersThatAnotherUserMadeOrLinkedAreNotWrittenInto) {
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (geteuid() != 0 || !prefix)
+        GTEST_SKIP() << "root and setpriv are needed to plant folders as another user";
+    for (const char* plant : {"ln -s \"$VICTIM\" out/index--",
+                              "mkdir out/index-- && ln -s \"$VICTIM\" out/index--/0"}) {
+        SCOPED_TRACE(plant);
+        TempDir dir;
+        const std::string project = WriteProject(dir, "[TABLE]\nMODE=3\n");
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
+        fs::create_directories(dir / "victim");
+        const std::string command = "cd " + ShellQuote(dir.path()) +
+                                    " && VICTIM=" + ShellQuote(dir / "victim") + " " + *prefix +
+                                    " sh -c " + ShellQuote(plant);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        RunResult r = RunSilent(dir, project);
+        EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " +
+                                              (dir / "out/index--")))
+            << r.err;
+        EXPECT_TRUE(fs::is_empty(dir / "victim"));
     }
 }

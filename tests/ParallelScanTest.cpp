@@ -40,7 +40,7 @@ std::string DumpIndex(const CWork& job) {
 std::map<std::string, std::string> FilesWithContents(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
+        if (e.is_regular_file() && !IsFolderLockFile(e.path()))
             files[std::filesystem::relative(e.path(), folder).string()] =
                 ReadFile(e.path().string());
     return files;

@@ -144,14 +144,13 @@ TEST(Startup, SilentBuildWritesTheIndexOrSaysWhyItFailed) {
     EXPECT_EQ(ReadFile(dir / "out/index.html"), page);
     std::filesystem::rename(dir / "gone", dir / "src");
 
+    // A missing output folder is named as such, and is not made.
     std::filesystem::remove_all(dir / "out");
     RunResult noOutput = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(noOutput.code, kExitBuildFailed);
-    EXPECT_TRUE(text::Contains(noOutput.err, "Cannot open file for writing ... " +
-                                                 (dir / "out/index.html") +
-                                                 ": No such file or directory"))
-        << noOutput.err;
-    EXPECT_EQ(std::count(noOutput.err.begin(), noOutput.err.end(), '\n'), 1) << noOutput.err;
+    EXPECT_EQ(noOutput.err, "zelkgen: cannot open the output folder: " + (dir / "out/") +
+                                ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 }
 
 TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {

@@ -60,6 +60,27 @@ TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
     EXPECT_EQ(RemoveStaleTemporaries(dir / "missing"), 0u);
 }
 
+// A temporary that could not become its file is removed by its name only while the name still
+// leads to it: whatever has taken the name over stays.
+TEST(TemporaryFiles, AFailedTemporaryIsRemovedOnlyWhileItsNameLeadsToIt) {
+    TempDir dir;
+    std::string own;
+    const int fd = CreateTemporaryBeside(dir / "page.html", false, &own);
+    ASSERT_GE(fd, 0);
+    RemoveTemporary(fd, own);
+    EXPECT_FALSE(fs::exists(own));
+
+    std::string taken;
+    const int other = CreateTemporaryBeside(dir / "page.html", false, &taken);
+    ASSERT_GE(other, 0);
+    WriteFile(dir / "someone", "keep");
+    fs::rename(dir / "someone", taken);
+    RemoveTemporary(other, taken);
+    EXPECT_EQ(ReadFile(taken), "keep");
+    close(fd);
+    close(other);
+}
+
 TEST(TemporaryFiles, UnnamedTemporaryIsNamedAtTheEnd) {
     TempDir dir;
     OutputPage page;

@@ -22,6 +22,7 @@
 #include "data/LanguageTexts.h"
 #include "data/TextFormat.h"
 #include "job/Work.h"
+#include "platform/FolderLock.h"
 
 /// Removes everything below the open folder fd through descriptors, so that no path grows longer
 /// than one name (a tree deeper than PATH_MAX), then closes fd.
@@ -80,6 +81,18 @@ public:
 private:
     std::string path_;
 };
+
+/// True for the lock file that a build leaves in its output folder (FolderLock): not a page.
+inline bool IsFolderLockFile(const std::filesystem::path& path) {
+    return path.filename() == kFolderLockName;
+}
+
+/// True when folder holds nothing but, perhaps, the lock file of a build.
+inline bool HoldsNoPage(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!IsFolderLockFile(entry.path())) return false;
+    return true;
+}
 
 /// The bytes of the file at path; empty when it cannot be read.
 inline std::string ReadFile(const std::string& path) {

@@ -165,9 +165,17 @@ void BuildProgress::OnSelectOutput() {
         return;
     }
 
+    // The page name must be one plain name in the chosen folder.
+    const std::string ext = ExtensionOf(chosen.name);
+    const std::string title = chosen.name.substr(0, chosen.name.size() - ext.size());
+    if (!IsPlainPageName(title, ext)) {
+        m_view.ShowMessage(LanguageTexts[1872], LanguageTexts[1873], MessageButtons::Ok,
+                           MessageIcon::Warning);
+        return;
+    }
+
     CProjectSettings& p = m_app.m_project;
-    std::string ext = ExtensionOf(chosen.name);
-    p.m_strOutputTitle = chosen.name.substr(0, chosen.name.size() - ext.size());
+    p.m_strOutputTitle = title;
     p.m_strOutputFolder = GetFolderOfPath(chosen.path);
     p.m_strOutputExt = ext;
     m_app.m_strLastOutputFolder = p.m_strOutputFolder;

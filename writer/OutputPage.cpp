@@ -19,7 +19,7 @@ constexpr size_t kBufferSize = size_t{1} << 16;
 
 OutputPage::~OutputPage() {
     if (m_fd >= 0) {
-        if (!m_tmpPath.empty()) unlink(m_tmpPath.c_str());
+        if (!m_tmpPath.empty()) RemoveTemporary(m_fd, m_tmpPath);
         close(m_fd);
     }
 }
@@ -70,7 +70,7 @@ bool OutputPage::Close(std::string* error, PageCloser* closer) {
     const int fd = m_fd;
     m_fd = -1;
     if (m_writeError != 0) {
-        if (!m_tmpPath.empty()) unlink(m_tmpPath.c_str());
+        if (!m_tmpPath.empty()) RemoveTemporary(fd, m_tmpPath);
         close(fd);
         if (error) *error = m_path + ": " + std::strerror(m_writeError);
         return false;

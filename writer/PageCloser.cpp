@@ -1,6 +1,7 @@
 #include "writer/PageCloser.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,14 +32,16 @@ std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
         // keeps the lock until it has its final name.
         if (err == 0) err = NameTemporary(fd, path, &tmpPath);
         if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
-        if (err != 0 && !tmpPath.empty()) unlink(tmpPath.c_str());
+        if (err != 0 && !tmpPath.empty()) RemoveTemporary(fd, tmpPath);
         if (close(fd) != 0 && err == 0) err = errno;
     } else {
         // A named file is closed first: a file system that reports write errors only at the
         // close must not see the page moved into place.
+        struct stat made {};
+        if (fstat(fd, &made) != 0 && err == 0) err = errno;
         if (close(fd) != 0 && err == 0) err = errno;
         if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
-        if (err != 0) unlink(tmpPath.c_str());
+        if (err != 0) RemoveTemporary(tmpPath, made);
     }
     if (err == 0) return {};
     return path + ": " + std::strerror(err);

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "data/ProjectSettings.h"
@@ -26,23 +29,48 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // Removes what killed builds left: the temporaries beside the main page and in every numbered
 // page folder of this title, also those that this build will not write (a build of a bigger
-// tree, or in mode 3 before). A page folder that is a link leads out of the output folder and
-// is not entered.
+// tree, or in mode 3 before). Every step goes from the output folder's descriptor by one plain
+// name, and no link is followed, so that nothing outside the output folder is reached.
 void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
-    RemoveStaleTemporaries(GetFolderOfPath(MainPagePath(p)));
-    const std::string pageFolders = LargeVolumeFolder(p);
-    DIR* dir = opendir(pageFolders.c_str());
-    if (!dir) return;
+    if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return;
+    const std::string folder = OutputFolderPath(p);
+    const int outputFd =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (outputFd < 0) return;
+    RemoveStaleTemporaries(outputFd);
+    constexpr int kSubfolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int pageFoldersFd = openat(outputFd, (p.m_strOutputTitle + "--").c_str(), kSubfolder);
+    close(outputFd);
+    if (pageFoldersFd < 0) return;
+    DIR* dir = fdopendir(pageFoldersFd);
+    if (!dir) {
+        close(pageFoldersFd);
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos)
             continue;
-        struct stat st {};
-        if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode))
-            RemoveStaleTemporaries(pageFolders + "/" + entry->d_name);
+        const int pageFolderFd = openat(dirfd(dir), entry->d_name, kSubfolder);
+        if (pageFolderFd < 0) continue;
+        RemoveStaleTemporaries(pageFolderFd);
+        close(pageFolderFd);
     }
     closedir(dir);
+}
+
+// True when folder, a page folder of mode 3, leads only where the pages may go: it is no link
+// that another user may have put there, and it belongs to this user or to the output folder's
+// owner, so that nobody else can have put links into it. A folder that is missing or no folder
+// passes: its pages fail to open.
+bool IsPageFolderToWriteInto(const std::string& folder, uid_t outputOwner) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0) return true;
+    if (S_ISLNK(st.st_mode)) {
+        if (!MayFollowLink(folder, st)) return false;
+        if (stat(folder.c_str(), &st) != 0) return true;
+    }
+    return !S_ISDIR(st.st_mode) || st.st_uid == geteuid() || st.st_uid == outputOwner;
 }
 
 }  // namespace
@@ -190,12 +218,22 @@ void PageWriter::CreateLargeVolumeFolders() {
     // Ids count up from 1 without gaps, so the largest is the number of folders.
     const uint64_t largest = m_index.NextFolderId() - 1;
     if (largest <= 1) return;
+    const std::string outputFolder = OutputFolderPath(m_inputs.project);
+    struct stat output {};
+    const uid_t outputOwner =
+        stat(outputFolder.empty() ? "." : outputFolder.c_str(), &output) == 0 ? output.st_uid
+                                                                               : geteuid();
+    // Failures to create show up later as pages that cannot be opened. A folder that leads
+    // elsewhere is refused like a page that may not be written.
     const std::string pageFolder = LargeVolumeFolder(m_inputs.project);
-    // Failures show up later as pages that cannot be opened.
-    mkdir(pageFolder.c_str(), 0777);
-    for (uint64_t k = 0; k <= largest / 1000; ++k) {
-        const std::string folder = pageFolder + "/" + std::to_string(k);
+    for (int64_t k = -1; k <= static_cast<int64_t>(largest / 1000); ++k) {
+        const std::string folder = k < 0 ? pageFolder : pageFolder + "/" + std::to_string(k);
         mkdir(folder.c_str(), 0777);
+        if (!IsPageFolderToWriteInto(folder, outputOwner)) {
+            ReportError("Error: Cannot open file for writing ...\n" + folder, "_wfopen_s",
+                        std::strerror(EACCES));
+            return;
+        }
     }
 }
 

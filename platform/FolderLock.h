@@ -1,0 +1,43 @@
+// The lock of a build's output folder: an flock on a file in that folder that only those who may
+// write the folder can open, so that a reader cannot stop a build.
+#pragma once
+
+#include <string>
+
+/// The name of the lock file in an output folder. The scanner never lists it.
+inline constexpr const char* kFolderLockName = ".zelk-lock";
+
+/// An flock on the lock file of a folder, held for as long as the object lives: the mark of a
+/// process that writes there. The file stays when the lock ends (a killed holder's lock ends with
+/// it); its mode lets only the owner, the group (when the folder is group-writable) and others
+/// (when the folder is writable by all) open it.
+class FolderLock {
+public:
+    /// Opens the folder and tries to lock its lock file without waiting, making the file when it
+    /// is missing. A link, a non-regular file or a file with further names at the lock's name is
+    /// not used.
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();  // lets go of the lock and the folder
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    /// True when this object holds the lock.
+    bool held() const { return held_; }
+    /// True when another holder has the folder locked.
+    bool busy() const { return busy_; }
+    /// Why the folder could not be opened (folderError) or locked (lockError): an errno, or 0.
+    /// EMLINK: the lock file has further names; EINVAL: it is not a regular file; EPERM: it may
+    /// be opened by users who may not write the folder and its mode cannot be changed.
+    int folderError() const { return folderError_; }
+    int lockError() const { return lockError_; }
+    /// The folder's descriptor (O_PATH), or -1 when it could not be opened.
+    int folderFd() const { return folderFd_; }
+
+private:
+    int folderFd_ = -1;
+    int lockFd_ = -1;
+    bool held_ = false;
+    bool busy_ = false;
+    int folderError_ = 0;
+    int lockError_ = 0;
+};
