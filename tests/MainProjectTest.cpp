@@ -234,13 +234,15 @@ TEST_F(MainProject, SaveFailureIsWordedInTheUiLanguage) {
     }
 }
 
-TEST_F(MainProject, SaveAsToAnUnwritableFolderKeepsTheOldPath) {
+TEST_F(MainProject, SaveAsToAnUnwritableFolderKeepsTheOldPathAndProjectFolder) {
     std::string good = dir / "good.zelk";
     g_appData.m_project.m_strPath = good;
     g_appData.m_project.m_strName = "good.zelk";
+    g_appData.m_strLastProjectFolder = dir.path() + "/";
     host.fileAnswers = {Chosen(dir / "gone/bad.zelk")};
     main.OnSaveProjectAs();
     EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(g_appData.m_strLastProjectFolder, dir.path() + "/");
     EXPECT_EQ(g_appData.m_project.m_strPath, good);
     EXPECT_EQ(g_appData.m_project.m_strName, "good.zelk");
     EXPECT_FALSE(g_appData.m_project.m_bSaved);

@@ -389,16 +389,17 @@ CMain::SaveOutcome CMain::SaveProjectAs() {
     const std::string oldPath = project.m_strPath;
     project.m_strName = chosen.name;
     project.m_strPath = chosen.path;
-    m_app.m_strLastProjectFolder = GetFolderOfPath(chosen.path);
     const bool written = WriteProjectFile();
     if (!written) {
-        // The project still lives where it lived before; the failed file is not remembered.
+        // The project still lives where it lived before; the failed file and its folder are
+        // not remembered.
         project.m_strName = oldName;
         project.m_strPath = oldPath;
     }
     m_app.UpdateWindowTitle();
     RefreshPageValues();
     if (!written) return SaveOutcome::Failed;
+    m_app.m_strLastProjectFolder = GetFolderOfPath(chosen.path);
     m_app.AddRecentProject(chosen.path);
     return SaveOutcome::Saved;
 }

@@ -205,6 +205,36 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
     EXPECT_EQ(zwx::ToUtf8(m_frame->GetTitle()).find(" *"), std::string::npos);
 }
 
+// A Save As that cannot write its file changes nothing that is remembered: the project keeps
+// its file, and the project folder of the dialogs (MRUPFOLDER) stays the last one that worked.
+TEST_F(Commands, FailedSaveAsKeepsTheRememberedProjectFolder) {
+    const std::string folder = ScratchDir() + "/save-as-folder/";
+    fs::create_directories(folder);
+    OpenWindow();
+    wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectFileDialog(folder + "kept.zelk"));
+    ASSERT_EQ(g_appData.m_project.m_strPath, folder + "kept.zelk");
+    ASSERT_EQ(g_appData.m_strLastProjectFolder, folder);
+
+    std::string error;
+    wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectFileDialog("/proc/x.zelk"),
+                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* m) {
+                      error = zwx::ToUtf8(m->GetMessage());
+                      return wxID_OK;
+                  }));
+    EXPECT_NE(error.find("/proc/x.zelk"), std::string::npos) << error;
+    EXPECT_EQ(g_appData.m_project.m_strPath, folder + "kept.zelk");
+    EXPECT_EQ(g_appData.m_strLastProjectFolder, folder);
+    // The project is unsaved again: the exit asks, and No leaves without saving.
+    bool closed = false;
+    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    ASSERT_TRUE(closed);
+    m_frame = nullptr;
+    ASSERT_TRUE(PumpUntilNoWindows());
+    EXPECT_EQ(
+        GetProfileString("CONFIG", "MRUPFOLDER", "<missing>", 260, DataFolder() + "config.ini"),
+        folder);
+}
+
 // The chooser in the test cannot hold a typed name of a file that does not exist (it reports
 // only existing files), so the default extension of such a name is tried in the unit tests of
 // ui::ExistingOpenChoice; here the dialog lets the program judge the name, and an existing
