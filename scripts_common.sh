@@ -32,9 +32,10 @@ ZELK_RUN_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libwxgt
 
 # What the tests add: GoogleTest and python3 (unit tests, test servers, demo check), openssl
 # (the update check's test certificates), a virtual display with xauth for xvfb-run, openbox
-# (the window-manager tests), ImageMagick (screenshots), clang with the libFuzzer of its own
+# (the window-manager tests) with Xlib's headers (the window tests move and close the window as
+# another client), ImageMagick (screenshots), clang with the libFuzzer of its own
 # version (fuzzing), and time, tree and fd-find (the benchmark and its yardsticks).
-ZELK_TEST_PACKAGES=(libgtest-dev python3 openssl xvfb xauth openbox imagemagick clang
+ZELK_TEST_PACKAGES=(libgtest-dev python3 openssl xvfb xauth openbox libx11-dev imagemagick clang
     "$(zelk_libfuzzer_package 2>/dev/null || echo libfuzzer-14-dev)" time tree fd-find)
 
 # zelk_install_packages PACKAGE...: installs those of the packages that are missing, as root or

@@ -146,10 +146,17 @@ void MainFrame::OnButton(wxCommandEvent& event) {
 
 void MainFrame::OnClose(wxCloseEvent& event) {
     if (event.CanVeto()) {
-        // The exit may ask a question; it waits until no page script is running.
-        if (m_browser->IsBusy()) {
+        // The exit may ask a question, which must not open while a page script waits for its
+        // answer; then it runs as a task of the web view, after the work queued before it. It
+        // is queued once and carried out then, never put off again: a close is never lost.
+        if (m_browser->HasWork()) {
             event.Veto();
-            m_browser->RunWhenIdle([this] { Close(); });
+            if (m_exitQueued) return;
+            m_exitQueued = true;
+            m_browser->RunWhenIdle([this] {
+                m_exitQueued = false;
+                if (m_main->OnCancel(CurrentWindowState())) Destroy();
+            });
             return;
         }
         if (!m_main->OnCancel(CurrentWindowState())) {

@@ -64,8 +64,9 @@ private:
     wxRect m_placed;       // the outer rectangle of the start's placement
     bool m_shown = false;  // whether the window was shown once
     std::chrono::steady_clock::time_point m_shownAt;  // when it was shown first
-    bool m_framed = false;    // whether the window manager has moved the new window
-    int m_placeAttempts = 0;  // moves to the placement asked of the manager so far
+    bool m_framed = false;      // whether the window manager has moved the new window
+    int m_placeAttempts = 0;    // moves to the placement asked of the manager so far
+    bool m_exitQueued = false;  // whether a close waits as a task of the web view
 };
 
 }  // namespace zwx

@@ -38,6 +38,10 @@ public:
     /// True while a written document is still loading, or commands and value writes wait.
     bool IsBusy() const { return m_loading || !m_tasks.empty() || m_scriptDepth > 0; }
 
+    /// True while a script waits for its answer or tasks wait in the queue: a task queued now
+    /// runs after them. A document that is still loading is no work here.
+    bool HasWork() const { return !m_tasks.empty() || m_scriptDepth > 0; }
+
     /// How many queued commands and tasks have run so far.
     int TasksRun() const { return m_tasksRun; }
 

@@ -1,0 +1,84 @@
+#include "OutsideClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+namespace wintest {
+
+namespace {
+
+// The CARDINAL or WINDOW values of a property; empty when it is missing.
+std::vector<unsigned long> LongProperty(Display* d, Window w, const char* name, Atom type) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actualType,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+std::string Title(Display* d, Window w) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &actualType, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
+}  // namespace
+
+OutsideClient::OutsideClient() : m_display(XOpenDisplay(nullptr)) {}
+
+OutsideClient::~OutsideClient() {
+    if (m_display) XCloseDisplay(m_display);
+}
+
+unsigned long OutsideClient::FindWindow(pid_t pid, const std::string& title) {
+    if (!m_display) return 0;
+    Display* d = m_display;
+    for (unsigned long w : LongProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        std::vector<unsigned long> owner = LongProperty(d, w, "_NET_WM_PID", XA_CARDINAL);
+        if (owner.size() == 1 && owner[0] == static_cast<unsigned long>(pid) &&
+            (title.empty() || Title(d, w) == title))
+            return w;
+    }
+    return 0;
+}
+
+void OutsideClient::SendDeleteWindow(unsigned long window) {
+    if (!m_display) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+}
+
+void OutsideClient::MoveWindow(unsigned long window, int x, int y) {
+    if (!m_display) return;
+    XMoveWindow(m_display, window, x, y);
+    XFlush(m_display);
+}
+
+}  // namespace wintest

@@ -1,0 +1,39 @@
+// Another client of the display, as a person's tools are: it finds a program's window and moves
+// it or asks it to close (WM_DELETE_WINDOW, as the close box does) over its own connection, so
+// that the window sees what it would see from xdotool or the window manager.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+struct _XDisplay;
+
+namespace wintest {
+
+class OutsideClient {
+public:
+    /// Opens a connection to $DISPLAY; Ok() is false when that fails.
+    OutsideClient();
+    ~OutsideClient();
+    OutsideClient(const OutsideClient&) = delete;
+    OutsideClient& operator=(const OutsideClient&) = delete;
+
+    bool Ok() const { return m_display != nullptr; }
+
+    /// The top-level window of process pid that the window manager lists (_NET_CLIENT_LIST)
+    /// and whose title is title (any title when it is empty); 0 while there is none.
+    unsigned long FindWindow(pid_t pid, const std::string& title);
+
+    /// Asks the window to close, as the window manager does for the close box.
+    void SendDeleteWindow(unsigned long window);
+
+    /// Moves the window's outer frame to x,y as xdotool's windowmove does (a configure request
+    /// that the window manager carries out).
+    void MoveWindow(unsigned long window, int x, int y);
+
+private:
+    _XDisplay* m_display = nullptr;
+};
+
+}  // namespace wintest
