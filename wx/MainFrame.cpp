@@ -196,7 +196,25 @@ void MainFrame::PlaceWindow() {
                                    all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
     m_placed = ToWx(p.rect);
     SetSize(m_placed);
-    if (p.maximized) Maximize(true);
+    if (p.maximized) {
+        Maximize(true);
+        Bind(wxEVT_IDLE, &MainFrame::OnIdleAfterMaximizedStart, this);
+    }
+}
+
+// A window that is maximized when it is first shown has no rectangle of its own for the
+// manager to restore: leaving that state gave the minimum size at 0,0. So the first time it
+// leaves the maximized state (a double click on the title bar, the second start's raise), it
+// takes the start's placement, the default rectangle.
+void MainFrame::OnIdleAfterMaximizedStart(wxIdleEvent& event) {
+    event.Skip();
+    if (IsMaximized()) {
+        m_wasMaximized = true;
+        return;
+    }
+    if (!m_wasMaximized || IsIconized()) return;
+    Unbind(wxEVT_IDLE, &MainFrame::OnIdleAfterMaximizedStart, this);
+    SetSize(m_placed);
 }
 
 bool MainFrame::Show(bool show) {
@@ -208,6 +226,7 @@ bool MainFrame::Show(bool show) {
         if (!IsMaximized()) {
             Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
             Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+            m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
         }
     }
     return wxFrame::Show(show);
@@ -216,28 +235,41 @@ bool MainFrame::Show(bool show) {
 // A window manager places a new window at its own choice and takes a position set before the
 // window was mapped as a mere suggestion, or ignores it. Once the manager has framed the
 // window (its first move, or the outer size that its extents give), the window is moved to the
-// placement: a move asked of a mapped window is honoured. A busy manager may still place it
-// once more, so every move of the first few seconds is checked, with a few corrections at most;
-// after that the window stays where it is: a later move is the user's.
+// placement: a move asked of a mapped window is honoured. A busy manager may report the
+// placement and then place the window once more at once; so the watch ends when the window
+// has stood at its placement for a moment without another move. From then on every move is the
+// user's and is kept. A window that does not get there within a few corrections or seconds
+// stays where it is.
 template <class Event>
 void MainFrame::OnSettling(Event& event) {
     event.Skip();
     const wxRect now = GetRect();
+    const bool moved = event.GetEventType() == wxEVT_MOVE;
     // The manager has framed the window when it moves it, or when the frame's extents, once
     // known, change the outer size that the window was given.
-    if (event.GetEventType() == wxEVT_MOVE || now.GetSize() != m_placed.GetSize()) m_framed = true;
+    if (moved || now.GetSize() != m_placed.GetSize()) m_framed = true;
+    if (moved) m_managerMoved = true;
     const bool late = std::chrono::steady_clock::now() - m_shownAt > std::chrono::seconds(5);
     if (!late && !m_framed) return;
     if (late || m_placeAttempts == 5) {
-        Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
-        Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+        EndSettling();
         return;
     }
-    // Standing at the placement is not yet the end: a busy manager may still place the
-    // window after the first move it reported.
-    if (now == m_placed) return;
+    // Standing there counts only once the manager has moved the window: until then the toolkit
+    // merely reports the rectangle it was given.
+    if (now == m_placed) {
+        if (m_managerMoved) m_settled.StartOnce(kSettledMs);
+        return;
+    }
+    m_settled.Stop();
     ++m_placeAttempts;
     CallAfter([this] { SetSize(m_placed); });
+}
+
+void MainFrame::EndSettling() {
+    m_settled.Stop();
+    Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+    Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
 }
 
 void MainFrame::ShowInFront() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <chrono>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "ui/Main.h"
 #include "ui/WindowLayout.h"
 
+class wxIdleEvent;
 class wxPanel;
 
 namespace zwx {
@@ -51,8 +53,10 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void PlaceWindow();
+    void OnIdleAfterMaximizedStart(wxIdleEvent& event);
     template <class Event>
     void OnSettling(Event& event);
+    void EndSettling();
 
     CAppData& m_app;
     wxPanel* m_client = nullptr;  // paints the header band; parent of the buttons and web view
@@ -64,9 +68,14 @@ private:
     wxRect m_placed;       // the outer rectangle of the start's placement
     bool m_shown = false;  // whether the window was shown once
     std::chrono::steady_clock::time_point m_shownAt;  // when it was shown first
-    bool m_framed = false;      // whether the window manager has moved the new window
-    int m_placeAttempts = 0;    // moves to the placement asked of the manager so far
-    bool m_exitQueued = false;  // whether a close waits as a task of the web view
+    bool m_framed = false;        // whether the window manager has framed the new window
+    bool m_managerMoved = false;  // whether it has moved it
+    wxTimer m_settled;            // runs while the framed window stands at its placement
+    // How long the window stands at its placement, without another move, before the watch ends.
+    static constexpr int kSettledMs = 300;
+    int m_placeAttempts = 0;      // moves to the placement asked of the manager so far
+    bool m_wasMaximized = false;  // whether a maximized start has been seen maximized
+    bool m_exitQueued = false;    // whether a close waits as a task of the web view
 };
 
 }  // namespace zwx

@@ -20,13 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "OutsideClient.h"
 #include "TestUtil.h"
 #include "WindowTestUtil.h"
 #include "platform/IniFile.h"
 #include "ui/Main.h"
 #include "wx/BuildDialog.h"
 #include "wx/PatternListDialog.h"
+#include "wx/StartHost.h"
 #include "wx/StripButton.h"
+#include "wx/WxText.h"
 
 namespace wintest {
 namespace {
@@ -148,6 +151,10 @@ protected:
     }
 };
 
+// The first window of a process is shown before the toolkit knows the manager's frame
+// extents, as at the program's start; CTest runs each of these tests in a process of its own.
+using FirstWindow = ManagedWindowSession;
+
 // The same on a bare X server, where no manager moves or frames the window.
 using BareSession = SessionTest;
 
@@ -177,6 +184,76 @@ TEST_F(ManagedWindowSession, StoredRectangleOpensThereAndIsWrittenBackUnchanged)
         for (const auto& kv : stored)
             EXPECT_EQ(Config(DataFolder(), kv[0]), kv[1]) << kv[0] << " after start " << start;
     }
+}
+
+// A move of the user while the window is new is the user's: moved elsewhere 1 s after it
+// appeared, as xdotool or a drag on the title bar moves it, the window stays there through its
+// first seconds and the exit writes that rectangle.
+TEST_F(FirstWindow, AMoveOneSecondAfterTheStartIsKeptAndWritten) {
+    const char* stored[][2] = {
+        {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+    for (const auto& kv : stored)
+        WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
+    OutsideClient x;
+    ASSERT_TRUE(x.Ok());
+    m_frame = zwx::StartMainWindow(g_appData);
+    m_frame->Show();
+    unsigned long window = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return (window = x.FindWindow(getpid(), zwx::ToUtf8(m_frame->GetTitle()))) != 0; }));
+    const auto appeared = Clock::now();
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700); }))
+        << Describe(m_frame->GetScreenRect());
+    PumpUntil([&] { return Clock::now() - appeared >= std::chrono::seconds(1); });
+    const wxRect moved(340, 180, 1100, 700);
+    x.MoveWindow(window, moved.x, moved.y);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == moved; }))
+        << Describe(m_frame->GetScreenRect());
+    // It stays there while the window is new (its first 6 seconds), wherever it is put back to.
+    wxRect other = moved;
+    PumpUntil(
+        [&] {
+            other = m_frame->GetScreenRect();
+            return other != moved;
+        },
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             appeared + std::chrono::seconds(6) - Clock::now())
+                             .count()));
+    EXPECT_EQ(Describe(other), Describe(moved));
+    WaitIdle();
+    CloseWindow();
+    EXPECT_EQ(Config(DataFolder(), "LEFT"), std::to_string(moved.x));
+    EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(moved.y));
+    EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(moved.GetRight() + 1));
+    EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(moved.GetBottom() + 1));
+}
+
+// A start with the maximized marker opens maximized; leaving that state (a double click on the
+// title bar) gives the default rectangle of a first start, and the exit writes it.
+TEST_F(FirstWindow, LeavingAMaximizedStartGivesTheDefaultRectangle) {
+    for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
+        WriteProfileString("WINDOW", key, "1", DataFolder() + "config.ini");
+    OpenWindow();
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
+    // The middle of the title bar, between the outer edge and the client area.
+    const wxRect outer = m_frame->GetScreenRect();
+    const wxPoint client = m_frame->ClientToScreen(wxPoint(0, 0));
+    ASSERT_GT(client.y, outer.y) << "no title bar";
+    wxUIActionSimulator sim;
+    sim.MouseMove(wxPoint(outer.x + outer.width / 2, (outer.y + client.y) / 2));
+    PumpUntil([&] { return wxGetMousePosition().y < client.y; }, 3000);
+    sim.MouseDblClick();
+    const wxRect expected = DefaultRectangle();
+    EXPECT_TRUE(PumpUntil([&] {
+        return !m_frame->IsMaximized() && m_frame->GetScreenRect() == expected;
+    })) << (m_frame->IsMaximized() ? "maximized " : "")
+        << Describe(m_frame->GetScreenRect());
+    WaitIdle();
+    CloseWindow();
+    EXPECT_EQ(Config(DataFolder(), "LEFT"), std::to_string(expected.x));
+    EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(expected.y));
+    EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(expected.x + expected.width));
+    EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(expected.y + expected.height));
 }
 
 TEST_F(ManagedWindowSession, FirstStartOpensAtTheDefaultRectangle) {
