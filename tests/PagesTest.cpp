@@ -277,7 +277,7 @@ TEST_F(PagesTest, SettingsPageSpeaksTheLanguageOfTheRun) {
     page = ui::BuildSettingsPageText(g_appData);
     EXPECT_EQ(Placeholders(page), std::vector<std::string>{"#SUBFOLDER2#"});
     EXPECT_NE(page.find("<td>Projekt</td><td id=\"FILE_PATH\">"), std::string::npos);
-    EXPECT_NE(page.find("<td style=\"width:25%;\">Befehlszeile: <a "), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"head\"><span>Befehlszeile:</span> <a "), std::string::npos);
     EXPECT_EQ(page.find(">Select Folder to Index</a>"), std::string::npos);
     EXPECT_NE(page.find(">" + LanguageTexts[59] + "</a>"), std::string::npos);
 }

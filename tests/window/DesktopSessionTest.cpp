@@ -400,58 +400,105 @@ TEST_F(ManagedWindowSession, PatternsTypedWithoutPausesBecomeSeparateEntries) {
     EXPECT_EQ(listed, (std::vector<std::string>{".jpg", ".png"}));
 }
 
-// The pages name Calibri, Segoe UI and Arial; with the metric-compatible faces a Linux
-// desktop maps them to, every section heading of the settings page fits its cell at the
-// first-start size of a common display (1920x1080), help icon included, in both languages.
-TEST_F(ManagedWindowSession, SectionHeadingsShowTheirHelpLinksAtTheFirstStartSize) {
+// What of the shown page does not fit: "cut" lists the texts of section headings that end in
+// "..." and "hidden" every help link, heading or button that its cell cuts off or that spills
+// past it (a button's text is never cut).
+struct PageFit {
+    std::string cut;
+    std::string hidden;
+};
+
+// Each section's heading is the first cell of its table: its text, then its help link.
+constexpr const char* kPageFitScript =
+    "(function(){var cut=[],hidden=[];"
+    "function inside(e,c){var r=e.getBoundingClientRect(),b=c.getBoundingClientRect();"
+    "return r.left>=b.left&&r.right<=b.right;}"
+    "document.querySelectorAll('table.tab').forEach(function(t){"
+    "var c=t.rows[0].cells[0],text=c.querySelector('.head span')||c,img=c.querySelector('img');"
+    "var name='\\''+c.innerText.trim()+'\\'';"
+    "if(text!==c&&c.scrollWidth>c.clientWidth)hidden.push('heading '+name);"
+    "if(text.scrollWidth>text.clientWidth)cut.push(name+' '+text.scrollWidth+'>'+"
+    "text.clientWidth);"
+    "if(img&&!(img.naturalWidth>0&&inside(img,c)))hidden.push('help link of '+name);});"
+    "document.querySelectorAll('.tab td .but').forEach(function(b){var c=b.parentNode;"
+    "if(c.scrollWidth>c.clientWidth||!inside(b,c))hidden.push('button \\''+b.innerText+"
+    "'\\' '+c.scrollWidth+'>'+c.clientWidth);});"
+    "return cut.join(', ')+'|'+hidden.join(', ');})()";
+
+class PageFitSession : public ManagedWindowSession {
+protected:
+    PageFit Fit() {
+        const std::string found = Eval(kPageFitScript);
+        const size_t bar = found.find('|');
+        EXPECT_NE(bar, std::string::npos) << found;
+        if (bar == std::string::npos) return {found, found};
+        return {found.substr(0, bar), found.substr(bar + 1)};
+    }
+};
+
+// The pages name Calibri, Segoe UI and Arial; with the metric-compatible faces a Linux desktop
+// maps them to, every help link and button of the settings and information pages shows whole,
+// in both languages, at the first-start size of a common display (1920x1080) and of a small
+// one (1280x800), and at the window's minimum size. The German texts are the program's own and
+// fit whole at every size; of the English headings only those that the pages' own widths cut
+// (25% of the window) may end in "...", and none at the first-start size of 1920x1080.
+TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
     const CAppData defaults;
-    const Rect firstStart = ui::ComputeWindowPlacement(Rect{}, 1920, 1080, 1920, 1080,
-                                                       defaults.m_nMinWidth, defaults.m_nMinHeight)
-                                .rect;
-    // The window stands at the top left corner of this smaller display, in that size.
-    const wxRect rect(
-        0, 0, firstStart.right - firstStart.left,
-        std::min(firstStart.bottom - firstStart.top, wxDisplay(0u).GetGeometry().height));
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    auto firstStart = [&](int width, int height) {
+        const Rect r = ui::ComputeWindowPlacement(Rect{}, width, height, width, height,
+                                                  defaults.m_nMinWidth, defaults.m_nMinHeight)
+                           .rect;
+        return wxSize(r.right - r.left, std::min(r.bottom - r.top, screen.height));
+    };
+    const struct {
+        const char* name;
+        wxSize size;
+        bool englishHeadingsWhole;
+    } sizes[] = {
+        {"first start on 1920x1080", firstStart(1920, 1080), true},
+        {"first start on 1280x800", firstStart(1280, 800), false},
+        {"minimum size", wxSize(defaults.m_nMinWidth, defaults.m_nMinHeight), false},
+    };
     const std::string config = DataFolder() + "config.ini";
-    for (const char* language : {"english.lang", "deutsch.lang"}) {
-        SCOPED_TRACE(language);
-        g_appData = CAppData();
-        WriteProfileString("CONFIG", "LANGFILE", language, config);
-        WriteProfileString("WINDOW", "LEFT", std::to_string(rect.x), config);
-        WriteProfileString("WINDOW", "TOP", std::to_string(rect.y), config);
-        WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
-        WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
-        OpenWindow();
-        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
-            << Describe(m_frame->GetScreenRect());
-        Navigate("http://zelkgen.invalid/newproject0");
-        ASSERT_TRUE(PumpUntil([&] {
-            return Eval("Array.from(document.images).every(function(i){return i.complete;})") ==
-                   "true";
-        }));
-        // Each section's heading is the first cell of its table; what does not fit is listed.
-        EXPECT_EQ(Eval("document.querySelectorAll('table.tab').length"), "8");
-        EXPECT_EQ(Eval("(function(){var cut=[];"
-                       "document.querySelectorAll('table.tab').forEach(function(t,i){"
-                       "var c=t.rows[0].cells[0],img=c.querySelector('img');"
-                       "var fits=c.scrollWidth<=c.clientWidth;"
-                       "if(img)fits=fits&&img.naturalWidth>0&&"
-                       "img.getBoundingClientRect().right<=c.getBoundingClientRect().right;"
-                       "if(!fits)cut.push((i+1)+' \\''+c.innerText.trim()+'\\' '+c.scrollWidth+"
-                       "'>'+c.clientWidth);});return cut.join(', ');})()"),
-                  "");
-        EXPECT_EQ(Eval("document.querySelectorAll('table.tab a[href*=\"helpme\"]').length"), "7");
-        // The buttons of the information page fit their cells too.
-        Navigate("http://zelkgen.invalid/mrulicense");
-        EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length >= 3"), "true");
-        EXPECT_EQ(
-            Eval("(function(){var cut=[];"
-                 "document.querySelectorAll('.tab td').forEach(function(c){"
-                 "if(c.querySelector('.but')&&c.scrollWidth>c.clientWidth)"
-                 "cut.push('\\''+c.innerText.trim()+'\\' '+c.scrollWidth+'>'+c.clientWidth);});"
-                 "return cut.join(', ');})()"),
-            "");
-        CloseWindow();
+    for (const auto& size : sizes) {
+        for (const char* language : {"english.lang", "deutsch.lang"}) {
+            SCOPED_TRACE(std::string(language) + ", " + size.name + " " +
+                         Describe(wxRect(wxPoint(0, 0), size.size)));
+            const bool german = std::string(language) == "deutsch.lang";
+            // The window stands at the top left corner of the display, in that size.
+            const wxRect rect(wxPoint(0, 0), size.size);
+            g_appData = CAppData();
+            WriteProfileString("CONFIG", "LANGFILE", language, config);
+            WriteProfileString("WINDOW", "LEFT", "0", config);
+            WriteProfileString("WINDOW", "TOP", "0", config);
+            WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
+            WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+            OpenWindow();
+            ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
+                << Describe(m_frame->GetScreenRect());
+            Navigate("http://zelkgen.invalid/newproject0");
+            ASSERT_TRUE(PumpUntil([&] {
+                return Eval(
+                           "Array.from(document.images).every(function(i){"
+                           "return i.complete;})") == "true";
+            }));
+            EXPECT_EQ(Eval("document.querySelectorAll('table.tab').length"), "8");
+            EXPECT_EQ(Eval("document.querySelectorAll('table.tab a[href*=\"helpme\"]').length"),
+                      "7");
+            EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length"), "69");
+            PageFit settings = Fit();
+            EXPECT_EQ(settings.hidden, "");
+            if (german || size.englishHeadingsWhole)
+                EXPECT_EQ(settings.cut, "");
+            else if (!settings.cut.empty())
+                std::printf("English headings ending in \"...\" (%s): %s\n", size.name,
+                            settings.cut.c_str());
+            Navigate("http://zelkgen.invalid/mrulicense");
+            EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length"), "3");
+            EXPECT_EQ(Fit().hidden, "");
+            CloseWindow();
+        }
     }
 }
 
