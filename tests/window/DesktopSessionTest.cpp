@@ -129,6 +129,49 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return *destroyed; }));
         m_frame = nullptr;
     }
+    // Opens the window at a stored rectangle, moves it elsewhere as another client 1 s after
+    // it appeared, and checks that it stays there through its first seconds and that the exit
+    // writes that rectangle.
+    void CheckAMoveOneSecondAfterTheStartIsKept() {
+        const char* stored[][2] = {
+            {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+        for (const auto& kv : stored)
+            WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
+        OutsideClient x;
+        ASSERT_TRUE(x.Ok());
+        m_frame = zwx::StartMainWindow(g_appData);
+        m_frame->Show();
+        unsigned long window = 0;
+        ASSERT_TRUE(PumpUntil([&] {
+            return (window = x.FindWindow(getpid(), zwx::ToUtf8(m_frame->GetTitle()))) != 0;
+        }));
+        const auto appeared = Clock::now();
+        EXPECT_TRUE(PumpUntil([&] {
+            return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700);
+        })) << Describe(m_frame->GetScreenRect());
+        PumpUntil([&] { return Clock::now() - appeared >= std::chrono::seconds(1); });
+        const wxRect moved(340, 180, 1100, 700);
+        x.MoveWindow(window, moved.x, moved.y);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == moved; }))
+            << Describe(m_frame->GetScreenRect());
+        // It stays there while the window is new (its first 6 seconds).
+        wxRect other = moved;
+        PumpUntil(
+            [&] {
+                other = m_frame->GetScreenRect();
+                return other != moved;
+            },
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 appeared + std::chrono::seconds(6) - Clock::now())
+                                 .count()));
+        EXPECT_EQ(Describe(other), Describe(moved));
+        WaitIdle();
+        CloseWindow();
+        EXPECT_EQ(Config(DataFolder(), "LEFT"), std::to_string(moved.x));
+        EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(moved.y));
+        EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(moved.GetRight() + 1));
+        EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(moved.GetBottom() + 1));
+    }
     // Opens the window of a first start and waits until it stands at its rectangle; the
     // toolkit's warnings meanwhile.
     std::string ToolkitWarningsOfStart() {
@@ -188,44 +231,14 @@ TEST_F(ManagedWindowSession, StoredRectangleOpensThereAndIsWrittenBackUnchanged)
 
 // A move of the user while the window is new is the user's: moved elsewhere 1 s after it
 // appeared, as xdotool or a drag on the title bar moves it, the window stays there through its
-// first seconds and the exit writes that rectangle.
+// first seconds and the exit writes that rectangle. Once as the first window of the process, as
+// at the program's start, and once as a later one, which the manager frames at once.
 TEST_F(FirstWindow, AMoveOneSecondAfterTheStartIsKeptAndWritten) {
-    const char* stored[][2] = {
-        {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
-    for (const auto& kv : stored)
-        WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
-    OutsideClient x;
-    ASSERT_TRUE(x.Ok());
-    m_frame = zwx::StartMainWindow(g_appData);
-    m_frame->Show();
-    unsigned long window = 0;
-    ASSERT_TRUE(PumpUntil(
-        [&] { return (window = x.FindWindow(getpid(), zwx::ToUtf8(m_frame->GetTitle()))) != 0; }));
-    const auto appeared = Clock::now();
-    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700); }))
-        << Describe(m_frame->GetScreenRect());
-    PumpUntil([&] { return Clock::now() - appeared >= std::chrono::seconds(1); });
-    const wxRect moved(340, 180, 1100, 700);
-    x.MoveWindow(window, moved.x, moved.y);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == moved; }))
-        << Describe(m_frame->GetScreenRect());
-    // It stays there while the window is new (its first 6 seconds), wherever it is put back to.
-    wxRect other = moved;
-    PumpUntil(
-        [&] {
-            other = m_frame->GetScreenRect();
-            return other != moved;
-        },
-        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                             appeared + std::chrono::seconds(6) - Clock::now())
-                             .count()));
-    EXPECT_EQ(Describe(other), Describe(moved));
-    WaitIdle();
-    CloseWindow();
-    EXPECT_EQ(Config(DataFolder(), "LEFT"), std::to_string(moved.x));
-    EXPECT_EQ(Config(DataFolder(), "TOP"), std::to_string(moved.y));
-    EXPECT_EQ(Config(DataFolder(), "RIGHT"), std::to_string(moved.GetRight() + 1));
-    EXPECT_EQ(Config(DataFolder(), "BOTTOM"), std::to_string(moved.GetBottom() + 1));
+    CheckAMoveOneSecondAfterTheStartIsKept();
+}
+
+TEST_F(ManagedWindowSession, AMoveOneSecondAfterTheStartIsKeptAndWritten) {
+    CheckAMoveOneSecondAfterTheStartIsKept();
 }
 
 // A start with the maximized marker opens maximized; leaving that state (a double click on the
