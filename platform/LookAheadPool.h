@@ -193,8 +193,12 @@ private:
             item->where = begun_.insert(begun_.end(), item);
             ++ahead_;
             // Waking one thread at a time, each waking the next while work is left, spares
-            // the consumer from waking them all for every job it takes.
-            if (idle_ > 0 && HasWork()) wake_.notify_one();
+            // the consumer from waking them all for every job it takes. Once the results made
+            // fill half the room, the chain stops: the jobs begun fill the rest, and each result
+            // taken wakes one worker. Woken all at once there, the workers would mostly find no
+            // room and wait again, and take the lock from the consumer while they do.
+            if (idle_ > 0 && HasWork() && readyWeight_ < limits_.maxReadyWeight / 2)
+                wake_.notify_one();
             lock.unlock();
             std::optional<Result> result;
             try {
