@@ -124,7 +124,8 @@ int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tm
         std::string folder = FolderPartOf(path);
         if (folder.empty()) folder = ".";
         // Nothing else can reach an unnamed file: it is locked once it gets a temporary name.
-        // Its mode is NewFileMode already: the umask takes nothing more off.
+        // Made with NewFileMode, it needs no change of mode: the umask takes nothing more off
+        // (a default ACL of the folder decides instead, as for any file made there).
         const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
         if (fd >= 0) return fd;
         // The file system has no unnamed files (or the folder is missing): mkstemp says why.
