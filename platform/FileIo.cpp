@@ -123,13 +123,11 @@ int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tm
     if (unnamed && CanNameUnnamedFiles()) {
         std::string folder = FolderPartOf(path);
         if (folder.empty()) folder = ".";
-        const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            // Nothing else can reach an unnamed file: the lock is for the time it has a name.
-            flock(fd, LOCK_EX);
-            fchmod(fd, NewFileMode());
-            return fd;
-        }
+        // Nothing else can reach an unnamed file: it is locked once it gets a temporary name.
+        // Made with NewFileMode, it needs no change of mode: the umask takes nothing more off
+        // (a default ACL of the folder decides instead, as for any file made there).
+        const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
+        if (fd >= 0) return fd;
         // The file system has no unnamed files (or the folder is missing): mkstemp says why.
     }
     for (;;) {
@@ -146,9 +144,19 @@ int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tm
     }
 }
 
+namespace {
+
+// The name by which linkat reaches the open file fd, also when it has no name of its own.
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
 int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    // Locked before it has a name, so that no sweep of a stale temporary ever takes it.
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) break;  // without locks a temporary is merely unprotected
+    const std::string source = ProcPathOf(fd);
     std::string name = TemporaryNameBeside(path);
     const size_t suffix = name.size() - kTemporarySuffixLength;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -161,6 +169,12 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+int LinkUnnamedAt(int fd, const std::string& path) {
+    return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 size_t RemoveStaleTemporaries(int folderFd) {
@@ -262,9 +276,13 @@ void KeepOldAttributes(int fd, const ReplacedFile& old) {
     // the usual permissions. The set-id and sticky bits are never carried over, so that a page
     // never becomes a program that runs with its owner's rights.
     if (!old.exists || old.uid != geteuid()) return;
+    // Most pages are rebuilt with the group and mode that a new file gets anyway: each change
+    // is one more update of the file's inode.
+    struct stat made {};
+    const bool known = fstat(fd, &made) == 0;
     // The group first: a change of group may clear set-id bits, which are not wanted anyway.
-    (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
-    fchmod(fd, old.mode & 0777);
+    if (!known || made.st_gid != old.gid) (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
+    if (!known || (made.st_mode & 07777) != (old.mode & 0777)) fchmod(fd, old.mode & 0777);
 }
 
 std::string FileError::Text() const {

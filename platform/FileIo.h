@@ -26,16 +26,22 @@ mode_t NewFileMode();
 std::string TemporaryNameBeside(const std::string& path);
 
 /// Creates a temporary file for the new contents of path in path's folder, with the permissions
-/// of NewFileMode, and locks it (flock) for as long as it stays open, so that
-/// RemoveStaleTemporaries leaves it alone. With unnamed set and where the file system allows it,
-/// the file has no name (O_TMPFILE: a crash leaves nothing behind) and *tmpPath is empty until
-/// NameTemporary; otherwise *tmpPath is its name as TemporaryNameBeside makes it. Returns the
-/// descriptor, or -1 with errno set.
+/// of NewFileMode. With unnamed set and where the file system allows it, the file has no name
+/// (O_TMPFILE: a crash leaves nothing behind, and no sweep can reach it) and *tmpPath is empty
+/// until NameTemporary or LinkUnnamedAt; otherwise *tmpPath is its name as TemporaryNameBeside
+/// makes it, and the file is locked (flock) for as long as it stays open, so that
+/// RemoveStaleTemporaries leaves it alone. Returns the descriptor, or -1 with errno set.
 int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tmpPath);
 
 /// Gives the unnamed temporary fd, made by CreateTemporaryBeside for path, a name of the same
-/// form and stores it in *tmpPath. Returns 0, or the errno of the failure.
+/// form, locked like a named temporary, and stores it in *tmpPath. Returns 0, or the errno of
+/// the failure.
 int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
+
+/// Gives the unnamed temporary fd the name path itself, when nothing is there: the file appears
+/// whole at once, with no temporary name on the way. Returns 0, EEXIST when something is at
+/// path, or the errno of another failure.
+int LinkUnnamedAt(int fd, const std::string& path);
 
 /// Removes from the open folder folderFd the temporary files that a killed run left there:
 /// regular files of this user named as TemporaryNameBeside names them that no process holds
@@ -74,8 +80,9 @@ bool MayFollowLink(const std::string& path, const struct stat& link);
 int PrepareReplacement(const std::string& path, ReplacedFile* out);
 
 /// Gives the new file fd the permission bits (without set-id and sticky bits) and the group
-/// (where the system allows) of the old one, when the old one belongs to this user. Does
-/// nothing when there was no old file or it was another user's: the file stays this user's.
+/// (where the system allows) of the old one, when the old one belongs to this user; only what
+/// differs is changed. Does nothing when there was no old file or it was another user's: the
+/// file stays this user's.
 void KeepOldAttributes(int fd, const ReplacedFile& old);
 
 /// Why a file could not be saved: the step that failed, the file and the system's error number.

@@ -81,7 +81,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         auto [it, added] = items_.try_emplace(key, key, std::move(job));
         if (!added) return false;
-        queue_.insert(&it->second);
+        // Jobs come mostly in order: the hint makes their insertion constant time then.
+        it->second.where = queue_.insert(queue_.end(), &it->second);
         if (idle_ > 0 && HasWork()) wake_.notify_one();
         return true;
     }
@@ -107,9 +108,9 @@ public:
         DropBefore(item);
         Taken taken;
         if (item.state == State::Queued) {
-            queue_.erase(&item);
+            queue_.erase(item.where);
         } else {
-            begun_.erase(&item);
+            begun_.erase(item.where);
             --ahead_;
         }
         if (item.state == State::Done) {
@@ -128,6 +129,15 @@ private:
     static constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 
     enum class State : uint8_t { Queued, Running, Done, Declined };
+    struct Item;
+    struct ItemOrder {
+        const Task* task;
+        bool operator()(const Item* a, const Item* b) const {
+            const int order = task->Compare(a->job, b->job);
+            return order < 0 || (order == 0 && a->key < b->key);
+        }
+    };
+    using ItemSet = std::set<Item*, ItemOrder>;
     struct Item {
         Item(uint64_t k, Job j) : key(k), job(std::move(j)) {}
         uint64_t key;
@@ -136,13 +146,8 @@ private:
         bool dropped = false;  // passed by the consumer while a worker ran it
         size_t weight = 0;
         std::optional<Result> result;
-    };
-    struct ItemOrder {
-        const Task* task;
-        bool operator()(const Item* a, const Item* b) const {
-            const int order = task->Compare(a->job, b->job);
-            return order < 0 || (order == 0 && a->key < b->key);
-        }
+        // Its place in queue_ or begun_: taken out there without comparing jobs again.
+        typename ItemSet::iterator where;
     };
 
     // True when a worker may begin the next queued job (mutex_ held).
@@ -184,11 +189,16 @@ private:
             Item* item = *queue_.begin();
             queue_.erase(queue_.begin());
             item->state = State::Running;
-            begun_.insert(item);
+            // Workers begin jobs in order, so this one goes last, as a rule.
+            item->where = begun_.insert(begun_.end(), item);
             ++ahead_;
             // Waking one thread at a time, each waking the next while work is left, spares
-            // the consumer from waking them all for every job it takes.
-            if (idle_ > 0 && HasWork()) wake_.notify_one();
+            // the consumer from waking them all for every job it takes. Once the results made
+            // fill half the room, the chain stops: the jobs begun fill the rest, and each result
+            // taken wakes one worker. Woken all at once there, the workers would mostly find no
+            // room and wait again, and take the lock from the consumer while they do.
+            if (idle_ > 0 && HasWork() && readyWeight_ < limits_.maxReadyWeight / 2)
+                wake_.notify_one();
             lock.unlock();
             std::optional<Result> result;
             try {
@@ -222,8 +232,8 @@ private:
     std::condition_variable done_;  // the awaited job has ended
     bool stop_ = false;
     std::unordered_map<uint64_t, Item> items_;  // submitted and not taken, by key
-    std::set<Item*, ItemOrder> queue_;          // jobs no worker has begun
-    std::set<Item*, ItemOrder> begun_;          // jobs begun or ended, not taken nor passed
+    ItemSet queue_;                             // jobs no worker has begun
+    ItemSet begun_;                             // jobs begun or ended, not taken nor passed
     size_t ahead_ = 0;                          // jobs begun and not taken
     size_t readyWeight_ = 0;                    // weight of the results not taken
     size_t idle_ = 0;                           // workers waiting for work

@@ -265,6 +265,20 @@ TEST(OutputPage, UnfinishedPageKeepsThePreviousVersion) {
     EXPECT_EQ(ReadFile(out / "p.html"), "new\r\n");
 }
 
+// A page opened where no file was, whose name another writer takes before the page is done,
+// still replaces what is there whole, and leaves no temporary behind.
+TEST(OutputPage, NameTakenWhileAFreshPageIsWrittenIsReplaced) {
+    TempDir out;
+    OutputPage page;
+    std::string error;
+    ASSERT_TRUE(page.Open(out / "p.html", &error)) << error;
+    page.WriteText("new\n");
+    WriteFile(out / "p.html", "someone else's");
+    EXPECT_TRUE(page.Close(&error)) << error;
+    EXPECT_EQ(ReadFile(out / "p.html"), "new\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
 TEST(OutputPage, NameAtTheFileSystemLimitCanBeWritten) {
     TempDir out;
     std::string name = std::string(250, 'n') + ".html";  // 255 bytes, the usual limit

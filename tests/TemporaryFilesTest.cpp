@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "WriterTestUtil.h"
@@ -127,6 +129,68 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     EXPECT_TRUE(fs::exists(out / "index--/0/index-2.html"));
     EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
     EXPECT_TRUE(TemporaryLookingNames(out / "index--/0").empty());
+}
+
+// What appeared in a watched folder: the names created there and the names moved in.
+struct FolderEvents {
+    std::vector<std::string> created, movedIn;
+};
+
+// Reads the events that inotify descriptor fd has queued.
+FolderEvents ReadFolderEvents(int fd) {
+    FolderEvents events;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = event->len ? event->name : "";
+            if (event->mask & IN_CREATE) events.created.push_back(name);
+            if (event->mask & IN_MOVED_TO) events.movedIn.push_back(name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return events;
+}
+
+// A page where none was appears under its own name at once, whole: no temporary name and no
+// move in the folder, in both modes that write one page per folder. A page that replaces an
+// earlier one still goes through a temporary and a move.
+TEST(TemporaryFiles, AFreshPageAppearsUnderItsOwnNameAlone) {
+    for (int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        TempDir out;
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, out.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+        UseCentralEuropeanTime();
+        ResetProjectForOutput(out.path(), mode);
+        for (int build = 0; build < 2; ++build) {
+            SCOPED_TRACE(build);
+            CWork work(BuildInputsOf(g_appData));
+            IndexBuilder tree(work);
+            tree.File(1, "a.txt", 1);
+            tree.Folder(1, "sub");
+            tree.File(2, "b.txt", 1);
+            tree.Finish();
+            EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
+            const FolderEvents events = ReadFolderEvents(watch);
+            const std::string page = mode == 2 ? "index-2.html" : "index--";
+            if (build == 0) {
+                EXPECT_EQ(events.movedIn, std::vector<std::string>{}) << "a fresh page was moved";
+                EXPECT_NE(std::find(events.created.begin(), events.created.end(), page),
+                          events.created.end());
+                for (const std::string& name : events.created)
+                    EXPECT_FALSE(name.starts_with(".zelk-") && name.size() == 12) << name;
+            } else {
+                EXPECT_NE(std::find(events.movedIn.begin(), events.movedIn.end(), "index.html"),
+                          events.movedIn.end());
+            }
+        }
+        EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
+        close(watch);
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ bool OutputPage::Open(const std::string& path, std::string* error) {
         return false;
     }
     m_target = old.path;
+    m_fresh = !old.exists;
     // Unnamed where possible: a page of a killed build then leaves no file behind.
     int fd = CreateTemporaryBeside(m_target, true, &m_tmpPath);
     if (fd < 0) {
@@ -76,11 +77,11 @@ bool OutputPage::Close(std::string* error, PageCloser* closer) {
         return false;
     }
     if (closer) {
-        closer->Close(fd, std::move(m_buffer), std::move(m_tmpPath), m_target);
+        closer->Close(fd, std::move(m_buffer), std::move(m_tmpPath), m_target, m_fresh);
         m_buffer = std::string();
         return true;
     }
-    std::string failure = FinishPageFile(fd, m_buffer, m_tmpPath, m_target);
+    std::string failure = FinishPageFile(fd, m_buffer, m_tmpPath, m_target, m_fresh);
     m_buffer.clear();
     if (failure.empty()) return true;
     if (error) *error = std::move(failure);

@@ -28,9 +28,9 @@ public:
     /// Appends text to the page with every line feed written as CR LF.
     void WriteText(std::string_view text);
 
-    /// Writes the rest, starts the writeback and moves the page to its final path. Returns
-    /// false when writing failed. With a closer, the page is handed to it after the writes
-    /// done so far succeeded, and the closer reports whether the rest succeeded.
+    /// Writes the rest, starts the writeback when it replaces a page and moves the page to its
+    /// final path. Returns false when writing failed. With a closer, the page is handed to it after
+    /// the writes done so far succeeded, and the closer reports whether the rest succeeded.
     bool Close(std::string* error = nullptr, PageCloser* closer = nullptr);
 
     /// The final path given to Open.
@@ -45,6 +45,7 @@ private:
     std::string m_path;
     std::string m_target;   // the file that replaces: m_path, or what a link at m_path names
     std::string m_tmpPath;  // empty while the temporary file has no name
+    bool m_fresh = false;   // no file was at m_target when the page was opened
     int m_writeError = 0;   // errno of the first failed write
 };
 

@@ -22,10 +22,18 @@ constexpr size_t kThreads = 4;
 }  // namespace
 
 std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
-                           const std::string& path) {
+                           const std::string& path, bool fresh) {
     int err = WriteAll(fd, tail);
+    if (tmpPath.empty() && fresh && err == 0) {
+        // A page where none was gets its name at once: one change of the folder instead of
+        // two, no temporary name, and no previous page that a crash could empty.
+        err = LinkUnnamedAt(fd, path);
+        if (err == 0) return close(fd) == 0 ? std::string() : path + ": " + std::strerror(errno);
+        if (err == EEXIST) err = 0;  // made meanwhile: it is replaced like an old page
+    }
     // Starting the writeback here, rather than leaving it to the file system's own move over an
-    // existing file, keeps that work out of the move, which holds the folder locked.
+    // existing file, keeps that work out of the move, which holds the folder locked. The data
+    // is then on its way to the disk before the previous page is replaced.
     if (err == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (tmpPath.empty()) {
         // An unnamed file gets its temporary name only now, while it is open and locked: it
@@ -61,13 +69,14 @@ PageCloser::~PageCloser() {
     for (std::thread& thread : m_threads) thread.join();
 }
 
-void PageCloser::Close(int fd, std::string tail, std::string tmpPath, std::string path) {
+void PageCloser::Close(int fd, std::string tail, std::string tmpPath, std::string path,
+                       bool fresh) {
     Lane& lane = *m_lanes[std::hash<std::string>()(path) % m_lanes.size()];
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_taken.wait(lock, [this] { return m_queued < kMaxQueued; });
         lane.queue.push_back(
-            {m_handedOver++, fd, std::move(tail), std::move(tmpPath), std::move(path)});
+            {m_handedOver++, fd, std::move(tail), std::move(tmpPath), std::move(path), fresh});
         ++m_queued;
     }
     lane.queued.notify_one();
@@ -101,7 +110,8 @@ void PageCloser::Run(Lane& lane) {
         --m_queued;
         lane.busy = true;
         lock.unlock();
-        std::string error = FinishPageFile(job.fd, job.tail, std::move(job.tmpPath), job.path);
+        std::string error =
+            FinishPageFile(job.fd, job.tail, std::move(job.tmpPath), job.path, job.fresh);
         lock.lock();
         lane.busy = false;
         if (!error.empty() && !m_errorTaken && (m_error.empty() || job.order < m_errorOrder)) {

@@ -13,13 +13,16 @@
 #include <thread>
 #include <vector>
 
-/// Writes the bytes still held for a page, starts its writeback, closes fd, and moves tmpPath
-/// over path; an empty tmpPath means an unnamed temporary (CreateTemporaryBeside), which is
-/// named first. The data is on its way to the disk before the name changes, so a crash right
-/// after the move does not leave an empty page where a good one was. On failure the temporary
-/// is removed (the previous page stays) and the result is "path: reason"; empty on success.
+/// Writes the bytes still held for a page, closes fd, and moves tmpPath over path; an empty
+/// tmpPath means an unnamed temporary (CreateTemporaryBeside). An unnamed page that replaces
+/// nothing (fresh: nothing was at path when it was opened) gets path as its name at once.
+/// Otherwise, or when something has come to path meanwhile, its writeback is started and it is
+/// named and moved over the previous page: the data is on its way to the disk before the name
+/// changes, so a crash right after the move does not leave an empty page where a good one was.
+/// On failure the temporary is removed (the previous page stays) and the result is
+/// "path: reason"; empty on success.
 std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
-                           const std::string& path);
+                           const std::string& path, bool fresh = false);
 
 /// The threads that finish closed pages. The pages of one path finish in the order they were
 /// handed over (each path always goes to the same thread); pages of different paths finish on
@@ -34,7 +37,7 @@ public:
 
     /// Queues FinishPageFile for a page, taking fd. Waits while many pages are queued, so that
     /// their bytes do not pile up in memory.
-    void Close(int fd, std::string tail, std::string tmpPath, std::string path);
+    void Close(int fd, std::string tail, std::string tmpPath, std::string path, bool fresh = false);
 
     /// Waits until every queued page is finished.
     void Wait();
@@ -49,6 +52,7 @@ private:
         uint64_t order;  // position in the order handed over
         int fd;
         std::string tail, tmpPath, path;
+        bool fresh;
     };
     struct Lane {
         std::deque<Job> queue;
