@@ -14,6 +14,7 @@
 
 #include "IndexTestUtil.h"
 #include "platform/DirectoryListing.h"
+#include "platform/FolderLock.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ void ResetSite(const std::string& site, const std::string& aside) {
         };
         utime((site + "/" + f).c_str(), &fixed);
     }
-    // The folder itself is indexed: its time must not depend on when the files were made.
+    // The folder itself is indexed: its time must not depend on when the files were made, nor
+    // on when a build made its lock file there (pages show the minute, and a run may cross one).
+    { const FolderLock made(site); }
     struct utimbuf fixed {
         1600000000, 1600000000
     };
