@@ -60,7 +60,7 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
         EXPECT_EQ(f.id, expected[i].id);
         EXPECT_EQ(f.parentId, expected[i].parentId);
         EXPECT_TRUE(f.scanned);
-        EXPECT_EQ(f.path, src + f.relPath);
+        EXPECT_EQ(FolderPath(*job.Index().FolderById(1), f), src + f.relPath);
     }
     EXPECT_EQ(FindFolder(job, "/a9/")->time, 1234567890);
     EXPECT_EQ(FindFolder(job, "/a9/x/w/")->name, "w");
@@ -89,7 +89,7 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     EXPECT_EQ(root.files[0].time, 4000);
     EXPECT_EQ(root.files[2].size, 20u);
     EXPECT_EQ(root.files[2].time, 2000);
-    EXPECT_EQ(FilePath(root, root.files[3]), src + "/b");
+    EXPECT_EQ(FilePath(root, root, root.files[3]), src + "/b");
     EXPECT_EQ(root.ownSize, 4321u);
     EXPECT_EQ(root.ownCount, 4u);
     EXPECT_EQ(root.totalSize, 4321u);
@@ -471,7 +471,7 @@ TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
     job.BuildInMemoryIndex();
     EXPECT_EQ(job.Index().FolderById(1)->path, src);
     ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
-    EXPECT_EQ(FindFolder(job, "/sub/")->path, src + "/sub/");
+    EXPECT_EQ(FolderPath(*job.Index().FolderById(1), *FindFolder(job, "/sub/")), src + "/sub/");
     EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
 }
 
@@ -523,7 +523,7 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
             EXPECT_EQ(FileNames(*f), std::vector<std::string>{"f.txt"}) << f->id;
         }
         const FolderEntry& last = *job.Index().Folders().back();
-        EXPECT_EQ(last.path, deepest + "/");
+        EXPECT_EQ(FolderPath(*job.Index().FolderById(1), last), deepest + "/");
         ASSERT_EQ(FileNames(last), (std::vector<std::string>{"f.txt", "t.html"}));
         EXPECT_EQ(last.files[1].customText.view(), "Deep");
     }
