@@ -254,6 +254,26 @@ build_against() {
     [ -x "$against_zelkgen" ] || die "--against: the build of $rev made no $against_zelkgen"
 }
 
+# Runs the commands first_cmd and second_cmd once each and says (by its status) whether the
+# pages they write, into OUT1 and OUT2, are the same byte for byte; names the files that differ.
+# A page names the minute in which it was made, so both must run within one minute of the
+# clock: when the minute turns between the start of the first and the end of the second, they
+# run again (at most three times).
+pages_of_two_builds_same() {
+    local tree_name="$1" out1="$2" out2="$3" try minute
+    for try in 1 2 3; do
+        minute="$(date +%Y%m%d%H%M)"
+        rm -rf "$out1" "$out2"
+        mkdir -p "$out1" "$out2"
+        "${first_cmd[@]}" > /dev/null 2> "$work/logs/pages.err" &&
+            "${second_cmd[@]}" > /dev/null 2>> "$work/logs/pages.err" ||
+            { cat "$work/logs/pages.err" >&2; die "a build on $tree_name failed"; }
+        [ "$(date +%Y%m%d%H%M)" != "$minute" ] || break
+    done
+    # The lock file of the output folder is the build's own, not a page.
+    diff -r -q -x .zelk-lock "$out1" "$out2" >&2
+}
+
 # Fails the benchmark unless the pages of modes 0, 2 and 3 are the same, byte for byte, when
 # built on one scan thread and on $COMPARED_THREADS.
 check_threads_give_same_pages() {
@@ -262,15 +282,13 @@ check_threads_give_same_pages() {
     echo "   pages on 1 and on $COMPARED_THREADS scan threads" >&2
     for mode in 0 2 3; do
         for n in 1 "$COMPARED_THREADS"; do
-            rm -rf "$out/$n-mode$mode"
-            mkdir -p "$out/$n-mode$mode"
             write_project "$proj/threads$n-mode$mode.zelk" "$dir" "$out/$n-mode$mode" "$mode"
-            "${zelk_env[@]}" ZELK_SCAN_THREADS="$n" "$zelkgen" \
-                "/runsilent=$proj/threads$n-mode$mode.zelk" > /dev/null 2> "$work/logs/threads.err" ||
-                { cat "$work/logs/threads.err" >&2; die "'zelkgen mode $mode' on $name failed"; }
         done
-        # The lock file of the output folder is the build's own, not a page.
-        diff -r -q -x .zelk-lock "$out/1-mode$mode" "$out/$COMPARED_THREADS-mode$mode" >&2 ||
+        first_cmd=("${zelk_env[@]}" ZELK_SCAN_THREADS=1 "$zelkgen"
+                   "/runsilent=$proj/threads1-mode$mode.zelk")
+        second_cmd=("${zelk_env[@]}" ZELK_SCAN_THREADS="$COMPARED_THREADS" "$zelkgen"
+                    "/runsilent=$proj/threads$COMPARED_THREADS-mode$mode.zelk")
+        pages_of_two_builds_same "$name" "$out/1-mode$mode" "$out/$COMPARED_THREADS-mode$mode" ||
             die "mode $mode on $name: the pages of 1 and $COMPARED_THREADS scan threads differ"
         rm -rf "$out/1-mode$mode" "$out/$COMPARED_THREADS-mode$mode"
     done
@@ -293,7 +311,7 @@ bench_tree() {
             first_cmd=("${zelk_env[@]}" "$zelkgen" "/runsilent=$proj/mode0.zelk")
             second_cmd=("${zelk_env[@]}" "$against_zelkgen" "/runsilent=$proj/against.zelk")
             measure_by_turns "$name" "$files" "zelkgen mode 0" "zelkgen mode 0 @ $against"
-            if diff -r -q -x .zelk-lock "$out/mode0" "$out/against" > /dev/null 2>&1; then
+            if pages_of_two_builds_same "$name" "$out/mode0" "$out/against"; then
                 printf '%s\tsame page\n' "$name" >> "$work/against-pages"
             else
                 printf '%s\tpage differs\n' "$name" >> "$work/against-pages"
