@@ -14,7 +14,7 @@
 # run (200 deep, and 2,000 deep past PATH_MAX with short and with 40-byte names, the whole
 # build and the scan alone checked at 3x find > /dev/null). --against REV builds the commit REV
 # of this repository into the work folder (same build type as --zelkgen's build) and runs its
-# mode 0 alternating with today's on every balanced tree. Every tree's pages must be the same
+# mode 0 alternating with today's on every tree. Every tree's pages must be the same
 # with 1 and with 8 scan threads. Exits non-zero on a failure.
 set -euo pipefail
 
