@@ -3,6 +3,7 @@
 
     make_tree.py balanced N DIR    N files, 100 per leaf folder, up to 100 leaves per top folder
     make_tree.py chain DEPTH DIR   DEPTH nested folders with a few files in each
+    make_tree.py longchain DEPTH DIR   the same with folder names of 40 bytes
     make_tree.py flat N DIR        N files in one folder
 
 Names are about 20 characters with blanks, digits and non-ASCII letters; contents are a few
@@ -100,8 +101,17 @@ def make_balanced(total, root):
     return written
 
 
-def make_chain(depth, root, files_per_level=3):
-    """depth nested folders under root, each holding files_per_level files.
+def folder_name(level, name_bytes):
+    """The name of the folder at level of a chain: "Stufe ö 000", or padded to name_bytes."""
+    name = f"Stufe ö {level:03d}"
+    if name_bytes:
+        name += " " + "x" * (name_bytes - len(name.encode()) - 1)
+    return name
+
+
+def make_chain(depth, root, files_per_level=3, name_bytes=0):
+    """depth nested folders under root, each holding files_per_level files; with name_bytes,
+    every folder name is that many bytes long.
 
     Every folder is made and filled relative to its parent's descriptor, so that a chain may
     reach deeper than PATH_MAX (2,000 levels make paths of about 28,000 bytes).
@@ -111,7 +121,7 @@ def make_chain(depth, root, files_per_level=3):
     fd = os.open(root, flags)
     try:
         for level in range(depth):
-            name = f"Stufe ö {level:03d}"
+            name = folder_name(level, name_bytes)
             os.mkdir(name, dir_fd=fd)
             child = os.open(name, flags, dir_fd=fd)
             os.close(fd)
@@ -129,6 +139,11 @@ def make_chain(depth, root, files_per_level=3):
     return depth * files_per_level
 
 
+def make_long_chain(depth, root):
+    """make_chain with folder names of 40 bytes: a path grows by 41 bytes per level."""
+    return make_chain(depth, root, name_bytes=40)
+
+
 def make_flat(total, root):
     """total files in the one folder root."""
     os.mkdir(root)
@@ -137,14 +152,15 @@ def make_flat(total, root):
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ("balanced", "chain", "flat"):
+    makers = {"balanced": make_balanced, "chain": make_chain, "longchain": make_long_chain,
+              "flat": make_flat}
+    if len(argv) != 4 or argv[1] not in makers:
         sys.stderr.write(__doc__)
         return 2
     kind, count, root = argv[1], int(argv[2]), argv[3]
     if count < 1:
         sys.stderr.write("make_tree.py: the count must be at least 1\n")
         return 2
-    makers = {"balanced": make_balanced, "chain": make_chain, "flat": make_flat}
     print(makers[kind](count, root))
     return 0
 

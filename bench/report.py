@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Prints the tables of a benchmark run.
 
-    report.py RESULTS.tsv REPEAT [--threads N] [--cold]
+    report.py RESULTS.tsv REPEAT [--threads N] [--cold] [--against REV PAGES.tsv]
+              [--same-pages CHECKED.tsv]
 
 RESULTS.tsv holds one line per measured run: tree name, file count, command label, wall time
 in microseconds, peak resident set size in KiB. Each table shows medians per command. --threads
 names the scan threads of the run (for the heading); --cold marks a run with the page cache
 dropped before every command, which checks the cold-cache target instead of the warm ones.
+--against names the earlier commit whose mode 0 ran by turns with today's; PAGES.tsv says per
+tree whether its page was the same as today's. CHECKED.tsv names the trees whose pages were the
+same on 1 and on 8 scan threads.
 """
 
 import os
@@ -16,6 +20,8 @@ import sys
 
 MODE0 = "zelkgen mode 0"
 FLOOR = "find -printf (floor)"
+FIND_NULL = "find > /dev/null"
+NOTHING = "zelkgen mode 0, lists nothing"
 FD = "fdfind -u -S -1g"
 PEER = "tree -H (peer)"
 
@@ -26,7 +32,7 @@ TARGET_COLD_FLOOR_RATIO = 0.4   # mode 0, cold cache, against find
 TARGET_PAGED_FLOOR_RATIO = 1.2  # modes 2 and 3, warm cache, against find
 TARGET_BYTES_PER_FILE = 100     # peak resident set size of mode 0
 TARGET_GROWTH = 11.0            # mode 0 time from 100,000 to 1,000,000 files
-TARGET_DEEP_CHAIN_RATIO = 3.0   # mode 0 on the deepest chain (deeper than PATH_MAX), against find
+TARGET_DEEP_CHAIN_RATIO = 3.0   # mode 0 on the 2,000-deep chains, against find > /dev/null
 
 
 def machine_line():
@@ -127,7 +133,7 @@ def print_shapes(data):
     balanced = balanced_sizes(data)
     lines = []
     for tree, (files, medians) in data.items():
-        if not re.match(r"(flat|chain)-", tree) or MODE0 not in medians:
+        if not re.match(r"(flat|chain|longchain)-", tree) or MODE0 not in medians:
             continue
         wall = medians[MODE0][0]
         line = "  %s (%s files): mode 0 %.3f s, x%s find" % (
@@ -149,20 +155,87 @@ def print_shapes(data):
         print()
 
 
-def print_deep_chain(data):
-    """Target check on the deepest chain: a deep tree must not cost much more than find pays."""
-    chains = {int(tree.split("-")[1]): tree for tree in data if re.match(r"chain-\d+$", tree)}
+def print_deep_chains(data):
+    """Target check on the deepest chains, short and long names: neither the whole build nor
+    the scan alone (a page that lists nothing) may cost much more than find pays for the walk."""
+    chains = [tree for tree in data if re.match(r"(long)?chain-\d+$", tree)]
     if not chains:
         return
-    tree = chains[max(chains)]
-    files, medians = data[tree]
-    if MODE0 not in medians or FLOOR not in medians:
+    deepest = max(int(tree.split("-")[1]) for tree in chains)
+    lines = []
+    for tree in chains:
+        files, medians = data[tree]
+        if int(tree.split("-")[1]) != deepest or FIND_NULL not in medians:
+            continue
+        floor = medians[FIND_NULL][0]
+        for label, what in ((MODE0, "whole build (mode 0)"), (NOTHING, "scan alone (page lists"
+                                                                         " nothing)")):
+            if label not in medians:
+                continue
+            r = medians[label][0] / floor
+            lines.append("  [%s] %s, %s at most %.1f x find > /dev/null: %.3f s, x%.2f" % (
+                "met" if r <= TARGET_DEEP_CHAIN_RATIO else "MISSED", tree, what,
+                TARGET_DEEP_CHAIN_RATIO, medians[label][0], r))
+    if lines:
+        print("Targets on the chains of %s folders (short names; long: 40-byte names):" %
+              format(deepest, ","))
+        print("\n".join(lines))
+        print()
+
+
+def print_against(data, rev, pages_path):
+    """Today's mode 0 beside the earlier commit's, run by turns on each balanced tree."""
+    pages = {}
+    if pages_path:
+        for line in open(pages_path, encoding="utf-8"):
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) == 2:
+                pages[fields[0]] = fields[1]
+    other = "zelkgen mode 0 @ %s" % rev
+    lines = []
+    for tree, (files, medians) in data.items():
+        if MODE0 not in medians or other not in medians:
+            continue
+        today, before = medians[MODE0][0], medians[other][0]
+        lines.append("  %-18s today %8.3f s   %s %8.3f s   today/%s x%.3f   [%s] no slower;"
+                     " page: %s" % (tree, today, rev, before, rev, today / before,
+                                    "met" if today <= before else "MISSED",
+                                    pages.get(tree, "not compared")))
+    if lines:
+        print("Mode 0, today's build against %s (run by turns, medians):" % rev)
+        print("\n".join(lines))
+        print()
+
+
+def print_paged(data):
+    """Modes 2 and 3 against find -printf on every balanced tree (the target is set at the
+    largest)."""
+    lines = []
+    for tree, (files, medians) in data.items():
+        if not tree.startswith("balanced-") or FLOOR not in medians:
+            continue
+        floor = medians[FLOOR][0]
+        parts = ["mode %d x%.2f" % (mode, medians["zelkgen mode %d" % mode][0] / floor)
+                 for mode in (2, 3) if "zelkgen mode %d" % mode in medians]
+        if MODE0 in medians:
+            parts.append("mode 0 peak RSS %.0f B per file" % (medians[MODE0][1] * 1024 / files))
+        lines.append("  %-18s find %.3f s: %s" % (tree, floor, ", ".join(parts)))
+    if lines:
+        print("Modes 2 and 3 against find -printf (target at most %.1fx) and bytes per file"
+              " (target under %d):" % (TARGET_PAGED_FLOOR_RATIO, TARGET_BYTES_PER_FILE))
+        print("\n".join(lines))
+        print()
+
+
+def print_same_pages(path):
+    """The trees whose pages were checked the same on 1 and on 8 scan threads."""
+    if not path:
         return
-    r = medians[MODE0][0] / medians[FLOOR][0]
-    print("Target on %s (%s files):" % (tree, format(files, ",")))
-    print("  [%s] mode 0 at most %.1f x find: x%.2f" % (
-        "met" if r <= TARGET_DEEP_CHAIN_RATIO else "MISSED", TARGET_DEEP_CHAIN_RATIO, r))
-    print()
+    trees = [line.split("\t")[0] for line in open(path, encoding="utf-8") if line.strip()]
+    if trees:
+        print("Pages of modes 0, 2 and 3 the same on 1 and on 8 scan threads: %s" %
+              ", ".join(trees))
+        print()
 
 
 def print_targets(data, cold):
@@ -220,6 +293,21 @@ def main(argv):
             return 2
         threads = args[at + 1]
         del args[at:at + 2]
+    against = pages_path = same_pages = None
+    if "--against" in args:
+        at = args.index("--against")
+        if at + 2 >= len(args):
+            sys.stderr.write(__doc__)
+            return 2
+        against, pages_path = args[at + 1], args[at + 2]
+        del args[at:at + 3]
+    if "--same-pages" in args:
+        at = args.index("--same-pages")
+        if at + 1 >= len(args):
+            sys.stderr.write(__doc__)
+            return 2
+        same_pages = args[at + 1]
+        del args[at:at + 2]
     if len(args) != 2:
         sys.stderr.write(__doc__)
         return 2
@@ -236,7 +324,11 @@ def main(argv):
         print_table(tree, files, medians)
     print_growth(data)
     print_shapes(data)
-    print_deep_chain(data)
+    if against:
+        print_against(data, against, pages_path)
+    print_paged(data)
+    print_deep_chains(data)
+    print_same_pages(same_pages)
     print_targets(data, cold)
     return 0
 

@@ -14,8 +14,16 @@ bool FolderIndex::InsertFolder(std::unique_ptr<FolderEntry> folder) {
     return true;
 }
 
+FolderEntry* FolderIndex::TakeNextInOrder() {
+    if (m_folderOrder.empty()) return nullptr;
+    FolderEntry* next = *m_folderOrder.begin();
+    m_folderOrder.erase(m_folderOrder.begin());
+    m_folderList.push_back(next);
+    return next;
+}
+
 void FolderIndex::FinishFolderList() {
-    m_folderList.assign(m_folderOrder.begin(), m_folderOrder.end());
+    m_folderList.insert(m_folderList.end(), m_folderOrder.begin(), m_folderOrder.end());
     m_folderOrder.clear();
     RebuildChildLists();
 }

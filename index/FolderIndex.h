@@ -35,15 +35,12 @@ public:
     /// entering it again would walk in a circle.
     bool IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const;
 
-    /// The folders in natural order of relative paths, while the list grows (until
-    /// FinishFolderList): a folder inserted behind the position of an iterator is met by it.
-    struct RelPathLess {
-        bool operator()(const FolderEntry* a, const FolderEntry* b) const {
-            return NaturalCompare(a->relPath, b->relPath) < 0;
-        }
-    };
-    using GrowingOrder = std::multiset<FolderEntry*, RelPathLess>;
-    const GrowingOrder& Growing() const { return m_folderOrder; }
+    /// Takes the first folder, in natural order of relative paths, of those inserted and not
+    /// yet taken, and appends it to the folder list; null when none is left. A folder inserted
+    /// later must sort behind every folder taken before (as a subfolder sorts behind its parent),
+    /// so that the list stays in order; the scan takes its folders this way, and only the
+    /// folders it has not yet taken are ordered against a new one.
+    FolderEntry* TakeNextInOrder();
 
     // The sort orders; folder sorts work on Folders() and rebuild the child lists, file sorts
     // on the file list of every folder. Entries equal in both keys keep their order.
@@ -72,8 +69,9 @@ public:
     /// The children of a folder in list order (valid once the scan loop has ended).
     const std::vector<FolderEntry*>& Children(uint64_t id) const;
 
-    /// Ends the growth of the folder list: records its order into Folders() and the child
-    /// lists. Run after the scan loop; tests that build an index by hand call it.
+    /// Ends the growth of the folder list: appends the folders not taken, in order, to
+    /// Folders() and makes the child lists. Run after the scan loop; tests that build an index
+    /// by hand call it.
     void FinishFolderList();
 
     /// Rebuilds the child lists from the current order of Folders() (after a folder sort).
@@ -90,8 +88,14 @@ private:
     // A hash of every identity in m_folderIdentity: a folder whose identity was never listed
     // cannot lead back up its chain, so the walk to the root is needed only on a hit.
     std::unordered_set<uint64_t> m_listedIdentities;
-    // The folder list while it grows: natural order of relPath, equal keys in insertion order.
-    GrowingOrder m_folderOrder;
+    // The folders inserted and not yet taken into the list: natural order of relPath, equal
+    // keys in insertion order.
+    struct RelPathLess {
+        bool operator()(const FolderEntry* a, const FolderEntry* b) const {
+            return NaturalCompare(a->relPath, b->relPath) < 0;
+        }
+    };
+    std::multiset<FolderEntry*, RelPathLess> m_folderOrder;
     std::vector<FolderEntry*> m_folderList;
     std::vector<std::vector<FolderEntry*>> m_children;  // at index id - 1
 };

@@ -20,11 +20,21 @@ struct FileEntry {
     bool customIsTitle = false;
 };
 
+/// What the scan keeps of a folder's path for judging the folder's entries: the end of the path
+/// in lower case and which of the project's patterns the whole path already holds. An entry's
+/// path is then judged by that end and the entry's own name, so the work per entry does not grow
+/// with the depth of its folder.
+struct PathTrail {
+    bool known = false;    // false: not made yet; the judge lower-cases the whole path instead
+    uint8_t held = 0;      // the patterns that occur in the folder's path (bits of ScanRules)
+    std::string lowerEnd;  // the path's last bytes (all of a short one), ending in "/"
+};
+
 /// One folder of the index. The tree exists only through ids and parent ids.
 struct FolderEntry {
     bool scanned = false;
     std::string name;     // "/" for the root
-    std::string path;     // full path ending in "/"; the source-folder setting for the root
+    std::string path;     // the root's only: the source-folder setting (see FolderPath)
     std::string relPath;  // "/" for the root, else parent's relPath + name + "/"
     uint64_t id = 0;      // 1 for the root, then 2, 3, ... in the order of creation
     uint64_t parentId = 0;
@@ -36,9 +46,21 @@ struct FolderEntry {
     uint64_t ownCount = 0;         // number of `files`
     // The name blocks of the folder's listings, which the names of `files` refer to.
     std::vector<std::vector<char>> nameBlocks;
+    // Made by the parent's scan for listing this folder; dropped once it is listed.
+    PathTrail trail;
 };
 
-/// The full path of a file of folder f.
-inline std::string FilePath(const FolderEntry& f, const FileEntry& file) {
-    return f.path + file.name;
+/// The full path of folder f, ending in "/": the path of the source folder (that of root, the
+/// root record of f's index) followed by f's relative path. Made on demand: a deep tree would
+/// hold the path of every folder twice over otherwise.
+inline std::string FolderPath(const FolderEntry& root, const FolderEntry& f) {
+    std::string path = root.path;
+    if (!path.empty() && path.back() != '/') path += '/';
+    if (!f.relPath.empty()) path.append(f.relPath, 1);
+    return path;
+}
+
+/// The full path of a file of folder f (root as in FolderPath).
+inline std::string FilePath(const FolderEntry& root, const FolderEntry& f, const FileEntry& file) {
+    return FolderPath(root, f) + file.name;
 }

@@ -1,5 +1,7 @@
 #include "index/PathFilters.h"
 
+#include <algorithm>
+
 #include "data/ProjectSettings.h"
 #include "platform/Text.h"
 
@@ -28,10 +30,19 @@ bool PathFilters::PassesExcludes(std::string_view path) const {
     if (m_excludes.empty()) return true;
     // The path keeps its backslashes: in a name from the file system they are ordinary
     // characters, not separators.
-    const std::string subject = text::ToLowerAscii(path);
+    return !AnyExcludeIn(text::ToLowerAscii(path));
+}
+
+bool PathFilters::AnyExcludeIn(std::string_view lowerPath) const {
     for (const std::string& pattern : m_excludes)
-        if (text::Contains(subject, pattern)) return false;
-    return true;
+        if (text::Contains(lowerPath, pattern)) return true;
+    return false;
+}
+
+size_t PathFilters::LongestExclude() const {
+    size_t longest = 0;
+    for (const std::string& pattern : m_excludes) longest = std::max(longest, pattern.size());
+    return longest;
 }
 
 bool PathFilters::PassesIncludes(std::string_view name) const {

@@ -21,6 +21,13 @@ public:
     /// True when there is at least one exclude pattern (else every path passes).
     bool HasExcludes() const { return !m_excludes.empty(); }
 
+    /// True when an exclude pattern occurs in lowerPath, a path or the end of one with A-Z
+    /// already in lower case.
+    bool AnyExcludeIn(std::string_view lowerPath) const;
+
+    /// The length of the longest exclude pattern (0 without any).
+    size_t LongestExclude() const;
+
     /// True when the include list is empty or a pattern occurs in the file name (taken as it
     /// is: no separator conversion). Never applied to folders.
     bool PassesIncludes(std::string_view name) const;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
@@ -21,21 +22,32 @@ OwnOutput::OwnOutput(const CProjectSettings& p)
       m_pageFolder(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),
       m_stem(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle)) {}
 
-bool OwnOutput::HasStem(std::string_view lowerBase) const {
-    return text::Contains(lowerBase, m_stem);
+uint8_t OwnOutput::Held(std::string_view lowerPath) const {
+    uint8_t held = 0;
+    if (text::Contains(lowerPath, m_stem)) held |= kOwnStem;
+    if (text::Contains(lowerPath, m_mainPage)) held |= kOwnMainPage;
+    if (text::Contains(lowerPath, m_pagePrefix)) held |= kOwnPagePrefix;
+    if (text::Contains(lowerPath, m_pageExt)) held |= kOwnPageExt;
+    if (text::Contains(lowerPath, m_pageFolder)) held |= kOwnPageFolder;
+    return held;
 }
 
-bool OwnOutput::Contains(std::string_view lowerPath, size_t baseSize, bool baseHasStem) const {
+bool OwnOutput::Contains(std::string_view lowerEnd, uint8_t held) const {
     if (!m_active) return false;
-    // Every pattern begins with the stem. When the folder path does not hold it, only a stem
-    // that reaches into the entry's name can match, so only the end is searched.
-    if (!baseHasStem) {
-        const size_t from = baseSize >= m_stem.size() ? baseSize - m_stem.size() + 1 : 0;
-        if (lowerPath.find(m_stem, from) == std::string_view::npos) return false;
-    }
-    return text::Contains(lowerPath, m_mainPage) ||
-           (text::Contains(lowerPath, m_pagePrefix) && text::Contains(lowerPath, m_pageExt)) ||
-           text::Contains(lowerPath, m_pageFolder);
+    // Every pattern begins with the stem: without it in the folder's path or the end, none
+    // matches.
+    if (!(held & kOwnStem) && !text::Contains(lowerEnd, m_stem)) return false;
+    const auto has = [&](uint8_t bit, const std::string& pattern) {
+        return (held & bit) != 0 || text::Contains(lowerEnd, pattern);
+    };
+    return has(kOwnMainPage, m_mainPage) ||
+           (has(kOwnPagePrefix, m_pagePrefix) && has(kOwnPageExt, m_pageExt)) ||
+           has(kOwnPageFolder, m_pageFolder);
+}
+
+size_t OwnOutput::LongestPattern() const {
+    return std::max({m_mainPage.size(), m_pagePrefix.size(), m_pageExt.size(),
+                     m_pageFolder.size(), m_stem.size()});
 }
 
 ScanRules::ScanRules(const BuildInputs& in) : ScanRules(in.project, in.mime) {}
@@ -48,7 +60,41 @@ ScanRules::ScanRules(const CProjectSettings& p, MimeTypesView types)
       wantCustom(!IsHiddenWidth(p.m_strWCustom)),
       customTitle(p.m_strCustomTitle == "Y"),
       customType(p.m_strCustomType == "Y"),
-      mime(types) {}
+      mime(types) {
+    const size_t longest = std::max(ownOutput.LongestPattern(), filters.LongestExclude());
+    trailSize = longest > 0 ? longest - 1 : 0;
+}
+
+uint8_t ScanRules::Held(std::string_view lowerPath) const {
+    uint8_t held = ownOutput.Held(lowerPath);
+    if (filters.AnyExcludeIn(lowerPath)) held |= kExcluded;
+    return held;
+}
+
+PathTrail ScanRules::TrailOf(std::string_view path) const {
+    PathTrail trail;
+    trail.known = true;
+    const std::string lower = text::ToLowerAscii(path);
+    trail.held = Held(lower);
+    trail.lowerEnd = lower.substr(lower.size() > trailSize ? lower.size() - trailSize : 0);
+    return trail;
+}
+
+PathTrail ScanRules::SubfolderTrail(const PathTrail& parent, std::string_view name) const {
+    // The patterns that occur in the subfolder's path either occur in the parent's path or
+    // reach into "name/", and so start inside the parent's trail.
+    std::string lower;
+    lower.reserve(parent.lowerEnd.size() + name.size() + 1);
+    lower.append(parent.lowerEnd).append(name) += '/';
+    for (size_t k = parent.lowerEnd.size(); k < lower.size(); ++k)
+        if (lower[k] >= 'A' && lower[k] <= 'Z') lower[k] += 'a' - 'A';
+    PathTrail trail;
+    trail.known = true;
+    trail.held = parent.held | Held(lower);
+    if (lower.size() > trailSize) lower.erase(0, lower.size() - trailSize);
+    trail.lowerEnd = std::move(lower);
+    return trail;
+}
 
 std::string ListingBase(const std::string& path) {
     std::string base = path;
@@ -79,14 +125,26 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
 
 }  // namespace
 
-FolderPlace PlaceOf(const FolderEntry& folder) {
-    return {folder.id, folder.parentId, folder.name, ListingBase(folder.path)};
+FolderPlace PlaceOf(const FolderEntry& folder, std::string_view sourcePath) {
+    return {folder.id, folder.parentId, folder.name, sourcePath, folder.relPath, folder.trail};
+}
+
+std::string FolderPlace::Path() const {
+    std::string path = ListingBase(std::string(sourcePath));
+    if (parentId != 0 && !relPath.empty()) path.append(relPath.substr(1));
+    return path;
 }
 
 std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const ScanRules& rules,
                                               const std::atomic<bool>* stop,
                                               FolderHandles* handles) {
-    const std::string& base = place.base;
+    // The folder's whole path is made only where it is needed: to open the folder without its
+    // parent's descriptor, to read titles, and for a trail that the parent's scan did not make.
+    std::string base;
+    const auto baseNow = [&]() -> const std::string& {
+        if (base.empty()) base = place.Path();
+        return base;
+    };
     auto prepared = std::make_unique<PreparedFolder>();
     // A subfolder is opened by its name in its parent when the parent's descriptor is at hand:
     // the cost of an open then does not grow with the depth, and no depth is too deep.
@@ -94,17 +152,18 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         handles && place.parentId != 0 ? handles->Find(place.parentId) : nullptr;
     dirlist::FolderFd own;
     dirlist::FolderFd* const keep = handles && rules.takeSubfolders ? &own : nullptr;
-    prepared->listing =
-        parent ? dirlist::ListDirectoryAt(parent->get(), place.name, stop, rules.threads, keep)
-               : dirlist::ListDirectoryAt(AT_FDCWD, base, stop, rules.threads, keep);
+    prepared->listing = parent ? dirlist::ListDirectoryAt(parent->get(), std::string(place.name),
+                                                          stop, rules.threads, keep)
+                               : dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop,
+                                                          rules.threads, keep);
     parent.reset();
     std::vector<dirlist::DirEntry>& entries = prepared->listing.entries;
 
-    const std::string lowerBase = text::ToLowerAscii(base);
-    const bool baseHasStem = rules.ownOutput.HasStem(lowerBase);
-    std::string lowerPath = lowerBase;  // the entry's path in lower case, reused
-    std::string path;                   // the entry's path, reused
+    const PathTrail trail = place.trail.known ? place.trail : rules.TrailOf(baseNow());
+    const std::string& lowerBase = trail.lowerEnd;
+    std::string lowerPath;  // the end of the entry's path in lower case, reused
     const bool anyExcludes = rules.filters.HasExcludes();
+    const bool baseExcluded = (trail.held & ScanRules::kExcluded) != 0;
     std::vector<uint32_t>& taken = prepared->fileAt;  // listing positions of the files taken in
     bool anySubfolder = false;                        // a folder to enter was met
 
@@ -121,11 +180,10 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         // The lock file of an output folder inside the tree is the build's, not the user's.
         if (name == kFolderLockName && e.kind != dirlist::EntryKind::Folder) continue;
         const bool hiddenOrSystem = name[0] == '.' || e.kind == dirlist::EntryKind::System;
-        lowerPath.resize(lowerBase.size());
-        lowerPath += name;
+        lowerPath.assign(lowerBase).append(name);
         for (size_t k = lowerBase.size(); k < lowerPath.size(); ++k)
             if (lowerPath[k] >= 'A' && lowerPath[k] <= 'Z') lowerPath[k] += 'a' - 'A';
-        if (rules.ownOutput.Contains(lowerPath, lowerBase.size(), baseHasStem)) continue;
+        if (rules.ownOutput.Contains(lowerPath, trail.held)) continue;
         if (hiddenOrSystem && !rules.takeHidden) continue;
 
         EntryVerdict& verdict = prepared->verdicts[i];
@@ -133,18 +191,17 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
             if (!rules.takeSubfolders) continue;
             bool passes = true;
             if (anyExcludes) {
-                path.assign(base).append(name) += '/';
-                passes = rules.filters.PassesExcludes(path);
+                lowerPath += '/';
+                passes = !baseExcluded && !rules.filters.AnyExcludeIn(lowerPath);
             }
             verdict = passes ? EntryVerdict::Folder : EntryVerdict::ExcludedFolder;
+            if (passes) prepared->subfolderTrails.push_back(rules.SubfolderTrail(trail, name));
             anySubfolder = anySubfolder || passes;
             continue;
         }
         bool passes = rules.filters.PassesIncludes(name);
-        if (passes && anyExcludes) {
-            path.assign(base).append(name);
-            passes = rules.filters.PassesExcludes(path);
-        }
+        if (passes && anyExcludes)
+            passes = !baseExcluded && !rules.filters.AnyExcludeIn(lowerPath);
         verdict = passes ? EntryVerdict::File : EntryVerdict::ExcludedFile;
         if (passes) taken.push_back(static_cast<uint32_t>(i));
     }
@@ -158,6 +215,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         return order < 0 || (order == 0 && a < b);
     });
     prepared->files.reserve(taken.size());
+    std::string path;  // a file's path, reused
     for (uint32_t at : taken) {
         const dirlist::DirEntry& e = entries[at];
         FileEntry& file = prepared->files.emplace_back();
@@ -165,7 +223,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         file.time = e.mtime;
         file.size = e.size;
         if (rules.wantCustom && !(stop && stop->load(std::memory_order_relaxed)))
-            SetCustomText(rules, base, e, path, file);
+            SetCustomText(rules, rules.customTitle ? baseNow() : base, e, path, file);
     }
     return prepared;
 }

@@ -23,13 +23,20 @@ class OwnOutput {
 public:
     explicit OwnOutput(const CProjectSettings& p);
 
-    /// True when an entry is part of the output. lowerPath: the entry's full path in lower
-    /// case without a trailing "/"; its first baseSize bytes are the folder's path, which holds
-    /// the stem (output folder and title) when baseHasStem is set.
-    bool Contains(std::string_view lowerPath, size_t baseSize, bool baseHasStem) const;
+    /// The bits of the patterns below (kOwn...) that occur in a path in lower case.
+    uint8_t Held(std::string_view lowerPath) const;
 
-    /// True when a folder path in lower case holds the stem (see Contains).
-    bool HasStem(std::string_view lowerBase) const;
+    /// True when an entry is part of the output. lowerEnd: the end of the entry's full path in
+    /// lower case, without a trailing "/", long enough to hold every pattern that reaches into
+    /// the entry's name (see ScanRules::trailSize); held: the patterns (Held) that occur in the
+    /// path of the entry's folder.
+    bool Contains(std::string_view lowerEnd, uint8_t held) const;
+
+    /// The length of the longest pattern.
+    size_t LongestPattern() const;
+
+    static constexpr uint8_t kOwnStem = 1, kOwnMainPage = 2, kOwnPagePrefix = 4, kOwnPageExt = 8,
+                             kOwnPageFolder = 16;
 
 private:
     bool m_active;
@@ -52,6 +59,22 @@ struct ScanRules {
     bool customType;       // CCUSTOM/TYPE is "Y"
     MimeTypesView mime;    // the types of the custom column
     unsigned threads = 1;  // threads that examine the entries of a very large folder
+
+    // The bit of PathTrail::held for "an exclude pattern occurs in the path", beside those of
+    // OwnOutput.
+    static constexpr uint8_t kExcluded = 32;
+    // How many bytes of a folder's path its trail keeps: one less than the longest pattern, so
+    // that every occurrence that reaches past the folder's path starts inside the trail.
+    size_t trailSize = 0;
+
+    /// The trail of a folder from its whole path (ending in "/").
+    PathTrail TrailOf(std::string_view path) const;
+    /// The trail of the subfolder name of a folder with trail parent.
+    PathTrail SubfolderTrail(const PathTrail& parent, std::string_view name) const;
+
+private:
+    // The patterns (bits of PathTrail::held) that occur in lowerPath.
+    uint8_t Held(std::string_view lowerPath) const;
 };
 
 /// What the scanner does with one entry of a listing.
@@ -71,20 +94,28 @@ struct PreparedFolder {
     // order); their names refer to listing.names.
     std::vector<FileEntry> files;
     std::vector<uint32_t> fileAt;  // listing position of each record of files
+    // The trail of each entry judged Folder, in listing order.
+    std::vector<PathTrail> subfolderTrails;
 };
 
 class FolderHandles;
 
-/// Where a folder of the index lies.
+/// Where a folder of the index lies. It refers to the folder's record, which must stay in place
+/// while the place is in use.
 struct FolderPlace {
     uint64_t id = 0;
     uint64_t parentId = 0;  // 0 for the root
-    std::string name;       // its name in its parent
-    std::string base;       // its full path, ending in "/" (or empty)
+    std::string_view name;        // its name in its parent
+    std::string_view sourcePath;  // the source folder's path (the root record's path)
+    std::string_view relPath;     // its relative path
+    PathTrail trail;              // the trail of its path, when the parent's scan made it
+
+    /// The folder's full path, ending in "/" (empty for an empty source path and the root).
+    std::string Path() const;
 };
 
-/// The place of folder, with ListingBase of its path.
-FolderPlace PlaceOf(const FolderEntry& folder);
+/// The place of folder in a tree whose source folder has path sourcePath.
+FolderPlace PlaceOf(const FolderEntry& folder, std::string_view sourcePath);
 
 /// Lists the folder at place and judges its entries by rules, making the file records with their
 /// custom texts. With handles, the folder is opened relative to its parent's descriptor when

@@ -51,8 +51,8 @@ ScanPool::ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* hand
 
 ScanPool::~ScanPool() = default;
 
-void ScanPool::Submit(const FolderEntry& folder) {
-    m_pool.Submit(folder.id, Listing::Job{folder.relPath, PlaceOf(folder)});
+void ScanPool::Submit(const FolderEntry& folder, std::string_view sourcePath) {
+    m_pool.Submit(folder.id, Listing::Job{folder.relPath, PlaceOf(folder, sourcePath)});
 }
 
 std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "index/PreparedFolder.h"
 #include "platform/LookAheadPool.h"
@@ -34,8 +35,9 @@ public:
     ScanPool(const ScanPool&) = delete;
     ScanPool& operator=(const ScanPool&) = delete;
 
-    /// Queues folder for preparation; the folder must stay in place until it is taken.
-    void Submit(const FolderEntry& folder);
+    /// Queues folder of the tree whose source folder has path sourcePath for preparation; the
+    /// folder and the path must stay in place until it is taken.
+    void Submit(const FolderEntry& folder, std::string_view sourcePath);
 
     /// The prepared folder with that id, taken out of the pool: waits while a worker prepares
     /// it, and prepares it on the calling thread when no worker has begun. Null when the id was
@@ -47,7 +49,7 @@ private:
     // What the pool's workers do: list one folder and judge its entries.
     struct Listing {
         struct Job {
-            std::string relPath;  // the order key, with the folder's id
+            std::string_view relPath;  // the order key, with the folder's id
             FolderPlace place;    // the folder to list
         };
         using Result = std::unique_ptr<PreparedFolder>;

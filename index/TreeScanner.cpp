@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/NaturalCompare.h"
+
 #include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
 #include "index/PreparedFolder.h"
@@ -35,19 +37,24 @@ void TreeScanner::Stop() {
     m_pFolderHandles.reset();
 }
 
-void TreeScanner::SubmitNewFolders(uint64_t firstNew) {
+void TreeScanner::SubmitNewFolders(const FolderEntry& parent, uint64_t firstNew) {
     const uint64_t end = m_index.NextFolderId();
     if (firstNew >= end) return;
     // The first of them in scan order is, as a rule, the very next folder the loop scans: the
     // loop lists that one itself rather than wait for a worker that has only just begun it.
+    // They all begin with the parent's relative path, which ends in "/", so their order is
+    // that of the rest.
+    const size_t shared = parent.relPath.size();
+    const auto ownPart = [&](uint64_t id) {
+        return std::string_view(m_index.FolderById(id)->relPath).substr(shared);
+    };
     uint64_t next = firstNew;
     for (uint64_t id = firstNew + 1; id < end; ++id)
-        if (NaturalCompare(m_index.FolderById(id)->relPath, m_index.FolderById(next)->relPath) < 0)
-            next = id;
+        if (NaturalCompare(ownPart(id), ownPart(next)) < 0) next = id;
     // They go to the workers only now, after the parent's counter texts: what happens to a
     // folder before its parent's scan has ended is seen as on one thread.
     for (uint64_t id = firstNew; id < end; ++id)
-        if (id != next) m_pScanPool->Submit(*m_index.FolderById(id));
+        if (id != next) m_pScanPool->Submit(*m_index.FolderById(id), SourcePath());
 }
 
 int TreeScanner::ScanTree(unsigned threads) {
@@ -68,14 +75,14 @@ int TreeScanner::ScanTree(unsigned threads) {
         m_pScanPool =
             std::make_unique<ScanPool>(threads, *m_pScanRules, m_pFolderHandles.get(), m_bCancel);
 
-    // A scanned folder's subfolders sort behind it (its relative path is their prefix), and
-    // every folder before the first unscanned one is scanned: walking the ordered list once,
-    // while the scanner inserts behind the current position, scans the folders in the same
-    // order as restarting at the head for the first unscanned folder each time.
+    // A scanned folder's subfolders sort behind it (its relative path is their prefix), so
+    // taking the first folder not yet taken, again and again while the scan inserts new ones,
+    // scans the folders in the natural order of their relative paths, each after its parent.
     int rootError = 0;
-    const FolderIndex::GrowingOrder& order = m_index.Growing();
-    for (auto next = order.begin(); next != order.end() && !m_bCancel; ++next) {
-        FolderEntry& folder = **next;
+    while (!m_bCancel) {
+        FolderEntry* const next = m_index.TakeNextInOrder();
+        if (!next) break;
+        FolderEntry& folder = *next;
         if (folder.scanned) continue;
         const uint64_t firstNew = m_index.NextFolderId();
         ScanFolder(folder);
@@ -84,17 +91,20 @@ int TreeScanner::ScanTree(unsigned threads) {
             rootError = LastListError();
             break;
         }
-        if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
+        if (m_pScanPool && !m_bCancel) SubmitNewFolders(folder, firstNew);
     }
     Stop();
     m_index.FinishFolderList();
     return rootError;
 }
 
+std::string_view TreeScanner::SourcePath() const {
+    const FolderEntry* root = m_index.FolderById(1);
+    return root ? std::string_view(root->path) : std::string_view(m_inputs.project.m_strSourceFolder);
+}
+
 bool TreeScanner::ScanFolder(FolderEntry& folder) {
     IBuildObserver* const report = m_inputs.silent ? nullptr : m_observer;
-    // The folder's path as the start of its entries' paths.
-    const std::string base = ListingBase(folder.path);
     std::unique_ptr<PreparedFolder> prepared;
     try {
         if (m_pScanPool) prepared = m_pScanPool->Take(folder.id);
@@ -102,11 +112,14 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
             std::unique_ptr<ScanRules> ownRules;
             if (!m_pScanRules) ownRules = std::make_unique<ScanRules>(m_inputs);
             const ScanRules& rules = m_pScanRules ? *m_pScanRules : *ownRules;
-            prepared = PrepareFolder(PlaceOf(folder), rules, &m_bCancel, m_pFolderHandles.get());
+            prepared = PrepareFolder(PlaceOf(folder, SourcePath()), rules, &m_bCancel,
+                                     m_pFolderHandles.get());
         }
     } catch (const std::exception&) {
         // Out of memory before the listing was judged: the folder stays empty.
     }
+    // The folder is listed: its trail has served.
+    folder.trail = PathTrail{};
 
     uint64_t foldersMet = 0;
     uint64_t filesMet = 0;
@@ -119,6 +132,7 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
         std::vector<dirlist::DirEntry>& entries = prepared ? prepared->listing.entries : empty;
         // The listing position at which a cancel stopped the walk.
         size_t reached = entries.size();
+        size_t foldersEntered = 0;  // entries judged Folder so far
         for (size_t i = 0; i < entries.size(); ++i) {
             if (m_bCancel) {
                 reached = i;
@@ -128,6 +142,8 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
             if (verdict == EntryVerdict::Skip) continue;
             dirlist::DirEntry& e = entries[i];
             if (verdict == EntryVerdict::Folder || verdict == EntryVerdict::ExcludedFolder) {
+                // The trail of this folder, made with the verdict.
+                const size_t trailAt = verdict == EntryVerdict::Folder ? foldersEntered++ : 0;
                 ++m_nTotalFolders;
                 ++foldersMet;
                 // A folder that is already on the way down here (reached again through a
@@ -139,10 +155,8 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
                     sub->relPath.reserve(folder.relPath.size() + name.size() + 1);
                     sub->relPath.append(folder.relPath).append(name) += '/';
                     sub->name = std::string(name);
-                    std::string path;
-                    path.reserve(base.size() + name.size() + 1);
-                    path.append(base).append(name) += '/';
-                    sub->path = std::move(path);
+                    if (trailAt < prepared->subfolderTrails.size())
+                        sub->trail = std::move(prepared->subfolderTrails[trailAt]);
                     sub->id = m_index.NextFolderId();
                     sub->parentId = folder.id;
                     sub->time = e.mtime;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "data/BuildInputs.h"
 #include "index/BuildObserver.h"
@@ -54,8 +55,10 @@ private:
     // Moves the prepared file records of folder (those before listing position reached, where
     // a cancel stopped the walk) and their name block into the folder.
     void TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached);
-    // Hands the folders from id firstNew on, just made by a scan, to the workers.
-    void SubmitNewFolders(uint64_t firstNew);
+    // The path of the source folder: that of the index's root record.
+    std::string_view SourcePath() const;
+    // Hands the folders from id firstNew on, just made by the scan of parent, to the workers.
+    void SubmitNewFolders(const FolderEntry& parent, uint64_t firstNew);
 
     FolderIndex& m_index;
     const BuildInputs& m_inputs;

@@ -19,20 +19,8 @@ namespace dirlist {
 
 namespace {
 
-// Closes the directory stream on every way out.
-class DirHandle {
-public:
-    explicit DirHandle(DIR* dir) : dir_(dir) {}
-    ~DirHandle() {
-        if (dir_) closedir(dir_);
-    }
-    DirHandle(const DirHandle&) = delete;
-    DirHandle& operator=(const DirHandle&) = delete;
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
+// Bytes of directory records read by one call: as much as a directory stream reads at once.
+constexpr size_t kRecordBytes = 32768;
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
@@ -129,17 +117,7 @@ DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic
         listing.error = errno;
         return listing;
     }
-    if (keepFolder) {
-        *keepFolder = FolderFd(fcntl(opened.get(), F_DUPFD_CLOEXEC, 0));
-        // Without a second descriptor (too many open) the subfolders are opened by path.
-    }
-    DirHandle dir(fdopendir(opened.get()));
-    if (!dir.get()) {
-        listing.error = errno;
-        return listing;
-    }
-    opened.Release();  // the stream owns it now
-    const int fd = dirfd(dir.get());
+    const int fd = opened.get();
     struct stat self;
     if (fstat(fd, &self) == 0) {
         listing.dev = static_cast<uint64_t>(self.st_dev);
@@ -148,16 +126,28 @@ DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic
 
     // Names first, into one block (no heap block per name), so that the order does not depend
     // on the file system's own order. Offsets, because the block moves while it grows.
+    // The records are read straight from the open folder (no directory stream, whose buffer
+    // and descriptor bookkeeping cost more than a small folder's whole listing); a read that
+    // fails ends the names, as the end of the folder does.
     std::vector<std::pair<uint32_t, uint32_t>> spans;  // offset and length of each name
-    while (const dirent* d = readdir(dir.get())) {
-        // A folder of millions of names on a slow disk takes a while even to read.
-        if (stop && spans.size() % 4096 == 4095 && stop->load(std::memory_order_relaxed)) break;
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        const size_t length = std::strlen(n);
-        spans.emplace_back(static_cast<uint32_t>(listing.names.size()),
-                           static_cast<uint32_t>(length));
-        listing.names.insert(listing.names.end(), n, n + length + 1);
+    alignas(struct dirent64) char records[kRecordBytes];
+    bool stopped = false;
+    for (ssize_t got; !stopped && (got = getdents64(fd, records, sizeof records)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(records + at);
+            at += d->d_reclen;
+            // A folder of millions of names on a slow disk takes a while even to read.
+            if (stop && spans.size() % 4096 == 4095 && stop->load(std::memory_order_relaxed)) {
+                stopped = true;
+                break;
+            }
+            const char* n = d->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            const size_t length = std::strlen(n);
+            spans.emplace_back(static_cast<uint32_t>(listing.names.size()),
+                               static_cast<uint32_t>(length));
+            listing.names.insert(listing.names.end(), n, n + length + 1);
+        }
     }
     listing.names.shrink_to_fit();
     listing.entries.resize(spans.size());
@@ -198,6 +188,8 @@ DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic
         ++kept;
     }
     listing.entries.resize(kept);
+    // The descriptor that listed the folder opens its subfolders.
+    if (keepFolder) *keepFolder = std::move(opened);
     return listing;
 }
 

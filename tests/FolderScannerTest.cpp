@@ -60,7 +60,7 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
         EXPECT_EQ(f.id, expected[i].id);
         EXPECT_EQ(f.parentId, expected[i].parentId);
         EXPECT_TRUE(f.scanned);
-        EXPECT_EQ(f.path, src + f.relPath);
+        EXPECT_EQ(FolderPath(*job.Index().FolderById(1), f), src + f.relPath);
     }
     EXPECT_EQ(FindFolder(job, "/a9/")->time, 1234567890);
     EXPECT_EQ(FindFolder(job, "/a9/x/w/")->name, "w");
@@ -89,7 +89,7 @@ TEST_F(FolderScanner, FilesComeInNaturalOrderWithSizeTimeAndOwnTotals) {
     EXPECT_EQ(root.files[0].time, 4000);
     EXPECT_EQ(root.files[2].size, 20u);
     EXPECT_EQ(root.files[2].time, 2000);
-    EXPECT_EQ(FilePath(root, root.files[3]), src + "/b");
+    EXPECT_EQ(FilePath(root, root, root.files[3]), src + "/b");
     EXPECT_EQ(root.ownSize, 4321u);
     EXPECT_EQ(root.ownCount, 4u);
     EXPECT_EQ(root.totalSize, 4321u);
@@ -471,7 +471,7 @@ TEST_F(FolderScanner, SourceFolderWithoutTrailingSlashIsListedAsIfItHadOne) {
     job.BuildInMemoryIndex();
     EXPECT_EQ(job.Index().FolderById(1)->path, src);
     ASSERT_NE(FindFolder(job, "/sub/"), nullptr);
-    EXPECT_EQ(FindFolder(job, "/sub/")->path, src + "/sub/");
+    EXPECT_EQ(FolderPath(*job.Index().FolderById(1), *FindFolder(job, "/sub/")), src + "/sub/");
     EXPECT_EQ(job.Scanner().m_nIndexedFiles, 1u);
 }
 
@@ -523,8 +523,86 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
             EXPECT_EQ(FileNames(*f), std::vector<std::string>{"f.txt"}) << f->id;
         }
         const FolderEntry& last = *job.Index().Folders().back();
-        EXPECT_EQ(last.path, deepest + "/");
+        EXPECT_EQ(FolderPath(*job.Index().FolderById(1), last), deepest + "/");
         ASSERT_EQ(FileNames(last), (std::vector<std::string>{"f.txt", "t.html"}));
         EXPECT_EQ(last.files[1].customText.view(), "Deep");
+    }
+}
+
+// Entries are judged by the end of their folder's path and what the path above holds, so a
+// pattern is found wherever it lies: far up the path, across folder names, or across the last
+// folder name and the entry's own name, also where the path is many times longer than any
+// pattern.
+TEST_F(FolderScanner, PatternsAreFoundAnywhereInTheFullPathOfADeepTree) {
+    // Level names of 30 bytes: 40 levels make paths far longer than every pattern.
+    const auto level = [](int n) {
+        return "Level " + std::string(n < 10 ? "0" : "") + std::to_string(n) +
+               std::string(22, 'q');
+    };
+    std::string deep = src;
+    for (int n = 0; n < 40; ++n) {
+        deep += "/" + level(n);
+        MakeFile(deep + "/f.txt");
+        MakeFile(deep + "/g.txt");
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> excludes;
+        size_t folders;  // folders in the list, the root included
+        size_t files;    // files indexed
+    } cases[] = {
+        {"across two folder names", {"qqq/LEVEL 31q"}, 32, 62},
+        {"across a folder name and a file name", {"\\level 07qqqqqqqqqqqqqqqqqqqqqq\\g"}, 41, 79},
+        {"in the source folder's path, far above", {"/SRC/level 00"}, 1, 0},
+        {"never", {"level 07/g.txt"}, 41, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project().m_excludes = c.excludes;
+        CWork job(BuildInputsOf(g_appData));
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(job.Index().Folders().size(), c.folders);
+        EXPECT_EQ(job.Scanner().m_nIndexedFiles, c.files);
+    }
+
+    // The output folder deep in the tree: its pages and page folders are left out, and below a
+    // folder whose name holds the page prefix, every file with the page extension.
+    project().m_excludes = {};
+    const std::string output = deep + "/Out";
+    project().m_strOutputFolder = output + "/";
+    for (const char* f : {"index.html", "index-2.html", "index--/0/index-3.html", "notes.txt",
+                          "Index-Docs/" "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/readme.HTML",
+                          "Index-Docs/" "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/readme.txt"})
+        MakeFile(output + "/" + f);
+    CWork job(BuildInputsOf(g_appData));
+    job.BuildInMemoryIndex();
+    std::string outRel = "/";
+    for (int n = 0; n < 40; ++n) outRel += level(n) + "/";
+    outRel += "Out/";
+    ASSERT_NE(FindFolder(job, outRel), nullptr);
+    EXPECT_EQ(FileNames(*FindFolder(job, outRel)), std::vector<std::string>{"notes.txt"});
+    EXPECT_EQ(FindFolder(job, outRel + "index--/"), nullptr);
+    const FolderEntry* docs =
+        FindFolder(job, outRel + "Index-Docs/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/");
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(FileNames(*docs), std::vector<std::string>{"readme.txt"});
+}
+
+// Names equal but for letter case sort as equals, so the subfolders of two such folders
+// interleave by their own names; the folder met first in the listing is scanned first.
+TEST_F(FolderScanner, SubfoldersOfFoldersWithEqualNamesInterleaveInNaturalOrder) {
+    for (const char* f : {"A/z/f", "A/c/f", "a/b/f", "a/y/f", "a2/f"}) MakeFile(src + "/" + f);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        CWork job(BuildInputsOf(g_appData));
+        job.m_nScanThreads = threads;
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/A/", "/a/", "/a/b/", "/A/c/",
+                                                           "/a/y/", "/A/z/", "/a2/"}));
+        std::vector<uint64_t> ids;
+        for (const FolderEntry* f : job.Index().Folders()) ids.push_back(f->id);
+        // Ids in the order of creation: A, a and a2 by the root's scan, then c and z by A's,
+        // then b and y by a's.
+        EXPECT_EQ(ids, (std::vector<uint64_t>{1, 2, 3, 7, 5, 8, 6, 4}));
     }
 }

@@ -25,7 +25,7 @@ std::string DumpIndex(const CWork& job) {
     std::ostringstream out;
     for (const FolderEntry* f : job.Index().Folders()) {
         out << "D " << f->id << ' ' << f->parentId << ' ' << f->relPath << '|' << f->name << '|'
-            << f->path << '|' << f->time << ' ' << f->totalSize << ' ' << f->totalCount << ' '
+            << FolderPath(*job.Index().FolderById(1), *f) << '|' << f->time << ' ' << f->totalSize << ' ' << f->totalCount << ' '
             << f->ownSize << ' ' << f->ownCount << ' ' << f->scanned << '\n';
         for (const FileEntry& file : f->files)
             out << "  F " << file.name << '|' << file.size << ' ' << file.time << '|'
