@@ -290,34 +290,32 @@ def print_targets(data, cold):
     print()
 
 
+def take_option(args, name, count):
+    """Takes the option name and its count values out of args and gives the values; None when
+    the option is not there. A missing value raises ValueError."""
+    if name not in args:
+        return None
+    at = args.index(name)
+    if at + count >= len(args):
+        raise ValueError(name)
+    values = args[at + 1:at + 1 + count]
+    del args[at:at + 1 + count]
+    return values
+
+
 def main(argv):
     args = argv[1:]
     cold = "--cold" in args
     if cold:
         args.remove("--cold")
-    threads = "default"
-    if "--threads" in args:
-        at = args.index("--threads")
-        if at + 1 >= len(args):
-            sys.stderr.write(__doc__)
-            return 2
-        threads = args[at + 1]
-        del args[at:at + 2]
-    against = pages_path = same_pages = None
-    if "--against" in args:
-        at = args.index("--against")
-        if at + 2 >= len(args):
-            sys.stderr.write(__doc__)
-            return 2
-        against, pages_path = args[at + 1], args[at + 2]
-        del args[at:at + 3]
-    if "--same-pages" in args:
-        at = args.index("--same-pages")
-        if at + 1 >= len(args):
-            sys.stderr.write(__doc__)
-            return 2
-        same_pages = args[at + 1]
-        del args[at:at + 2]
+    try:
+        threads = take_option(args, "--threads", 1) or ["default"]
+        against, pages_path = take_option(args, "--against", 2) or [None, None]
+        same_pages = (take_option(args, "--same-pages", 1) or [None])[0]
+    except ValueError:
+        sys.stderr.write(__doc__)
+        return 2
+    threads = threads[0]
     if len(args) != 2:
         sys.stderr.write(__doc__)
         return 2

@@ -29,6 +29,17 @@ std::vector<std::string> TemporaryLookingNames(const std::string& folder) {
     return names;
 }
 
+// Writes the pages of a tree of two folders, a file in each, in the project's page-per-folder
+// mode.
+bool WriteTwoFolderPages(CWork& work) {
+    IndexBuilder tree(work);
+    tree.File(1, "a.txt", 1);
+    tree.Folder(1, "sub");
+    tree.File(2, "b.txt", 1);
+    tree.Finish();
+    return work.Writer().WriteMultiPageIndex();
+}
+
 TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
     TempDir dir;
     for (const char* stale : {".zelk-AbC123", ".zelk-zz9999"}) WriteFile(dir / stale, "old page");
@@ -119,12 +130,7 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     UseCentralEuropeanTime();
     ResetProjectForOutput(out.path(), 3);
     CWork work(BuildInputsOf(g_appData));
-    IndexBuilder tree(work);
-    tree.File(1, "a.txt", 1);
-    tree.Folder(1, "sub");
-    tree.File(2, "b.txt", 1);
-    tree.Finish();
-    EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
+    EXPECT_TRUE(WriteTwoFolderPages(work));
     EXPECT_TRUE(fs::exists(out / "index.html"));
     EXPECT_TRUE(fs::exists(out / "index--/0/index-2.html"));
     EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
@@ -169,12 +175,7 @@ TEST(TemporaryFiles, AFreshPageAppearsUnderItsOwnNameAlone) {
         for (int build = 0; build < 2; ++build) {
             SCOPED_TRACE(build);
             CWork work(BuildInputsOf(g_appData));
-            IndexBuilder tree(work);
-            tree.File(1, "a.txt", 1);
-            tree.Folder(1, "sub");
-            tree.File(2, "b.txt", 1);
-            tree.Finish();
-            EXPECT_TRUE(work.Writer().WriteMultiPageIndex());
+            EXPECT_TRUE(WriteTwoFolderPages(work));
             const FolderEvents events = ReadFolderEvents(watch);
             const std::string page = mode == 2 ? "index-2.html" : "index--";
             if (build == 0) {
