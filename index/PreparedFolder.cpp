@@ -85,9 +85,9 @@ PathTrail ScanRules::SubfolderTrail(const PathTrail& parent, std::string_view na
     // reach into "name/", and so start inside the parent's trail.
     std::string lower;
     lower.reserve(parent.lowerEnd.size() + name.size() + 1);
-    lower.append(parent.lowerEnd).append(name) += '/';
-    for (size_t k = parent.lowerEnd.size(); k < lower.size(); ++k)
-        if (lower[k] >= 'A' && lower[k] <= 'Z') lower[k] += 'a' - 'A';
+    lower.append(parent.lowerEnd);
+    text::AppendLowerAscii(lower, name);
+    lower += '/';
     PathTrail trail;
     trail.known = true;
     trail.held = parent.held | Held(lower);
@@ -180,9 +180,8 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         // The lock file of an output folder inside the tree is the build's, not the user's.
         if (name == kFolderLockName && e.kind != dirlist::EntryKind::Folder) continue;
         const bool hiddenOrSystem = name[0] == '.' || e.kind == dirlist::EntryKind::System;
-        lowerPath.assign(lowerBase).append(name);
-        for (size_t k = lowerBase.size(); k < lowerPath.size(); ++k)
-            if (lowerPath[k] >= 'A' && lowerPath[k] <= 'Z') lowerPath[k] += 'a' - 'A';
+        lowerPath.assign(lowerBase);
+        text::AppendLowerAscii(lowerPath, name);
         if (rules.ownOutput.Contains(lowerPath, trail.held)) continue;
         if (hiddenOrSystem && !rules.takeHidden) continue;
 

@@ -211,14 +211,6 @@ size_t RemoveStaleTemporaries(int folderFd) {
     return removed;
 }
 
-size_t RemoveStaleTemporaries(const std::string& folder) {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const size_t removed = RemoveStaleTemporaries(fd);
-    close(fd);
-    return removed;
-}
-
 void RemoveTemporary(const std::string& tmpPath, const struct stat& made) {
     struct stat named {};
     if (lstat(tmpPath.c_str(), &named) == 0 && named.st_dev == made.st_dev &&

@@ -48,8 +48,6 @@ int LinkUnnamedAt(int fd, const std::string& path);
 /// locked. Every removal is relative to folderFd; nothing else is touched, and a folder that
 /// cannot be read is left as it is. Returns the number of files removed.
 size_t RemoveStaleTemporaries(int folderFd);
-/// RemoveStaleTemporaries for the folder at a path.
-size_t RemoveStaleTemporaries(const std::string& folder);
 
 /// Removes a temporary file that could not become its page, by its name tmpPath, but only while
 /// that name still leads to the file made (the one open as fd, or whose status is made): a name

@@ -5,10 +5,16 @@
 namespace text {
 
 std::string ToLowerAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string out;
+    AppendLowerAscii(out, s);
     return out;
+}
+
+void AppendLowerAscii(std::string& out, std::string_view s) {
+    const size_t from = out.size();
+    out.append(s);
+    for (size_t k = from; k < out.size(); ++k)
+        if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] - 'A' + 'a');
 }
 
 std::string ToUpperAscii(std::string_view s) {

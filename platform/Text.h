@@ -11,6 +11,9 @@ namespace text {
 /// Copy of s with the letters A-Z turned into a-z; every other byte stays.
 std::string ToLowerAscii(std::string_view s);
 
+/// Appends s to out with the letters A-Z turned into a-z (ToLowerAscii without a new string).
+void AppendLowerAscii(std::string& out, std::string_view s);
+
 /// Copy of s with the letters a-z turned into A-Z; every other byte stays.
 std::string ToUpperAscii(std::string_view s);
 

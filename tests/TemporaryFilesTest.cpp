@@ -29,6 +29,15 @@ std::vector<std::string> TemporaryLookingNames(const std::string& folder) {
     return names;
 }
 
+// RemoveStaleTemporaries for the folder at a path; 0 when it cannot be opened.
+size_t SweepFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const size_t removed = RemoveStaleTemporaries(fd);
+    close(fd);
+    return removed;
+}
+
 // Writes the pages of a tree of two folders, a file in each, in the project's page-per-folder
 // mode.
 bool WriteTwoFolderPages(CWork& work) {
@@ -56,7 +65,7 @@ TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
     ASSERT_GE(fd, 0);
     ASSERT_FALSE(inUse.empty());
 
-    EXPECT_EQ(RemoveStaleTemporaries(dir.path()), 2u);
+    EXPECT_EQ(SweepFolder(dir.path()), 2u);
     EXPECT_FALSE(fs::exists(dir / ".zelk-AbC123"));
     EXPECT_FALSE(fs::exists(dir / ".zelk-zz9999"));
     for (const char* other : others) EXPECT_EQ(ReadFile(dir / other), "keep") << other;
@@ -68,9 +77,9 @@ TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
 
     // Once its writer has gone, it is stale too.
     close(fd);
-    EXPECT_EQ(RemoveStaleTemporaries(dir.path()), 1u);
+    EXPECT_EQ(SweepFolder(dir.path()), 1u);
     EXPECT_FALSE(fs::exists(inUse));
-    EXPECT_EQ(RemoveStaleTemporaries(dir / "missing"), 0u);
+    EXPECT_EQ(SweepFolder(dir / "missing"), 0u);
 }
 
 // A temporary that could not become its file is removed by its name only while the name still
@@ -101,7 +110,7 @@ TEST(TemporaryFiles, UnnamedTemporaryIsNamedAtTheEnd) {
     ASSERT_TRUE(page.Open(dir / "p.html", &error)) << error;
     page.Write("text");
     // While it is written, a sweep does not take it, whether it has a name or not.
-    RemoveStaleTemporaries(dir.path());
+    SweepFolder(dir.path());
     EXPECT_TRUE(page.Close(&error)) << error;
     EXPECT_EQ(ReadFile(dir / "p.html"), "text");
     EXPECT_TRUE(TemporaryLookingNames(dir.path()).empty());
