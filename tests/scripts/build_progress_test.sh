@@ -29,13 +29,16 @@ printf 'int f();\nint main() { return f() - 1; }\n' >"$scratch/project/b.cpp"
 
 # build NAME CI TERMINAL: builds the tiny project into a fresh folder with CI set as given, on a
 # pseudo-terminal when TERMINAL is "yes"; prints everything the build wrote.
+# The build's commands go into a script file: script(1) hands its command line to $SHELL, which
+# may be dash, empty or unset, so SHELL is set for it and the line stays a plain "bash FILE".
 build() {
-    local cmd="source $(printf %q "$root/scripts_common.sh");
-        ZELK_ROOT=$(printf %q "$scratch/project") ZELK_BUILD=$(printf %q "$scratch/$1") zelk_build"
+    local driver="$scratch/build-$1.sh"
+    printf 'source %q\nZELK_ROOT=%q ZELK_BUILD=%q zelk_build\n' \
+        "$root/scripts_common.sh" "$scratch/project" "$scratch/$1" >"$driver"
     if [ "$3" = yes ]; then
-        CI="$2" TERM=xterm script -qec "bash -c $(printf %q "$cmd")" /dev/null
+        CI="$2" TERM=xterm SHELL="$(command -v bash)" script -qec "bash $(printf %q "$driver")" /dev/null
     else
-        CI="$2" TERM=xterm bash -c "$cmd" 2>&1 | cat
+        CI="$2" TERM=xterm bash "$driver" 2>&1 | cat
     fi
 }
 
