@@ -7,6 +7,9 @@
 
 bool FolderIndex::InsertFolder(std::unique_ptr<FolderEntry> folder) {
     FolderEntry* raw = folder.get();
+    // Its parent is in the index already: a parent's id is smaller than its child's.
+    raw->parent = raw->parentId != 0 ? FolderById(raw->parentId) : nullptr;
+    raw->depth = raw->parent ? raw->parent->depth + 1 : 0;
     m_folderById.push_back(std::move(folder));
     m_folderIdentity.emplace_back(0, 0);
     // A multiset inserts behind every element with an equal key, as the list walk does.

@@ -18,7 +18,8 @@ struct CProjectSettings;
 class FolderIndex {
 public:
     /// Inserts a folder in natural order of its relative path, behind every entry that
-    /// compares equal. Its id must be NextFolderId(). Takes ownership; returns true.
+    /// compares equal, and links it to its parent (parentId). Its id must be NextFolderId().
+    /// Takes ownership; returns true.
     bool InsertFolder(std::unique_ptr<FolderEntry> folder);
 
     /// The largest folder id in the list plus one.
@@ -88,11 +89,11 @@ private:
     // A hash of every identity in m_folderIdentity: a folder whose identity was never listed
     // cannot lead back up its chain, so the walk to the root is needed only on a hit.
     std::unordered_set<uint64_t> m_listedIdentities;
-    // The folders inserted and not yet taken into the list: natural order of relPath, equal
-    // keys in insertion order.
+    // The folders inserted and not yet taken into the list: natural order of relative paths,
+    // equal keys in insertion order.
     struct RelPathLess {
         bool operator()(const FolderEntry* a, const FolderEntry* b) const {
-            return NaturalCompare(a->relPath, b->relPath) < 0;
+            return CompareRelPaths(*a, *b) < 0;
         }
     };
     std::multiset<FolderEntry*, RelPathLess> m_folderOrder;

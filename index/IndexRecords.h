@@ -30,14 +30,20 @@ struct PathTrail {
     std::string lowerEnd;  // the path's last bytes (all of a short one), ending in "/"
 };
 
-/// One folder of the index. The tree exists only through ids and parent ids.
+/// One folder of the index. The tree exists only through ids and parent ids. Its relative path
+/// ("/" for the root, else the parent's relative path + name + "/") is not stored: a chain of
+/// deep folders would hold a square of its depth in bytes. RelPath makes it where a page needs
+/// it, and CompareRelPaths orders folders by it without making it.
 struct FolderEntry {
     bool scanned = false;
-    std::string name;     // "/" for the root
-    std::string path;     // the root's only: the source-folder setting (see FolderPath)
-    std::string relPath;  // "/" for the root, else parent's relPath + name + "/"
-    uint64_t id = 0;      // 1 for the root, then 2, 3, ... in the order of creation
+    std::string name;  // "/" for the root
+    std::string path;  // the root's only: the source-folder setting (see FolderPath)
+    uint64_t id = 0;   // 1 for the root, then 2, 3, ... in the order of creation
     uint64_t parentId = 0;
+    // The parent's record and the number of folders above this one (0: the root): set from
+    // parentId when the index takes the record in, and never changed after.
+    const FolderEntry* parent = nullptr;
+    uint64_t depth = 0;
     int64_t time = 0;              // last-write time, seconds since 1970; 0 for the root
     uint64_t totalSize = 0;        // own files while scanning; whole subtree after the totals
     std::vector<FileEntry> files;  // the folder's file list, in list order
@@ -50,13 +56,26 @@ struct FolderEntry {
     PathTrail trail;
 };
 
+/// Appends the relative path of folder f without its leading "/": "" for the root, else the
+/// names from the root's child down to f, each followed by "/".
+void AppendRelPathTail(std::string& out, const FolderEntry& f);
+
+/// The relative path of folder f: "/" for the root, else "/" + the names down to f, each
+/// followed by "/".
+std::string RelPath(const FolderEntry& f);
+
+/// Compares the relative paths of two folders of one index in natural order (NaturalCompare)
+/// without making them: the paths share everything above the folders' nearest common ancestor,
+/// and "/" sorts before every other character, so the first pair of names below it that are not
+/// equal in natural order decides. Returns a negative number, 0 or a positive number.
+int CompareRelPaths(const FolderEntry& a, const FolderEntry& b);
+
 /// The full path of folder f, ending in "/": the path of the source folder (that of root, the
-/// root record of f's index) followed by f's relative path. Made on demand: a deep tree would
-/// hold the path of every folder twice over otherwise.
+/// root record of f's index) followed by f's relative path. Made on demand.
 inline std::string FolderPath(const FolderEntry& root, const FolderEntry& f) {
     std::string path = root.path;
     if (!path.empty() && path.back() != '/') path += '/';
-    if (!f.relPath.empty()) path.append(f.relPath, 1);
+    AppendRelPathTail(path, f);
     return path;
 }
 

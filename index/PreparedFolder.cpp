@@ -126,12 +126,12 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
 }  // namespace
 
 FolderPlace PlaceOf(const FolderEntry& folder, std::string_view sourcePath) {
-    return {folder.id, folder.parentId, folder.name, sourcePath, folder.relPath, folder.trail};
+    return {folder.id, folder.parentId, folder.name, sourcePath, &folder, folder.trail};
 }
 
 std::string FolderPlace::Path() const {
     std::string path = ListingBase(std::string(sourcePath));
-    if (parentId != 0 && !relPath.empty()) path.append(relPath.substr(1));
+    if (parentId != 0 && folder) AppendRelPathTail(path, *folder);
     return path;
 }
 

@@ -105,10 +105,10 @@ class FolderHandles;
 struct FolderPlace {
     uint64_t id = 0;
     uint64_t parentId = 0;  // 0 for the root
-    std::string_view name;        // its name in its parent
-    std::string_view sourcePath;  // the source folder's path (the root record's path)
-    std::string_view relPath;     // its relative path
-    PathTrail trail;              // the trail of its path, when the parent's scan made it
+    std::string_view name;         // its name in its parent
+    std::string_view sourcePath;   // the source folder's path (the root record's path)
+    const FolderEntry* folder;     // its record, whose chain of parents gives its path
+    PathTrail trail;               // the trail of its path, when the parent's scan made it
 
     /// The folder's full path, ending in "/" (empty for an empty source path and the root).
     std::string Path() const;

@@ -4,7 +4,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/NaturalCompare.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ unsigned ScanThreadCount() {
 }
 
 int ScanPool::Listing::Compare(const Job& a, const Job& b) const {
-    return NaturalCompare(a.relPath, b.relPath);
+    return CompareRelPaths(*a.folder, *b.folder);
 }
 
 std::optional<ScanPool::Listing::Result> ScanPool::Listing::Run(const Job& job, Scratch&) const {
@@ -52,7 +51,7 @@ ScanPool::ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* hand
 ScanPool::~ScanPool() = default;
 
 void ScanPool::Submit(const FolderEntry& folder, std::string_view sourcePath) {
-    m_pool.Submit(folder.id, Listing::Job{folder.relPath, PlaceOf(folder, sourcePath)});
+    m_pool.Submit(folder.id, Listing::Job{&folder, PlaceOf(folder, sourcePath)});
 }
 
 std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {

@@ -49,8 +49,8 @@ private:
     // What the pool's workers do: list one folder and judge its entries.
     struct Listing {
         struct Job {
-            std::string_view relPath;  // the order key, with the folder's id
-            FolderPlace place;    // the folder to list
+            const FolderEntry* folder;  // its relative path is the order key, with its id
+            FolderPlace place;          // the folder to list
         };
         using Result = std::unique_ptr<PreparedFolder>;
         struct Scratch {};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <string_view>
 
 #include "data/ProjectSettings.h"
 #include "data/SettingCodes.h"
@@ -12,21 +11,21 @@
 
 namespace {
 
-// Orders by key (before on the keys), then by natural ascending order of tie.
-template <class Key, class KeyBefore, class Tie>
-auto ByKeyThenName(Key key, KeyBefore keyBefore, Tie tie) {
+// Orders by key (before on the keys), then by natural ascending order of the ties (tieOrder).
+template <class Key, class KeyBefore, class TieOrder>
+auto ByKeyThenName(Key key, KeyBefore keyBefore, TieOrder tieOrder) {
     return [=](const auto& a, const auto& b) {
         const auto ka = key(a), kb = key(b);
         if (keyBefore(ka, kb)) return true;
         if (keyBefore(kb, ka)) return false;
-        return NaturalCompare(tie(a), tie(b)) < 0;
+        return tieOrder(a, b) < 0;
     };
 }
 
-const std::string& RelPath(const FolderEntry* f) { return f->relPath; }
+int RelPathOrder(const FolderEntry* a, const FolderEntry* b) { return CompareRelPaths(*a, *b); }
+int FileNameOrder(const FileEntry& a, const FileEntry& b) { return NaturalCompare(a.name, b.name); }
 int64_t FolderTime(const FolderEntry* f) { return f->time; }
 uint64_t FolderSize(const FolderEntry* f) { return f->totalSize; }
-std::string_view FileName(const FileEntry& f) { return f.name.view(); }
 int64_t FileTime(const FileEntry& f) { return f.time; }
 uint64_t FileSize(const FileEntry& f) { return f.size; }
 
@@ -35,32 +34,32 @@ uint64_t FileSize(const FileEntry& f) { return f.size; }
 void FolderIndex::SortFoldersByNameDesc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
                      [](const FolderEntry* a, const FolderEntry* b) {
-                         return NaturalCompare(a->relPath, b->relPath) > 0;
+                         return CompareRelPaths(*a, *b) > 0;
                      });
     RebuildChildLists();
 }
 
 void FolderIndex::SortFoldersByDateAsc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
-                     ByKeyThenName(FolderTime, std::less<>(), RelPath));
+                     ByKeyThenName(FolderTime, std::less<>(), RelPathOrder));
     RebuildChildLists();
 }
 
 void FolderIndex::SortFoldersByDateDesc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
-                     ByKeyThenName(FolderTime, std::greater<>(), RelPath));
+                     ByKeyThenName(FolderTime, std::greater<>(), RelPathOrder));
     RebuildChildLists();
 }
 
 void FolderIndex::SortFoldersBySizeAsc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
-                     ByKeyThenName(FolderSize, std::less<>(), RelPath));
+                     ByKeyThenName(FolderSize, std::less<>(), RelPathOrder));
     RebuildChildLists();
 }
 
 void FolderIndex::SortFoldersBySizeDesc() {
     std::stable_sort(m_folderList.begin(), m_folderList.end(),
-                     ByKeyThenName(FolderSize, std::greater<>(), RelPath));
+                     ByKeyThenName(FolderSize, std::greater<>(), RelPathOrder));
     RebuildChildLists();
 }
 
@@ -73,22 +72,22 @@ void FolderIndex::SortFilesByNameDesc() {
 
 void FolderIndex::SortFilesByDateAsc() {
     for (FolderEntry* f : m_folderList)
-        StableSortInPlace(f->files, ByKeyThenName(FileTime, std::less<>(), FileName));
+        StableSortInPlace(f->files, ByKeyThenName(FileTime, std::less<>(), FileNameOrder));
 }
 
 void FolderIndex::SortFilesByDateDesc() {
     for (FolderEntry* f : m_folderList)
-        StableSortInPlace(f->files, ByKeyThenName(FileTime, std::greater<>(), FileName));
+        StableSortInPlace(f->files, ByKeyThenName(FileTime, std::greater<>(), FileNameOrder));
 }
 
 void FolderIndex::SortFilesBySizeAsc() {
     for (FolderEntry* f : m_folderList)
-        StableSortInPlace(f->files, ByKeyThenName(FileSize, std::less<>(), FileName));
+        StableSortInPlace(f->files, ByKeyThenName(FileSize, std::less<>(), FileNameOrder));
 }
 
 void FolderIndex::SortFilesBySizeDesc() {
     for (FolderEntry* f : m_folderList)
-        StableSortInPlace(f->files, ByKeyThenName(FileSize, std::greater<>(), FileName));
+        StableSortInPlace(f->files, ByKeyThenName(FileSize, std::greater<>(), FileNameOrder));
 }
 
 namespace {

@@ -37,20 +37,16 @@ void TreeScanner::Stop() {
     m_pFolderHandles.reset();
 }
 
-void TreeScanner::SubmitNewFolders(const FolderEntry& parent, uint64_t firstNew) {
+void TreeScanner::SubmitNewFolders(uint64_t firstNew) {
     const uint64_t end = m_index.NextFolderId();
     if (firstNew >= end) return;
     // The first of them in scan order is, as a rule, the very next folder the loop scans: the
     // loop lists that one itself rather than wait for a worker that has only just begun it.
-    // They all begin with the parent's relative path, which ends in "/", so their order is
-    // that of the rest.
-    const size_t shared = parent.relPath.size();
-    const auto ownPart = [&](uint64_t id) {
-        return std::string_view(m_index.FolderById(id)->relPath).substr(shared);
-    };
+    // They are all children of parent, so their names decide.
     uint64_t next = firstNew;
     for (uint64_t id = firstNew + 1; id < end; ++id)
-        if (NaturalCompare(ownPart(id), ownPart(next)) < 0) next = id;
+        if (NaturalCompare(m_index.FolderById(id)->name, m_index.FolderById(next)->name) < 0)
+            next = id;
     // They go to the workers only now, after the parent's counter texts: what happens to a
     // folder before its parent's scan has ended is seen as on one thread.
     for (uint64_t id = firstNew; id < end; ++id)
@@ -59,9 +55,8 @@ void TreeScanner::SubmitNewFolders(const FolderEntry& parent, uint64_t firstNew)
 
 int TreeScanner::ScanTree(unsigned threads) {
     auto root = std::make_unique<FolderEntry>();
-    root->name = "/";
+    root->name.assign(1, '/');  // GCC 12 warns falsely (-Wrestrict) on "/" here
     root->path = m_inputs.project.m_strSourceFolder;
-    root->relPath = "/";
     root->id = 1;
     FolderEntry* const rootEntry = root.get();
     m_index.InsertFolder(std::move(root));
@@ -91,7 +86,7 @@ int TreeScanner::ScanTree(unsigned threads) {
             rootError = LastListError();
             break;
         }
-        if (m_pScanPool && !m_bCancel) SubmitNewFolders(folder, firstNew);
+        if (m_pScanPool && !m_bCancel) SubmitNewFolders(firstNew);
     }
     Stop();
     m_index.FinishFolderList();
@@ -151,10 +146,7 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
                 if (verdict == EntryVerdict::Folder &&
                     !m_index.IsOnFolderChain(folder, e.dev, e.ino)) {
                     auto sub = std::make_unique<FolderEntry>();
-                    const std::string_view name = e.name.view();
-                    sub->relPath.reserve(folder.relPath.size() + name.size() + 1);
-                    sub->relPath.append(folder.relPath).append(name) += '/';
-                    sub->name = std::string(name);
+                    sub->name = std::string(e.name.view());
                     if (trailAt < prepared->subfolderTrails.size())
                         sub->trail = std::move(prepared->subfolderTrails[trailAt]);
                     sub->id = m_index.NextFolderId();

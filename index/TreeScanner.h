@@ -57,8 +57,9 @@ private:
     void TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached);
     // The path of the source folder: that of the index's root record.
     std::string_view SourcePath() const;
-    // Hands the folders from id firstNew on, just made by the scan of parent, to the workers.
-    void SubmitNewFolders(const FolderEntry& parent, uint64_t firstNew);
+    // Hands the folders from id firstNew on, just made by the scan of one folder, to the
+    // workers.
+    void SubmitNewFolders(uint64_t firstNew);
 
     FolderIndex& m_index;
     const BuildInputs& m_inputs;

@@ -315,7 +315,6 @@ TEST_F(BuildProgressTest, CountersDuringTheScanUseTheSeparatorOfTheDialogsProjec
     CWork& job = progress.Job();
     auto root = std::make_unique<FolderEntry>();
     root->path = src;
-    root->relPath = "/";
     root->id = 1;
     FolderEntry& rootRef = *root;
     job.Index().InsertFolder(std::move(root));

@@ -21,7 +21,7 @@ TEST_F(FolderScanner, RootRecordDescribesTheSourceFolder) {
     ASSERT_EQ(job.Index().Folders().size(), 1u);
     const FolderEntry& root = *job.Index().Folders()[0];
     EXPECT_EQ(root.name, "/");
-    EXPECT_EQ(root.relPath, "/");
+    EXPECT_EQ(RelPath(root), "/");
     EXPECT_EQ(root.path, src + "/");
     EXPECT_EQ(root.id, 1u);
     EXPECT_EQ(root.parentId, 0u);
@@ -55,12 +55,12 @@ TEST_F(FolderScanner, IdsFollowListingOrderAndFoldersAreScannedFirstUnscannedFir
     ASSERT_EQ(job.Index().Folders().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const FolderEntry& f = *job.Index().Folders()[i];
-        SCOPED_TRACE(f.relPath);
-        EXPECT_EQ(f.relPath, expected[i].relPath);
+        SCOPED_TRACE(RelPath(f));
+        EXPECT_EQ(RelPath(f), expected[i].relPath);
         EXPECT_EQ(f.id, expected[i].id);
         EXPECT_EQ(f.parentId, expected[i].parentId);
         EXPECT_TRUE(f.scanned);
-        EXPECT_EQ(FolderPath(*job.Index().FolderById(1), f), src + f.relPath);
+        EXPECT_EQ(FolderPath(*job.Index().FolderById(1), f), src + RelPath(f));
     }
     EXPECT_EQ(FindFolder(job, "/a9/")->time, 1234567890);
     EXPECT_EQ(FindFolder(job, "/a9/x/w/")->name, "w");
@@ -274,7 +274,6 @@ TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolde
         CWork job(BuildInputsOf(g_appData), &observer);
         auto root = std::make_unique<FolderEntry>();
         root->path = project().m_strSourceFolder;
-        root->relPath = "/";
         root->id = 1;
         FolderEntry& rootRef = *root;
         job.Index().InsertFolder(std::move(root));

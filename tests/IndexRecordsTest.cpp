@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "IndexTestUtil.h"
 
 namespace {
@@ -15,7 +18,6 @@ FileEntry NamedFile(const std::string& name, uint64_t size = 0) {
 FolderEntry* AddFolder(CWork& job, const FolderEntry& parent, const std::string& name) {
     auto f = std::make_unique<FolderEntry>();
     f->name = name;
-    f->relPath = parent.relPath + name + "/";
     f->path = parent.path + name + "/";
     f->id = job.Index().NextFolderId();
     f->parentId = parent.id;
@@ -27,7 +29,6 @@ FolderEntry* AddFolder(CWork& job, const FolderEntry& parent, const std::string&
 FolderEntry* AddRoot(CWork& job) {
     auto root = std::make_unique<FolderEntry>();
     root->name = "/";
-    root->relPath = "/";
     root->path = "/src/";
     root->id = 1;
     FolderEntry* raw = root.get();
@@ -84,6 +85,47 @@ TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
     EXPECT_EQ(children, (std::vector<std::string>{"a", "A", "a b", "a-b", "a9", "a10"}));
 }
 
+// The index orders folders by their chains of names, never making their paths: on random trees
+// whose names are often equal in natural order ("a", "A", "a01", "a1") and nest deep, that
+// order is the natural order of the whole paths, and RelPath gives those paths.
+TEST(NaturalOrder, FolderOrderByChainsEqualsTheNaturalOrderOfWholePaths) {
+    const std::vector<std::string> pool = {"a",  "A",  "a0", "a00", "a1", "a01", "a10", "a 1",
+                                           "a-1", "1", "01", "10",  "b",  "B",   "\xc3\xa4", "_"};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        CWork job(BuildInputsOf(g_appData));
+        std::vector<FolderEntry*> folders = {AddRoot(job)};
+        std::vector<std::string> paths = {"/"};
+        for (int i = 0; i < 300; ++i) {
+            // Half of the folders go below one of the last few: chains grow deep.
+            const size_t n = folders.size();
+            const size_t parent = random() % 2 ? n - 1 - random() % std::min<size_t>(n, 4)
+                                               : random() % n;
+            const std::string& name = pool[random() % pool.size()];
+            folders.push_back(AddFolder(job, *folders[parent], name));
+            paths.push_back(paths[parent] + name + "/");
+        }
+        job.Index().FinishFolderList();
+        for (size_t i = 0; i < folders.size(); ++i) ASSERT_EQ(RelPath(*folders[i]), paths[i]);
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        for (size_t i = 0; i < folders.size(); ++i)
+            for (size_t j = 0; j < folders.size(); ++j)
+                ASSERT_EQ(sign(CompareRelPaths(*folders[i], *folders[j])),
+                          sign(NaturalCompare(paths[i], paths[j])))
+                    << paths[i] << " against " << paths[j];
+        // The folder list: natural order of the paths, equal paths in the order of creation.
+        std::vector<size_t> expected(folders.size());
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t x, size_t y) {
+            return NaturalCompare(paths[x], paths[y]) < 0;
+        });
+        std::vector<std::string> expectedPaths;
+        for (size_t i : expected) expectedPaths.push_back(paths[i]);
+        EXPECT_EQ(RelPaths(job), expectedPaths);
+    }
+}
+
 TEST(IndexRecords, NextFolderIdAfterRootAndFourFoldersIsSix) {
     CWork job(BuildInputsOf(g_appData));
     FolderEntry* root = AddRoot(job);
@@ -115,8 +157,8 @@ TEST(SubtreeTotals, DeepChainGivesEveryFolderItsWholeSubtree) {
         const FolderEntry* f = job.Index().FolderById(id);
         size += f->ownSize;
         count += f->ownCount;
-        EXPECT_EQ(f->totalSize, size) << f->relPath;
-        EXPECT_EQ(f->totalCount, count) << f->relPath;
+        EXPECT_EQ(f->totalSize, size) << RelPath(*f);
+        EXPECT_EQ(f->totalCount, count) << RelPath(*f);
         EXPECT_EQ(f->ownCount, 1u);
     }
 }

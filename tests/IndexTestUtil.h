@@ -46,7 +46,7 @@ inline void MakeFile(const std::string& path, size_t size = 0, int64_t mtime = -
 /// Relative paths of the folder list in list order.
 inline std::vector<std::string> RelPaths(const CWork& job) {
     std::vector<std::string> out;
-    for (const FolderEntry* f : job.Index().Folders()) out.push_back(f->relPath);
+    for (const FolderEntry* f : job.Index().Folders()) out.push_back(RelPath(*f));
     return out;
 }
 
@@ -60,7 +60,7 @@ inline std::vector<std::string> FileNames(const FolderEntry& folder) {
 /// The folder with that relative path, or null.
 inline const FolderEntry* FindFolder(const CWork& job, const std::string& relPath) {
     for (const FolderEntry* f : job.Index().Folders())
-        if (f->relPath == relPath) return f;
+        if (RelPath(*f) == relPath) return f;
     return nullptr;
 }
 

@@ -24,7 +24,7 @@ constexpr unsigned kThreadCounts[] = {1, 2, 8};
 std::string DumpIndex(const CWork& job) {
     std::ostringstream out;
     for (const FolderEntry* f : job.Index().Folders()) {
-        out << "D " << f->id << ' ' << f->parentId << ' ' << f->relPath << '|' << f->name << '|'
+        out << "D " << f->id << ' ' << f->parentId << ' ' << RelPath(*f) << '|' << f->name << '|'
             << FolderPath(*job.Index().FolderById(1), *f) << '|' << f->time << ' ' << f->totalSize << ' ' << f->totalCount << ' '
             << f->ownSize << ' ' << f->ownCount << ' ' << f->scanned << '\n';
         for (const FileEntry& file : f->files)

@@ -11,7 +11,9 @@ using Names = std::vector<std::string>;
 FolderEntry* Add(CWork& job, const std::string& relPath, uint64_t parentId, int64_t time,
                  uint64_t size) {
     auto f = std::make_unique<FolderEntry>();
-    f->relPath = relPath;
+    // The last name of the path: its parent gives the rest.
+    const std::string withoutSlash = relPath.substr(0, relPath.size() - 1);
+    f->name = withoutSlash.substr(withoutSlash.rfind('/') + 1);
     f->id = job.Index().NextFolderId();
     f->parentId = parentId;
     f->time = time;
@@ -47,7 +49,7 @@ void FillIndex(CWork& job) {
 
 Names Children(const CWork& job, uint64_t id) {
     Names out;
-    for (const FolderEntry* f : job.Index().Children(id)) out.push_back(f->relPath);
+    for (const FolderEntry* f : job.Index().Children(id)) out.push_back(RelPath(*f));
     return out;
 }
 
@@ -90,7 +92,7 @@ TEST(SortOrders, FolderSortsOrderByKeyThenRelativePathAscending) {
         EXPECT_EQ(Children(job, 1), c.rootChildren);
         // Every folder keeps its own files and its id wherever it moved.
         EXPECT_EQ(FileNames(*job.Index().FolderById(2)).size(), 5u);
-        EXPECT_EQ(job.Index().FolderById(2)->relPath, "/a/");
+        EXPECT_EQ(RelPath(*job.Index().FolderById(2)), "/a/");
         EXPECT_EQ(Children(job, 2), Names{"/a/x/"});
     }
 }
@@ -131,7 +133,6 @@ TEST(SortKeys, TimesCompareSignedAndSizesUnsigned) {
     after1970.size = 1;
     CWork job(BuildInputsOf(g_appData));
     auto root = std::make_unique<FolderEntry>();
-    root->relPath = "/";
     root->id = 1;
     root->files = {before1970, after1970};
     job.Index().InsertFolder(std::move(root));

@@ -28,7 +28,6 @@ public:
         auto root = std::make_unique<FolderEntry>();
         root->name = "/";
         root->path = "/src/";
-        root->relPath = "/";
         root->id = 1;
         folders_.push_back(root.get());
         work_.Index().InsertFolder(std::move(root));
@@ -40,7 +39,6 @@ public:
         FolderEntry& parentEntry = *folders_[parent - 1];
         folder->name = name;
         folder->path = parentEntry.path + name + "/";
-        folder->relPath = parentEntry.relPath + name + "/";
         folder->id = folders_.size() + 1;
         folder->parentId = parent;
         folder->time = time;

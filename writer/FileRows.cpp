@@ -72,6 +72,7 @@ bool DisplayIsFinal(std::string_view display) {
 
 void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, FileRowScratch& b,
                     std::string& page, OutputPage* sink) {
+    if (folder.files.empty()) return;
     const bool links = project.m_strLinkFiles != "N";
     const bool newWindow = project.m_strLinkFiles == "YO";
     const bool wholeTree = project.m_nMode == 1;
@@ -83,8 +84,11 @@ void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, 
     const bool showDate = layout.Shows(kDateColumn);
     const bool showCustom = layout.Shows(kCustomColumn);
     const std::string prefixPart = TransformLinkPart(project, project.m_strLinkPrefix);
+    // The folder's relative path is made from its chain of parents, once per folder and only
+    // when a row shows it.
+    const std::string relPath = links || wholeTree ? RelPath(folder) : std::string();
     std::string relPathPart;
-    if (links) names.AppendAddressPart(relPathPart, folder.relPath);
+    if (links) names.AppendAddressPart(relPathPart, relPath);
     // The start of every file link of the folder, normalised as the start of a file cell. The
     // rest of a cell begins with the address form of a name, which holds neither "/" nor "\",
     // so the normalised cell is this start followed by the rest with its slashes collapsed.
@@ -99,9 +103,8 @@ void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, 
     std::string relPathDisplay, relPathCopy;
     bool relPathBackslash = false;
     if (wholeTree) {
-        relPathBackslash = ProtectNameBackslashes(folder.relPath, relPathCopy);
-        names.AppendDisplayUntrimmed(relPathDisplay,
-                                     relPathBackslash ? relPathCopy : folder.relPath);
+        relPathBackslash = ProtectNameBackslashes(relPath, relPathCopy);
+        names.AppendDisplayUntrimmed(relPathDisplay, relPathBackslash ? relPathCopy : relPath);
     }
     if (showDate) b.dates.Refresh(project);
     std::string& nameCopy = b.nameCopy;

@@ -49,10 +49,11 @@ bool PageWriter::WriteFolderSection(uint64_t id) {
     const bool multiPage = mode == 2 || mode == 3;
     const std::string prefix = FolderPrefix(p);
 
+    const std::string relPath = RelPath(*folder);
     if (multiPage && id != 1) {
         if (!OpenOutputFile(FolderPagePath(p, id, mode))) return false;
         const std::string title =
-            text::SanitizeUtf8(prefix + TransformDisplayName(p, folder->relPath));
+            text::SanitizeUtf8(prefix + TransformDisplayName(p, relPath));
         const std::string base =
             mode == 3 ? "../../" + PageAddress(p.m_strOutputTitle + p.m_strOutputExt) : "";
         WritePageStart(title, base);
@@ -67,7 +68,7 @@ bool PageWriter::WriteFolderSection(uint64_t id) {
                         p.m_strTextHome + "</a></p>\n");
         }
     } else {
-        std::string_view path = folder->relPath;
+        std::string_view path = relPath;
         if (!path.empty() && path.front() == '/') path.remove_prefix(1);
         if (!path.empty() && path.back() == '/') path.remove_suffix(1);
         const char* level = multiPage ? "h1" : "h2";
