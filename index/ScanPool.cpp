@@ -29,7 +29,7 @@ unsigned ScanThreadCount() {
 }
 
 int ScanPool::Listing::Compare(const Job& a, const Job& b) const {
-    return CompareRelPaths(*a.folder, *b.folder);
+    return CompareRelPaths(*a.place.folder, *b.place.folder);
 }
 
 std::optional<ScanPool::Listing::Result> ScanPool::Listing::Run(const Job& job, Scratch&) const {
@@ -51,7 +51,7 @@ ScanPool::ScanPool(unsigned workers, const ScanRules& rules, FolderHandles* hand
 ScanPool::~ScanPool() = default;
 
 void ScanPool::Submit(const FolderEntry& folder, std::string_view sourcePath) {
-    m_pool.Submit(folder.id, Listing::Job{&folder, PlaceOf(folder, sourcePath)});
+    m_pool.Submit(folder.id, Listing::Job{PlaceOf(folder, sourcePath)});
 }
 
 std::unique_ptr<PreparedFolder> ScanPool::Take(uint64_t id) {

@@ -49,8 +49,7 @@ private:
     // What the pool's workers do: list one folder and judge its entries.
     struct Listing {
         struct Job {
-            const FolderEntry* folder;  // its relative path is the order key, with its id
-            FolderPlace place;          // the folder to list
+            FolderPlace place;  // the folder to list; its relative path is the order key
         };
         using Result = std::unique_ptr<PreparedFolder>;
         struct Scratch {};
