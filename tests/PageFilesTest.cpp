@@ -1,9 +1,11 @@
 // Page files: names and folders of mode 3, open failures, cancel points, the footer.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 
 #include "WriterTestUtil.h"
 #include "writer/OutputPage.h"
@@ -135,6 +137,57 @@ TEST_F(PageFilesTest, ModeThreeUpRowOfParentFifteenHundred) {
     std::string parent = PageText(out_ / "index--/1/index-1500.html");
     EXPECT_TRUE(text::Contains(parent, "<a class=\"lnkup\" href=\"index.html\">"));
     EXPECT_TRUE(text::Contains(parent, "<a href=\"index--/1/index-1501.html\">deep</a>"));
+}
+
+// Runs body on a thread with a stack of stackBytes; true when it ran.
+bool RunWithStack(size_t stackBytes, const std::function<void()>& body) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setstacksize(&attr, stackBytes);
+    pthread_t thread;
+    auto* arg = const_cast<std::function<void()>*>(&body);
+    const int started = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            (*static_cast<std::function<void()>*>(p))();
+            return nullptr;
+        },
+        arg);
+    pthread_attr_destroy(&attr);
+    return started == 0 && pthread_join(thread, nullptr) == 0;
+}
+
+// A chain of 5,000 folders is written whole, in order, by a writer on a stack of 256 KiB: its
+// walk down the tree takes no stack per level.
+TEST_F(PageFilesTest, ChainDeeperThanTheStackAllowsIsWrittenWhole) {
+    constexpr uint64_t kDepth = 5000;
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        Reset(mode);
+        CWork work(BuildInputsOf(g_appData), &observer_);
+        work.Writer().m_clock = [] { return int64_t{1700000000}; };
+        IndexBuilder tree(work);
+        for (uint64_t id = 2; id <= kDepth + 1; ++id) tree.Folder(id - 1, "d");
+        tree.File(kDepth + 1, "bottom.txt", 1);
+        tree.Finish();
+        bool written = false;
+        ASSERT_TRUE(RunWithStack(256 * 1024, [&] { written = WriteIndexForMode(work); }));
+        EXPECT_TRUE(written);
+        const std::string main = PageText(out_ / "index.html");
+        if (mode == 0) {
+            // Every folder's heading, each after its parent's.
+            size_t at = 0;
+            for (uint64_t id = 2; id <= kDepth + 1; ++id) {
+                const size_t next = main.find("<h2 id=\"F" + std::to_string(id) + "F\">", at);
+                ASSERT_NE(next, std::string::npos) << id;
+                at = next;
+            }
+        }
+        // The file rows of the bottom folder: on the main page, or on its own page.
+        const std::string rows =
+            mode <= 1 ? main : PageText(out_ / ("index-" + std::to_string(kDepth + 1) + ".html"));
+        EXPECT_TRUE(text::Contains(rows, "bottom.txt</a>"));
+    }
 }
 
 TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {

@@ -187,7 +187,15 @@ bool PageWriter::WriteFileRowsRecursive(uint64_t id) {
     if (m_bCancel) return false;
     const FolderEntry* folder = m_index.FolderById(id);
     if (!folder) return false;
-    WriteFileRows(*folder);
-    for (const FolderEntry* child : m_index.Children(id)) WriteFileRowsRecursive(child->id);
+    // Depth first in list order, with a stack of its own rather than a recursion, which a
+    // deep enough chain of folders would run out of stack with.
+    std::vector<const FolderEntry*> stack{folder};
+    while (!stack.empty() && !m_bCancel) {
+        const FolderEntry* next = stack.back();
+        stack.pop_back();
+        WriteFileRows(*next);
+        const std::vector<FolderEntry*>& children = m_index.Children(next->id);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
     return true;
 }

@@ -1,5 +1,8 @@
 // Folder sections (heading, table, summary; in modes 2 and 3 a page each) and the rows that
 // lead up the tree and down into subfolders.
+#include <utility>
+#include <vector>
+
 #include "data/ProjectSettings.h"
 #include "data/TextFormat.h"
 #include "index/FolderIndex.h"
@@ -41,6 +44,30 @@ std::string FolderLink(const CProjectSettings& p, uint64_t id, bool multiPage, c
 }  // namespace
 
 bool PageWriter::WriteFolderSection(uint64_t id) {
+    if (!WriteOneSection(id)) return false;
+    const int mode = m_inputs.project.m_nMode;
+    if (mode != 0 && mode != 2 && mode != 3) return true;
+    // The sections of the shown subfolders, depth first in list order; a section whose page
+    // cannot be opened is left out with everything below it. The walk keeps its own stack of
+    // child lists, each with the position reached: a recursion would run out of stack on a
+    // chain of folders a few ten thousand deep.
+    const CProjectSettings& p = m_inputs.project;
+    std::vector<std::pair<const std::vector<FolderEntry*>*, size_t>> below{
+        {&m_index.Children(id), 0}};
+    while (!below.empty()) {
+        auto& [children, next] = below.back();
+        if (next == children->size()) {
+            below.pop_back();
+            continue;
+        }
+        const FolderEntry& child = *(*children)[next++];
+        if (IsShown(p, child) && WriteOneSection(child.id))
+            below.emplace_back(&m_index.Children(child.id), 0);
+    }
+    return true;
+}
+
+bool PageWriter::WriteOneSection(uint64_t id) {
     if (m_bCancel) return false;
     const FolderEntry* folder = m_index.FolderById(id);
     const CProjectSettings& p = m_inputs.project;
@@ -105,10 +132,6 @@ bool PageWriter::WriteFolderSection(uint64_t id) {
     if (multiPage) {
         WritePageEnd();
         ClosePage();
-    }
-    if (mode == 0 || multiPage) {
-        for (const FolderEntry* child : m_index.Children(id))
-            if (IsShown(p, *child)) WriteFolderSection(child->id);
     }
     return true;
 }
