@@ -112,8 +112,7 @@ inline bool HasOutputSettings(const CProjectSettings& p) {
 /// folder pages, the style sheet and the page folder (title + "--") are then plain names too.
 inline bool IsPlainPageName(std::string_view title, std::string_view ext) {
     for (std::string_view part : {title, ext})
-        if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
-            return false;
+        if (part.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) return false;
     const size_t size = title.size() + ext.size();
     const bool onlyDots = title.find_first_not_of('.') == std::string_view::npos &&
                           ext.find_first_not_of('.') == std::string_view::npos;

@@ -46,8 +46,8 @@ bool OwnOutput::Contains(std::string_view lowerEnd, uint8_t held) const {
 }
 
 size_t OwnOutput::LongestPattern() const {
-    return std::max({m_mainPage.size(), m_pagePrefix.size(), m_pageExt.size(),
-                     m_pageFolder.size(), m_stem.size()});
+    return std::max({m_mainPage.size(), m_pagePrefix.size(), m_pageExt.size(), m_pageFolder.size(),
+                     m_stem.size()});
 }
 
 ScanRules::ScanRules(const BuildInputs& in) : ScanRules(in.project, in.mime) {}
@@ -126,12 +126,12 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
 }  // namespace
 
 FolderPlace PlaceOf(const FolderEntry& folder, std::string_view sourcePath) {
-    return {folder.id, folder.parentId, folder.name, sourcePath, &folder, folder.trail};
+    return {&folder, sourcePath, folder.trail};
 }
 
 std::string FolderPlace::Path() const {
     std::string path = ListingBase(std::string(sourcePath));
-    if (parentId != 0 && folder) AppendRelPathTail(path, *folder);
+    if (folder->parentId != 0) AppendRelPathTail(path, *folder);
     return path;
 }
 
@@ -149,13 +149,13 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     // A subfolder is opened by its name in its parent when the parent's descriptor is at hand:
     // the cost of an open then does not grow with the depth, and no depth is too deep.
     std::shared_ptr<const dirlist::FolderFd> parent =
-        handles && place.parentId != 0 ? handles->Find(place.parentId) : nullptr;
+        handles && place.folder->parentId != 0 ? handles->Find(place.folder->parentId) : nullptr;
     dirlist::FolderFd own;
     dirlist::FolderFd* const keep = handles && rules.takeSubfolders ? &own : nullptr;
-    prepared->listing = parent ? dirlist::ListDirectoryAt(parent->get(), std::string(place.name),
-                                                          stop, rules.threads, keep)
-                               : dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop,
-                                                          rules.threads, keep);
+    prepared->listing =
+        parent
+            ? dirlist::ListDirectoryAt(parent->get(), place.folder->name, stop, rules.threads, keep)
+            : dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop, rules.threads, keep);
     parent.reset();
     std::vector<dirlist::DirEntry>& entries = prepared->listing.entries;
 
@@ -199,13 +199,12 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
             continue;
         }
         bool passes = rules.filters.PassesIncludes(name);
-        if (passes && anyExcludes)
-            passes = !baseExcluded && !rules.filters.AnyExcludeIn(lowerPath);
+        if (passes && anyExcludes) passes = !baseExcluded && !rules.filters.AnyExcludeIn(lowerPath);
         verdict = passes ? EntryVerdict::File : EntryVerdict::ExcludedFile;
         if (passes) taken.push_back(static_cast<uint32_t>(i));
     }
 
-    if (keep && anySubfolder) handles->Keep(place.id, std::move(own));
+    if (keep && anySubfolder) handles->Keep(place.folder->id, std::move(own));
 
     // Natural order of names; the listing is in byte order, so equal names keep their order
     // when ties go by listing position (the same list as inserting one by one behind equals).

@@ -100,15 +100,14 @@ struct PreparedFolder {
 
 class FolderHandles;
 
-/// Where a folder of the index lies. It refers to the folder's record, which must stay in place
-/// while the place is in use.
+/// Where a folder of the index lies. It refers to the folder's record (id, parent id, name and
+/// chain of parents), which must stay in place while the place is in use.
 struct FolderPlace {
-    uint64_t id = 0;
-    uint64_t parentId = 0;  // 0 for the root
-    std::string_view name;         // its name in its parent
-    std::string_view sourcePath;   // the source folder's path (the root record's path)
-    const FolderEntry* folder;     // its record, whose chain of parents gives its path
-    PathTrail trail;               // the trail of its path, when the parent's scan made it
+    const FolderEntry* folder = nullptr;
+    std::string_view sourcePath;  // the source folder's path (the root record's path)
+    // The trail of its path when the parent's scan made it; a copy, since the scanner drops the
+    // record's own once the folder is listed.
+    PathTrail trail;
 
     /// The folder's full path, ending in "/" (empty for an empty source path and the root).
     std::string Path() const;

@@ -4,7 +4,6 @@
 #include <thread>
 #include <utility>
 
-
 namespace {
 
 // Workers begin no further folder while the folders they have prepared and the scanner has not

@@ -32,10 +32,9 @@ uint64_t FileSize(const FileEntry& f) { return f.size; }
 }  // namespace
 
 void FolderIndex::SortFoldersByNameDesc() {
-    std::stable_sort(m_folderList.begin(), m_folderList.end(),
-                     [](const FolderEntry* a, const FolderEntry* b) {
-                         return CompareRelPaths(*a, *b) > 0;
-                     });
+    std::stable_sort(
+        m_folderList.begin(), m_folderList.end(),
+        [](const FolderEntry* a, const FolderEntry* b) { return CompareRelPaths(*a, *b) > 0; });
     RebuildChildLists();
 }
 

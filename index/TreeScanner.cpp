@@ -6,12 +6,11 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/NaturalCompare.h"
-
 #include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
 #include "index/PreparedFolder.h"
 #include "index/ScanPool.h"
+#include "platform/NaturalCompare.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ void TreeScanner::SubmitNewFolders(uint64_t firstNew) {
     if (firstNew >= end) return;
     // The first of them in scan order is, as a rule, the very next folder the loop scans: the
     // loop lists that one itself rather than wait for a worker that has only just begun it.
-    // They are all children of parent, so their names decide.
+    // They are all children of the folder just scanned, so their names decide.
     uint64_t next = firstNew;
     for (uint64_t id = firstNew + 1; id < end; ++id)
         if (NaturalCompare(m_index.FolderById(id)->name, m_index.FolderById(next)->name) < 0)
@@ -95,7 +94,8 @@ int TreeScanner::ScanTree(unsigned threads) {
 
 std::string_view TreeScanner::SourcePath() const {
     const FolderEntry* root = m_index.FolderById(1);
-    return root ? std::string_view(root->path) : std::string_view(m_inputs.project.m_strSourceFolder);
+    return root ? std::string_view(root->path)
+                : std::string_view(m_inputs.project.m_strSourceFolder);
 }
 
 bool TreeScanner::ScanFolder(FolderEntry& folder) {

@@ -535,8 +535,7 @@ TEST_F(FolderScanner, FoldersDeeperThanPathMaxAreIndexed) {
 TEST_F(FolderScanner, PatternsAreFoundAnywhereInTheFullPathOfADeepTree) {
     // Level names of 30 bytes: 40 levels make paths far longer than every pattern.
     const auto level = [](int n) {
-        return "Level " + std::string(n < 10 ? "0" : "") + std::to_string(n) +
-               std::string(22, 'q');
+        return "Level " + std::string(n < 10 ? "0" : "") + std::to_string(n) + std::string(22, 'q');
     };
     std::string deep = src;
     for (int n = 0; n < 40; ++n) {
@@ -570,8 +569,10 @@ TEST_F(FolderScanner, PatternsAreFoundAnywhereInTheFullPathOfADeepTree) {
     const std::string output = deep + "/Out";
     project().m_strOutputFolder = output + "/";
     for (const char* f : {"index.html", "index-2.html", "index--/0/index-3.html", "notes.txt",
-                          "Index-Docs/" "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/readme.HTML",
-                          "Index-Docs/" "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/readme.txt"})
+                          "Index-Docs/"
+                          "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/readme.HTML",
+                          "Index-Docs/"
+                          "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/readme.txt"})
         MakeFile(output + "/" + f);
     CWork job(BuildInputsOf(g_appData));
     job.BuildInMemoryIndex();

@@ -89,7 +89,7 @@ TEST(NaturalOrder, FolderListSortsSlashFirstAndChildrenBehindTheirParent) {
 // whose names are often equal in natural order ("a", "A", "a01", "a1") and nest deep, that
 // order is the natural order of the whole paths, and RelPath gives those paths.
 TEST(NaturalOrder, FolderOrderByChainsEqualsTheNaturalOrderOfWholePaths) {
-    const std::vector<std::string> pool = {"a",  "A",  "a0", "a00", "a1", "a01", "a10", "a 1",
+    const std::vector<std::string> pool = {"a",   "A", "a0", "a00", "a1", "a01", "a10",      "a 1",
                                            "a-1", "1", "01", "10",  "b",  "B",   "\xc3\xa4", "_"};
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
@@ -100,8 +100,8 @@ TEST(NaturalOrder, FolderOrderByChainsEqualsTheNaturalOrderOfWholePaths) {
         for (int i = 0; i < 300; ++i) {
             // Half of the folders go below one of the last few: chains grow deep.
             const size_t n = folders.size();
-            const size_t parent = random() % 2 ? n - 1 - random() % std::min<size_t>(n, 4)
-                                               : random() % n;
+            const size_t parent =
+                random() % 2 ? n - 1 - random() % std::min<size_t>(n, 4) : random() % n;
             const std::string& name = pool[random() % pool.size()];
             folders.push_back(AddFolder(job, *folders[parent], name));
             paths.push_back(paths[parent] + name + "/");

@@ -302,8 +302,8 @@ TEST(OutputSafety, WhatAnotherUserPutsAtAPageNameIsNotTrusted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string project = WriteProject(
-            dir, "[TABLE]\nMODE=" + std::to_string(c.mode) + "\n[CSS]\nEXTERN=Y\n");
+        const std::string project =
+            WriteProject(dir, "[TABLE]\nMODE=" + std::to_string(c.mode) + "\n[CSS]\nEXTERN=Y\n");
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
         WriteFile(dir / "victim/config", "secret");
@@ -331,8 +331,9 @@ TEST(OutputSafety, WhatAnotherUserPutsAtAPageNameIsNotTrusted) {
         const std::string project = WriteProject(dir);
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod((dir / "out").c_str(), 01777), 0);
-        const std::string plant = "cd " + ShellQuote(dir.path()) + " && " + *prefix + " sh -c " +
-                                  ShellQuote("echo x > out/index.html && chmod 4777 out/index.html");
+        const std::string plant =
+            "cd " + ShellQuote(dir.path()) + " && " + *prefix + " sh -c " +
+            ShellQuote("echo x > out/index.html && chmod 4777 out/index.html");
         ASSERT_EQ(std::system(plant.c_str()), 0) << plant;
         RunResult r = RunSilent(dir, project);
         EXPECT_EQ(r.code, kExitBuilt) << r.err;
@@ -514,8 +515,8 @@ TEST(OutputSafety, AReaderCannotHoldTheOutputFolderLock) {
 
     Background reader(*prefix + " flock -s " + ShellQuote(dir / "out") + " sleep 60");
     ASSERT_TRUE(WaitUntilLockedByAnother(dir / "out"));
-    const std::string tryLockFile = *prefix + " flock -n -s " + ShellQuote(lockFile) +
-                                    " true 2>/dev/null";
+    const std::string tryLockFile =
+        *prefix + " flock -n -s " + ShellQuote(lockFile) + " true 2>/dev/null";
     EXPECT_NE(std::system(tryLockFile.c_str()), 0);
 
     WriteFile(dir / "src/c.txt", "c");
@@ -596,14 +597,13 @@ TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
         int error;  // 0: held
         mode_t mode;
     } plants[] = {
-        {"link", [&](const std::string& f) { fs::create_symlink(dir / "victim/config", f); },
-         ELOOP, 0},
-        {"dangling link",
-         [&](const std::string& f) { fs::create_symlink(dir / "victim/made", f); }, ELOOP, 0},
-        {"pipe", [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, EINVAL,
+        {"link", [&](const std::string& f) { fs::create_symlink(dir / "victim/config", f); }, ELOOP,
          0},
-        {"second name", [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); },
-         EMLINK, 0},
+        {"dangling link", [&](const std::string& f) { fs::create_symlink(dir / "victim/made", f); },
+         ELOOP, 0},
+        {"pipe", [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, EINVAL, 0},
+        {"second name",
+         [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); }, EMLINK, 0},
         {"file others may open",
          [&](const std::string& f) {
              WriteFile(f, "");
@@ -635,8 +635,8 @@ TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
     fs::create_symlink(dir / "victim/config", dir / ("out/" + std::string(kFolderLockName)));
     RunResult r = RunSilent(dir, project);
     EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
-    EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + (dir / "out/") +
-                         kFolderLockName + ": " + std::strerror(ELOOP) + "\n");
+    EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + (dir / "out/") + kFolderLockName +
+                         ": " + std::strerror(ELOOP) + "\n");
     EXPECT_FALSE(fs::exists(dir / "out/index.html"));
 }
 
@@ -692,10 +692,17 @@ TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
         std::string title, ext;
         bool plain;
     } names[] = {
-        {"index", ".html", true},      {"..index", ".html", true}, {".", ".html", true},
-        {"../escaped", ".html", false}, {"../../x", ".html", false}, {"index", "/../x", false},
-        {"a/b", ".html", false},        {".", ".", false},          {"..", "", false},
-        {".", "", false},               {std::string("a\0b", 3), ".html", false},
+        {"index", ".html", true},
+        {"..index", ".html", true},
+        {".", ".html", true},
+        {"../escaped", ".html", false},
+        {"../../x", ".html", false},
+        {"index", "/../x", false},
+        {"a/b", ".html", false},
+        {".", ".", false},
+        {"..", "", false},
+        {".", "", false},
+        {std::string("a\0b", 3), ".html", false},
         {"index", std::string(".h\0", 3), false},
     };
     for (const Case& c : names)
@@ -716,10 +723,10 @@ TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
             for (const char* outside : {"deep/er/.zelk-abcdef", "deep/.zelk-abcdef"})
                 WriteFile(dir / outside, "keep");
             const std::string project = dir / "bad.zelk";
-            WriteFile(project, "[OUTPUT]\nTITLE=" + c.title + "\nEXT=" + c.ext +
-                                   "\nFOLDER=" + out + "\n[SOURCE]\nSUBFOLDER=Y\nFOLDER=" +
-                                   (dir / "src/") + "\n[CSS]\nEXTERN=Y\n[TABLE]\nMODE=" +
-                                   std::to_string(mode) + "\n");
+            WriteFile(project, "[OUTPUT]\nTITLE=" + c.title + "\nEXT=" + c.ext + "\nFOLDER=" + out +
+                                   "\n[SOURCE]\nSUBFOLDER=Y\nFOLDER=" + (dir / "src/") +
+                                   "\n[CSS]\nEXTERN=Y\n[TABLE]\nMODE=" + std::to_string(mode) +
+                                   "\n");
             // Everything but the program's own runtime and data folders and its error file.
             auto tree = [&] {
                 std::vector<std::string> paths;
@@ -735,9 +742,10 @@ TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
             const std::vector<std::string> before = tree();
             RunResult r = RunSilent(dir, project);
             EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
-            EXPECT_EQ(r.err, "zelkgen: OUTPUT/TITLE and OUTPUT/EXT must make one plain file "
-                             "name (no \"/\", no NUL, not \".\" or \"..\"): " +
-                                 project + "\n");
+            EXPECT_EQ(r.err,
+                      "zelkgen: OUTPUT/TITLE and OUTPUT/EXT must make one plain file "
+                      "name (no \"/\", no NUL, not \".\" or \"..\"): " +
+                          project + "\n");
             EXPECT_EQ(tree(), before);
             for (const char* outside : {"deep/er/.zelk-abcdef", "deep/.zelk-abcdef"})
                 EXPECT_EQ(ReadFile(dir / outside), "keep") << outside;
@@ -814,8 +822,8 @@ TEST(OutputSafety, PageFoldersThatAnotherUserMadeOrLinkedAreNotWrittenInto) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         RunResult r = RunSilent(dir, project);
         EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
-        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " +
-                                              (dir / "out/index--")))
+        EXPECT_TRUE(
+            text::Contains(r.err, "Cannot open file for writing ... " + (dir / "out/index--")))
             << r.err;
         EXPECT_TRUE(fs::is_empty(dir / "victim"));
     }

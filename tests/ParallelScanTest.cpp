@@ -25,8 +25,9 @@ std::string DumpIndex(const CWork& job) {
     std::ostringstream out;
     for (const FolderEntry* f : job.Index().Folders()) {
         out << "D " << f->id << ' ' << f->parentId << ' ' << RelPath(*f) << '|' << f->name << '|'
-            << FolderPath(*job.Index().FolderById(1), *f) << '|' << f->time << ' ' << f->totalSize << ' ' << f->totalCount << ' '
-            << f->ownSize << ' ' << f->ownCount << ' ' << f->scanned << '\n';
+            << FolderPath(*job.Index().FolderById(1), *f) << '|' << f->time << ' ' << f->totalSize
+            << ' ' << f->totalCount << ' ' << f->ownSize << ' ' << f->ownCount << ' ' << f->scanned
+            << '\n';
         for (const FileEntry& file : f->files)
             out << "  F " << file.name << '|' << file.size << ' ' << file.time << '|'
                 << file.customText << '|' << file.customIsTitle << '\n';

@@ -220,9 +220,9 @@ void PageWriter::CreateLargeVolumeFolders() {
     if (largest <= 1) return;
     const std::string outputFolder = OutputFolderPath(m_inputs.project);
     struct stat output {};
-    const uid_t outputOwner =
-        stat(outputFolder.empty() ? "." : outputFolder.c_str(), &output) == 0 ? output.st_uid
-                                                                               : geteuid();
+    const uid_t outputOwner = stat(outputFolder.empty() ? "." : outputFolder.c_str(), &output) == 0
+                                  ? output.st_uid
+                                  : geteuid();
     // Failures to create show up later as pages that cannot be opened. A folder that leads
     // elsewhere is refused like a page that may not be written.
     const std::string pageFolder = LargeVolumeFolder(m_inputs.project);

@@ -36,7 +36,7 @@ public:
     bool RunScript(const std::string& script, std::string* result = nullptr);
 
     /// True while a written document is still loading, or commands and value writes wait.
-    bool IsBusy() const { return m_loading || !m_tasks.empty() || m_scriptDepth > 0; }
+    bool IsBusy() const { return m_loading || HasWork(); }
 
     /// True while a script waits for its answer or tasks wait in the queue: a task queued now
     /// runs after them. A document that is still loading is no work here.

@@ -12,10 +12,8 @@ if ! command -v script >/dev/null 2>&1; then
     echo "skipped: no script (util-linux) to run the build on a pseudo-terminal"
     exit 77
 fi
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk progress test.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
+zelk_scratch "zelk progress test"
 
 mkdir -p "$scratch/project"
 cat >"$scratch/project/CMakeLists.txt" <<'CMAKE'

@@ -9,12 +9,10 @@
 # usage: install_packages_test.sh SOURCE-FOLDER
 set -euo pipefail
 root="$(cd "$1" && pwd)"
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-packages-test.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
+zelk_scratch zelk-packages-test
 bin="$scratch/bin"
 mkdir -p "$bin"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cat >"$bin/dpkg-query" <<'STUB'
 #!/bin/sh

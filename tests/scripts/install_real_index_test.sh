@@ -19,8 +19,8 @@ if [ ${#lists[@]} -eq 0 ]; then
     exit 77
 fi
 
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-real-index-test.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
+zelk_scratch zelk-real-index-test
 bin="$scratch/bin"
 mkdir -p "$bin"
 cat >"$bin/dpkg-query" <<'STUB'
@@ -39,7 +39,6 @@ exec "$@"
 STUB
 chmod +x "$bin"/*
 
-failures=0
 # Several rounds: a check that loses a race fails in some of them.
 for round in 1 2 3; do
     : >"$scratch/apt.log"
@@ -53,9 +52,8 @@ for round in 1 2 3; do
         [[ "$asked" == *" $pkg "* ]] || not_asked+=("$pkg")
     done
     if [ ${#not_asked[@]} -gt 0 ]; then
-        echo "FAIL (round $round): not asked for: ${not_asked[*]}" >&2
-        echo "the install step said: $out" >&2
-        failures=$((failures + 1))
+        fail "(round $round) not asked for: ${not_asked[*]}
+the install step said: $out"
     fi
 done
 [ "$failures" -eq 0 ] || exit 1

@@ -21,8 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 prefix="$scratch/prefix"
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
 
 cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 program="$prefix/lib/zelkgen/bin/zelkgen"

@@ -10,10 +10,8 @@
 # usage: skipped_tests_test.sh SOURCE-FOLDER
 set -euo pipefail
 root="$(cd "$1" && pwd)"
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk skipped test.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/test_common.sh"
+zelk_scratch "zelk skipped test"
 
 mkdir -p "$scratch/project"
 # What GoogleTest prints for a skipped test, given its name and reason.
