@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "index/PathFilters.h"
 #include "platform/DirectoryListing.h"
@@ -177,8 +178,9 @@ private:
 };
 
 /// Opens path for reading only when it is a regular file, so that a FIFO, a device or a folder
-/// with an HTML-like name is never opened and can never block. Returns -1 otherwise.
-int OpenRegularFile(const std::string& path) {
+/// with an HTML-like name is never opened and can never block; with identity, only when it is
+/// the file with that device and inode. Returns -1 otherwise.
+int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
     // A path longer than one system call takes (a tree deeper than PATH_MAX): its folder is
     // opened part by part, and the file by its name in that folder.
     dirlist::FolderFd folder;
@@ -197,7 +199,9 @@ int OpenRegularFile(const std::string& path) {
     // O_NONBLOCK guards against the entry being swapped for a FIFO after the test above.
     int fd = openat(at, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (identity && (static_cast<uint64_t>(st.st_dev) != identity->dev ||
+                      static_cast<uint64_t>(st.st_ino) != identity->ino))) {
         close(fd);
         return -1;
     }
@@ -207,10 +211,14 @@ int OpenRegularFile(const std::string& path) {
 }  // namespace
 
 std::string ExtractHtmlTitle(std::string path) {
+    return ExtractHtmlTitle(std::move(path), nullptr);
+}
+
+std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity) {
     if (path.empty()) return {};
     if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(path)))) return {};
 
-    FileDescriptor file(OpenRegularFile(path));
+    FileDescriptor file(OpenRegularFile(path, identity));
     if (file.get() < 0) return {};
 
     // Whole pieces until the text holds enough characters: at least the first kEnoughChars of

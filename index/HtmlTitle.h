@@ -1,6 +1,7 @@
 // The title of an HTML-like file, for the custom column.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 /// The text between the first title tag ("<title>", else "<Title>", else "<TITLE>") and the
@@ -9,3 +10,13 @@
 /// as U+FFFD); empty otherwise, and when the path is not a regular file or cannot be read (a
 /// FIFO or device is never opened).
 std::string ExtractHtmlTitle(std::string path);
+
+/// The device and inode of one file.
+struct FileIdentity {
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+};
+
+/// ExtractHtmlTitle of path, but only when path still leads to the file with that identity (the
+/// one a listing examined): a name swapped meanwhile, for a link or another file, gives no title.
+std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity);

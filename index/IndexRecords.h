@@ -54,6 +54,14 @@ struct FolderEntry {
     std::vector<std::vector<char>> nameBlocks;
     // Made by the parent's scan for listing this folder; dropped once it is listed.
     PathTrail trail;
+    // What the parent's listing found at the folder's name: a link it followed or not, and the
+    // device and inode of the folder there. The folder's own listing opens no other folder.
+    bool viaLink = false;
+    uint64_t examinedDev = 0;
+    uint64_t examinedIno = 0;
+    // Device and inode of the folder as its own listing opened it (0, 0 until then).
+    uint64_t listedDev = 0;
+    uint64_t listedIno = 0;
 };
 
 /// Appends the relative path of folder f without its leading "/": "" for the root, else the

@@ -1,8 +1,10 @@
 #include "index/PreparedFolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 #include "data/ProjectSettings.h"
@@ -110,7 +112,10 @@ void SetCustomText(const ScanRules& rules, const std::string& base, const dirlis
     // Only regular files are opened: reading a FIFO or a device would block or never end.
     if (rules.customTitle && e.kind == dirlist::EntryKind::File) {
         path.assign(base).append(e.name.view());
-        std::string title = ExtractHtmlTitle(path);
+        // Only the very file that was examined and judged: a name swapped since, for a link
+        // the build would not follow, gives no title.
+        const FileIdentity examined{e.dev, e.ino};
+        std::string title = ExtractHtmlTitle(path, &examined);
         if (!title.empty()) {
             file.customText = title;
             file.customIsTitle = true;
@@ -148,14 +153,49 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     auto prepared = std::make_unique<PreparedFolder>();
     // A subfolder is opened by its name in its parent when the parent's descriptor is at hand:
     // the cost of an open then does not grow with the depth, and no depth is too deep.
+    const FolderEntry& folder = *place.folder;
     std::shared_ptr<const dirlist::FolderFd> parent =
-        handles && place.folder->parentId != 0 ? handles->Find(place.folder->parentId) : nullptr;
+        handles && folder.parentId != 0 ? handles->Find(folder.parentId) : nullptr;
     dirlist::FolderFd own;
     dirlist::FolderFd* const keep = handles && rules.takeSubfolders ? &own : nullptr;
-    prepared->listing =
-        parent
-            ? dirlist::ListDirectoryAt(parent->get(), place.folder->name, stop, rules.threads, keep)
-            : dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop, rules.threads, keep);
+    if (folder.parentId == 0) {
+        prepared->listing =
+            dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop, rules.threads, keep);
+    } else {
+        // Only the folder that the parent's listing examined and judged is listed: a name swapped
+        // since for a link, or for a link to somewhere else, must not lead the scan to what the
+        // build would not have followed. By name in the parent, a folder that was not a link
+        // must still not be one; a link that was followed must lead to the same folder.
+        const dirlist::ExpectedFolder byName{.noLink = !folder.viaLink,
+                                             .identity = folder.viaLink,
+                                             .dev = folder.examinedDev,
+                                             .ino = folder.examinedIno};
+        if (parent) {
+            prepared->listing = dirlist::ListDirectoryAt(parent->get(), folder.name, stop,
+                                                         rules.threads, keep, byName);
+        } else {
+            // By its whole path, any name on the way may have been swapped: the path must end
+            // at the folder examined.
+            const dirlist::ExpectedFolder byPath{
+                .identity = true, .dev = folder.examinedDev, .ino = folder.examinedIno};
+            prepared->listing =
+                dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop, rules.threads, keep, byPath);
+            if (prepared->listing.error == ENOENT && folder.parent) {
+                // An automount point is examined before it is mounted, and opening it mounts
+                // another folder there. The parent, opened again and found to be the folder it
+                // was, then opens it by name as above.
+                const FolderEntry& up = *folder.parent;
+                const std::string upPath = base.substr(0, base.size() - folder.name.size() - 1);
+                dirlist::FolderFd upFd = dirlist::OpenFolder(AT_FDCWD, upPath);
+                struct stat st;
+                if (upFd.get() >= 0 && fstat(upFd.get(), &st) == 0 &&
+                    static_cast<uint64_t>(st.st_dev) == up.listedDev &&
+                    static_cast<uint64_t>(st.st_ino) == up.listedIno)
+                    prepared->listing = dirlist::ListDirectoryAt(upFd.get(), folder.name, stop,
+                                                                 rules.threads, keep, byName);
+            }
+        }
+    }
     parent.reset();
     std::vector<dirlist::DirEntry>& entries = prepared->listing.entries;
 

@@ -119,8 +119,11 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
     uint64_t foldersMet = 0;
     uint64_t filesMet = 0;
     m_nLastListError = prepared ? prepared->listing.error : 0;
-    if (prepared && prepared->listing.error == 0)
+    if (prepared && prepared->listing.error == 0) {
         m_index.SetListedIdentity(folder.id, prepared->listing.dev, prepared->listing.ino);
+        folder.listedDev = prepared->listing.dev;
+        folder.listedIno = prepared->listing.ino;
+    }
 
     try {
         std::vector<dirlist::DirEntry> empty;
@@ -152,6 +155,9 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
                     sub->id = m_index.NextFolderId();
                     sub->parentId = folder.id;
                     sub->time = e.mtime;
+                    sub->viaLink = e.viaLink;
+                    sub->examinedDev = e.dev;
+                    sub->examinedIno = e.ino;
                     if (m_index.InsertFolder(std::move(sub))) ++m_nIndexedFolders;
                 }
                 if (report && foldersMet % kRefreshPace == 0) {

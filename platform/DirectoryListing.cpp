@@ -24,25 +24,39 @@ constexpr size_t kRecordBytes = 32768;
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
+// True when a link owned by linkOwner, leading (through any further links) to what targetOwner
+// owns, is followed: the builder's own links always, anyone else's only to what that owner owns
+// too. Otherwise a build by root would publish, through another user's link, what only root may
+// read.
+bool FollowsLink(uid_t linkOwner, uid_t targetOwner) {
+    return linkOwner == targetOwner || linkOwner == geteuid();
+}
+
 // Fills type, size, time and identity of one entry; false when the entry no longer exists.
 bool Examine(int dirFd, DirEntry& entry) {
     // The name block keeps a NUL behind every name.
     const char* name = entry.name.data();
     struct stat st;
-    if (fstatat(dirFd, name, &st, 0) == 0) {
-        if (S_ISREG(st.st_mode)) {
-            entry.kind = EntryKind::File;
-            entry.size = static_cast<uint64_t>(st.st_size);
-        } else if (S_ISDIR(st.st_mode)) {
-            entry.kind = EntryKind::Folder;
-        } else {
-            entry.kind = EntryKind::System;
+    // The entry itself, not what it leads to: for anything but a link this is the only call,
+    // and a name swapped for a link since the names were read is still seen as a link.
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+        // What the link finally leads to, judged by the link's owner. A link that leads nowhere
+        // (missing target, a loop of links) or that is not followed stays a system entry with
+        // the link's own time and identity: nothing of its target is shown or opened.
+        struct stat target;
+        if (fstatat(dirFd, name, &target, 0) == 0 && FollowsLink(st.st_uid, target.st_uid)) {
+            st = target;
+            entry.viaLink = true;
         }
-    } else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        // A link that leads nowhere (missing target, a loop of links): a system entry.
-        entry.kind = EntryKind::System;
+    }
+    if (S_ISREG(st.st_mode)) {
+        entry.kind = EntryKind::File;
+        entry.size = static_cast<uint64_t>(st.st_size);
+    } else if (S_ISDIR(st.st_mode)) {
+        entry.kind = EntryKind::Folder;
     } else {
-        return false;
+        entry.kind = EntryKind::System;
     }
     entry.mtime = static_cast<int64_t>(st.st_mtime);
     entry.dev = static_cast<uint64_t>(st.st_dev);
@@ -77,8 +91,9 @@ FolderFd& FolderFd::operator=(FolderFd&& other) noexcept {
     return *this;
 }
 
-FolderFd OpenFolder(int dirFd, const std::string& path) {
-    const int fd = openat(dirFd, path.c_str(), kFolderOpenFlags);
+FolderFd OpenFolder(int dirFd, const std::string& path, bool lastNoFollow) {
+    const int lastFlags = kFolderOpenFlags | (lastNoFollow ? O_NOFOLLOW : 0);
+    const int fd = openat(dirFd, path.c_str(), lastFlags);
     if (fd >= 0 || errno != ENAMETOOLONG) return FolderFd(fd);
     // Too long for one call: open it in pieces that each end at a "/" and fit into one call;
     // each piece relative to the folder the one before it opened.
@@ -95,7 +110,9 @@ FolderFd OpenFolder(int dirFd, const std::string& path) {
             }
         }
         const std::string piece = path.substr(begin, end - begin);
-        FolderFd next(openat(at, piece.empty() ? "." : piece.c_str(), kFolderOpenFlags));
+        const bool last = end == path.size();
+        FolderFd next(
+            openat(at, piece.empty() ? "." : piece.c_str(), last ? lastFlags : kFolderOpenFlags));
         if (next.get() < 0) return FolderFd();
         current = std::move(next);
         at = current.get();
@@ -110,9 +127,9 @@ DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop,
 }
 
 DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic<bool>* stop,
-                           unsigned threads, FolderFd* keepFolder) {
+                           unsigned threads, FolderFd* keepFolder, const ExpectedFolder& expected) {
     DirListing listing;
-    FolderFd opened = OpenFolder(dirFd, path);
+    FolderFd opened = OpenFolder(dirFd, path, expected.noLink);
     if (opened.get() < 0) {
         listing.error = errno;
         return listing;
@@ -122,6 +139,16 @@ DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic
     if (fstat(fd, &self) == 0) {
         listing.dev = static_cast<uint64_t>(self.st_dev);
         listing.ino = static_cast<uint64_t>(self.st_ino);
+    } else if (expected.identity) {
+        listing.error = errno;
+        return listing;
+    }
+    // Another folder than the one expected (a name on the way swapped meanwhile): as if the
+    // expected one had gone.
+    if (expected.identity && (listing.dev != expected.dev || listing.ino != expected.ino)) {
+        listing = DirListing();
+        listing.error = ENOENT;
+        return listing;
     }
 
     // Names first, into one block (no heap block per name), so that the order does not depend

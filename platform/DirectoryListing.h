@@ -1,5 +1,5 @@
 // The one place the build reads folders: a whole directory listing in byte order of names, with
-// every entry's type, size, time and identity (links followed).
+// every entry's type, size, time and identity (links followed where their owners allow).
 #pragma once
 
 #include <atomic>
@@ -12,17 +12,22 @@
 namespace dirlist {
 
 /// What an entry is once symbolic links are followed: a regular file, a folder, or anything else
-/// (FIFO, socket, device node, broken or looping link).
+/// (FIFO, socket, device node, broken or looping link, a link that is not followed). A link is
+/// followed only when it belongs to the user who builds (geteuid) or when its owner also owns
+/// what it finally leads to.
 enum class EntryKind : uint8_t { File, Folder, System };
 
 /// One entry of a listing.
 struct DirEntry {
     TextRef name;       // a view of the listing's name block
     uint64_t size = 0;  // bytes for a regular file, 0 for everything else
-    int64_t mtime = 0;  // last-write time in seconds since 1970 (of the link itself when broken)
-    uint64_t dev = 0;   // device and inode of what the entry leads to
+    int64_t mtime =
+        0;             // last-write time in seconds since 1970 (of a link itself when not followed)
+    uint64_t dev = 0;  // device and inode of what the entry leads to (a link not followed: its own)
     uint64_t ino = 0;
     EntryKind kind = EntryKind::System;
+    bool viaLink =
+        false;  // a link that was followed: type, size, time and identity are its target's
 };
 
 /// The entries of one folder, or the reason it could not be read. Move-only: the names of the
@@ -64,10 +69,20 @@ private:
 };
 
 /// Opens the folder path relative to the open folder dirFd (AT_FDCWD: relative to the working
-/// folder; an absolute path ignores dirFd), following links. A path longer than one system call
-/// takes (PATH_MAX) is opened part by part, so that any depth the file system holds can be
-/// reached. Returns an empty FolderFd with errno set on failure.
-FolderFd OpenFolder(int dirFd, const std::string& path);
+/// folder; an absolute path ignores dirFd), following links (with lastNoFollow, not a link at
+/// path's last name). A path longer than one system call takes (PATH_MAX) is opened part by part,
+/// so that any depth the file system holds can be reached. Returns an empty FolderFd with errno
+/// set on failure.
+FolderFd OpenFolder(int dirFd, const std::string& path, bool lastNoFollow = false);
+
+/// What a listing must find at its path, or else fail before it reads a single name: the folder
+/// that an earlier listing examined there, not whatever the name leads to by now.
+struct ExpectedFolder {
+    bool noLink = false;    // the path's last name must not be a link (ELOOP)
+    bool identity = false;  // the folder must be the one with device dev and inode ino (ENOENT)
+    uint64_t dev = 0;
+    uint64_t ino = 0;
+};
 
 /// Reads the whole folder at path (with or without a trailing "/"). Entries that vanish while
 /// they are examined are left out. When stop becomes set while names are read or entries are
@@ -79,7 +94,9 @@ DirListing ListDirectory(const std::string& path, const std::atomic<bool>* stop 
 /// ListDirectory for path relative to the open folder dirFd (see OpenFolder); each entry is
 /// examined relative to the listed folder, never by its full path. When keepFolder is given and the
 /// folder was opened, it receives a descriptor of the listed folder, for opening its subfolders.
+/// The folder opened must be as expected says.
 DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic<bool>* stop,
-                           unsigned threads, FolderFd* keepFolder);
+                           unsigned threads, FolderFd* keepFolder,
+                           const ExpectedFolder& expected = {});
 
 }  // namespace dirlist
