@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -155,6 +156,29 @@ TEST_F(SourceLinks, ListingFollowsOnlyTheBuildersLinksAndLinksToWhatTheirOwnerOw
     }
     EXPECT_EQ(byName["a.txt"].kind, EntryKind::File);
     EXPECT_FALSE(byName["a.txt"].viaLink);
+}
+
+// A second name for root's own link to the private folder, which the user could make in his
+// folder where fs.protected_hardlinks is 0 (root makes it here): in the user's folder it is not
+// root's own link, in a folder of root's it is.
+TEST_F(SourceLinks, SecondNameOfAnotherOwnersLinkCountsAsTheirsOnlyInTheirFolder) {
+    ASSERT_EQ(symlink((dir / "private").c_str(), (dir / "roots-link").c_str()), 0);
+    MakeFolder(src + "/roots-sub");  // root's folder inside the user's tree
+    ASSERT_EQ(link((dir / "roots-link").c_str(), (src + "/hard").c_str()), 0);
+    ASSERT_EQ(link((dir / "roots-link").c_str(), (src + "/roots-sub/hard").c_str()), 0);
+    struct Case {
+        std::string folder;
+        EntryKind kind;
+    } cases[] = {{src, EntryKind::System}, {src + "/roots-sub", EntryKind::Folder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const dirlist::DirListing listing = dirlist::ListDirectory(c.folder);
+        ASSERT_EQ(listing.error, 0);
+        const auto hard = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                       [](const dirlist::DirEntry& e) { return e.name == "hard"; });
+        ASSERT_NE(hard, listing.entries.end());
+        EXPECT_EQ(hard->kind, c.kind);
+    }
 }
 
 // Root's build of the user's tree: the private folder's names and the root-only title appear on
