@@ -9,13 +9,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "IndexTestUtil.h"
 #include "app/Startup.h"
+#include "index/FolderIndex.h"
 #include "index/HtmlTitle.h"
+#include "index/PreparedFolder.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Text.h"
 
@@ -289,4 +294,61 @@ TEST_F(SourceLinks, TitleIsReadOnlyFromTheFileThatWasExamined) {
     const FileIdentity other{static_cast<uint64_t>(secret.st_dev),
                              static_cast<uint64_t>(secret.st_ino)};
     EXPECT_EQ(ExtractHtmlTitle(src + "/theirs.html", &other), "RootOnlyTitle");
+}
+
+// Without its parent's descriptor a folder is opened by its whole path, which must end at the
+// folder examined. Where it does not (opening an automount point mounts another folder there),
+// the parent, opened again and found to be the folder listed, opens it by name; a name on the
+// way swapped for a link leads to nothing.
+TEST_F(SourceLinks, FolderOpenedByItsPathIsTheOneExaminedThere) {
+    MakeFile(src + "/mid/d/d-file.txt");
+    MakeFile(dir / "decoy/d/decoy-file.txt");
+    SetUpSourceProject(src, dir / "out");
+    const ScanRules rules(BuildInputsOf(g_appData));
+    const auto identity = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
+    };
+    FolderIndex index;
+    const auto add = [&](uint64_t id, const std::string& name, const std::string& path) {
+        auto folder = std::make_unique<FolderEntry>();
+        folder->id = id;
+        folder->parentId = id - 1;
+        folder->name = name;
+        std::tie(folder->examinedDev, folder->examinedIno) = identity(path);
+        std::tie(folder->listedDev, folder->listedIno) = identity(path);
+        FolderEntry* raw = folder.get();
+        index.InsertFolder(std::move(folder));
+        return raw;
+    };
+    FolderEntry* root = add(1, "/", src);
+    root->path = src + "/";
+    add(2, "mid", src + "/mid");
+    FolderEntry* d = add(3, "d", src + "/mid/d");
+    const uint64_t dIno = identity(src + "/mid/d").second;
+    const auto listed = [&] {
+        std::unique_ptr<PreparedFolder> prepared =
+            PrepareFolder(PlaceOf(*d, root->path), rules, nullptr, nullptr);
+        std::vector<std::string> names;
+        for (const FileEntry& f : prepared->files) names.push_back(f.name);
+        return names;
+    };
+    const std::vector<std::string> own{"d-file.txt"}, none{};
+    EXPECT_EQ(listed(), own);
+    // Examined before a mount, found another folder when opened: listed through its parent.
+    d->examinedIno = dIno + 1000003;
+    EXPECT_EQ(listed(), own);
+    d->examinedIno = dIno;
+    // The folder on the way swapped for a link to a folder with a subfolder of the same name.
+    ASSERT_EQ(rename((src + "/mid").c_str(), (src + "/mid-aside").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "decoy").c_str(), (src + "/mid").c_str()), 0);
+    EXPECT_EQ(listed(), none);
+    ASSERT_EQ(unlink((src + "/mid").c_str()), 0);
+    ASSERT_EQ(rename((src + "/mid-aside").c_str(), (src + "/mid").c_str()), 0);
+    EXPECT_EQ(listed(), own);
+    // The folder itself swapped for a link.
+    ASSERT_EQ(rename((src + "/mid/d").c_str(), (src + "/mid/d-aside").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "decoy/d").c_str(), (src + "/mid/d").c_str()), 0);
+    EXPECT_EQ(listed(), none);
 }
