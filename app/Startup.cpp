@@ -121,7 +121,15 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     // The build writes pages for the four output modes only; any other mode would scan the
     // tree and end without a page, as if the index had been built.
     if (p.m_nMode < 0 || p.m_nMode > 3) {
-        err << "zelkgen: the project's output mode TABLE/MODE=" << p.m_nMode
+        // Named as the file has it: the number read from it may be cut to the range of an int
+        // or end before the first character that is no digit. A value of a thousand digits is
+        // named by its start.
+        constexpr size_t kShownChars = 40;
+        const std::optional<std::string> written = file ? file->Get("TABLE", "MODE") : std::nullopt;
+        std::string shown = written ? *written : std::to_string(p.m_nMode);
+        const std::string cut = text::TruncateCodePoints(shown, kShownChars);
+        if (cut.size() < shown.size()) shown = cut + "...";
+        err << "zelkgen: the project's output mode TABLE/MODE=" << shown
             << " is not one of 0 to 3: " << projectPath << "\n";
         return kExitNothingToBuild;
     }

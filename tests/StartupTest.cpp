@@ -177,14 +177,31 @@ TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {
 }
 
 TEST(Startup, OutputModeOutsideZeroToThreeBuildsNothingAndSaysWhy) {
-    for (const char* mode : {"7", "4", "-2", "99999999999"}) {
-        SCOPED_TRACE(mode);
+    // The line names the value as the file has it (blanks and one pair of quotes around it
+    // gone, as the reader takes them), not the number read from it.
+    const std::string longValue(200, '9');
+    struct Case {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"MODE=7", "7"},
+        {"MODE=4", "4"},
+        {"MODE=-2", "-2"},
+        {"MODE=99999999999", "99999999999"},
+        {"MODE=-99999999999", "-99999999999"},
+        {"MODE =  12abc  ", "12abc"},
+        {"MODE=\"5\"", "5"},
+        {"MODE=+4.5", "+4.5"},
+        {"MODE=" + longValue, longValue.substr(0, 40) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         TempDir dir;
-        std::string project = WriteProject(dir, std::string("[TABLE]\nMODE=") + mode + "\n");
+        std::string project = WriteProject(dir, "[TABLE]\n" + c.line + "\n");
         RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
         EXPECT_EQ(r.code, kExitNothingToBuild);
-        EXPECT_TRUE(text::Contains(r.err, "TABLE/MODE")) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err, "zelkgen: the project's output mode TABLE/MODE=" + c.shown +
+                             " is not one of 0 to 3: " + project + "\n");
         EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     }
     TempDir dir;
