@@ -230,12 +230,11 @@ TEST(Startup, OutputFolderWithoutTrailingSlashHoldsThePages) {
     std::string main = ReadFile(dir / "src/web/index.html");
     std::string sub = ReadFile(dir / "src/web/index-2.html");
     EXPECT_TRUE(text::Contains(sub, ">a.txt</a>")) << sub;
-    // The second run left the pages of the first out of the index; the style sheet is a file
-    // like any other.
+    // The second run left the pages and the style sheet of the first out of the index.
     const std::string pages = main + sub + ReadFile(dir / "src/web/index-3.html");
     EXPECT_FALSE(text::Contains(pages, ">index.html<")) << pages;
     EXPECT_FALSE(text::Contains(pages, ">index-2.html<")) << pages;
-    EXPECT_TRUE(text::Contains(pages, ">index.css<")) << pages;
+    EXPECT_FALSE(text::Contains(pages, ">index.css<")) << pages;
 }
 
 TEST(Startup, DamagedPatternListsLeaveTheirEmptyEntriesOut) {
@@ -298,4 +297,37 @@ TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
     WriteFile(project, WideAscii(text, 2, false, true));
     RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
+
+TEST(Startup, UserFilesBesideThePagesAreListedInEveryMode) {
+    // The output folder is the source folder: the index of a share published in the share.
+    const char* const users[] = {"index-archive/kept.txt", "index.html.bak", "index--notes.txt",
+                                 "INDEX-Old.HTML.txt", "INDEX.HTML"};
+    for (int mode = 0; mode <= 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        TempDir dir;
+        for (const char* name : users) WriteFile(dir / ("src/" + std::string(name)), "u");
+        WriteFile(dir / "src/sub/b.txt", "b");
+        const std::string project = dir / "p.zelk";
+        WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/") +
+                               "\n[SOURCE]\nFOLDER=" + (dir / "src/") +
+                               "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n[CSS]\nEXTERN=Y\n");
+        // The second build finds the pages, the style sheet and the lock of the first.
+        for (int run = 0; run < 2; ++run) {
+            RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
+            ASSERT_EQ(r.code, kExitBuilt) << r.err;
+        }
+        std::string pages;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "src"))
+            if (e.path().extension() == ".html") pages += ReadFile(e.path());
+        for (const char* name : users) {
+            const std::string file = std::filesystem::path(name).filename();
+            EXPECT_TRUE(text::Contains(pages, file + "</a>")) << name;
+        }
+        // A file's link text is its name, or in mode 1 its path.
+        for (const std::string own : {"index.html", "index-2.html", "index.css", ".zelk-lock"}) {
+            EXPECT_FALSE(text::Contains(pages, ">" + own + "</a>")) << own;
+            EXPECT_FALSE(text::Contains(pages, "/" + own + "</a>")) << own;
+        }
+    }
 }
