@@ -30,6 +30,9 @@ public:
              << (reason.empty() ? "" : ": ") << reason << "\n";
     }
     void BuildEnded() override {}
+    void FolderNotListed(const std::string& path, int error) override {
+        err_ << "zelkgen: cannot list " << path << ": " << std::strerror(error) << "\n";
+    }
 
 private:
     std::ostream& err_;

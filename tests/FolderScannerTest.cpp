@@ -3,15 +3,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <map>
 #include <set>
 
 #include "IndexTestUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
 using FolderScanner = ScanFixture;
+
+// Records the folders that could not be listed, besides what any build reports.
+struct ListingObserver : RecordingObserver {
+    std::vector<std::pair<std::string, int>> notListed;
+    void FolderNotListed(const std::string& path, int error) override {
+        notListed.emplace_back(path, error);
+    }
+};
 
 }  // namespace
 
@@ -494,13 +504,15 @@ TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
     MakeFile(src + "/locked/secret.txt");
     MakeFile(src + "/open.txt");
     ASSERT_EQ(chmod((src + "/locked").c_str(), 0), 0);
-    RecordingObserver observer;
+    ListingObserver observer;
     CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/locked/"}));
     EXPECT_TRUE(FindFolder(job, "/locked/")->scanned);
     EXPECT_TRUE(FindFolder(job, "/locked/")->files.empty());
     EXPECT_TRUE(observer.errors.empty());
+    EXPECT_EQ(observer.notListed,
+              (std::vector<std::pair<std::string, int>>{{src + "/locked", EACCES}}));
     EXPECT_FALSE(job.m_bCancel);
 }
 
@@ -508,7 +520,7 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
     g_appData.m_bSilent = false;
     MakeFile(src + "/gone/x.txt");
     MakeFile(src + "/stays/y.txt");
-    RecordingObserver observer;
+    ListingObserver observer;
     // The first counter texts come at the end of the source folder's scan.
     observer.onCounter = [&](CounterField, const std::string&) {
         std::error_code ec;
@@ -521,6 +533,8 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
     EXPECT_TRUE(FindFolder(job, "/gone/")->files.empty());
     EXPECT_EQ(FileNames(*FindFolder(job, "/stays/")), std::vector<std::string>{"y.txt"});
     EXPECT_TRUE(observer.errors.empty());
+    EXPECT_EQ(observer.notListed,
+              (std::vector<std::pair<std::string, int>>{{src + "/gone", ENOENT}}));
     EXPECT_FALSE(job.m_bCancel);
 }
 
@@ -666,4 +680,47 @@ TEST_F(FolderScanner, SubfoldersOfFoldersWithEqualNamesInterleaveInNaturalOrder)
         // then b and y by a's.
         EXPECT_EQ(ids, (std::vector<uint64_t>{1, 2, 3, 7, 5, 8, 6, 4}));
     }
+}
+
+TEST_F(FolderScanner, FolderThatCannotBeListedStaysEmptyAndIsReportedByItsPath) {
+    using Observer = ListingObserver;
+    MakeFile(src + "/gone/a.txt");
+    MakeFile(src + "/kept/b.txt");
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "window");
+        g_appData.m_bSilent = silent;
+        Observer observer;
+        CWork job(BuildInputsOf(g_appData), &observer);
+        auto root = std::make_unique<FolderEntry>();
+        root->path = project().m_strSourceFolder;
+        root->id = 1;
+        FolderEntry& rootRef = *root;
+        job.Index().InsertFolder(std::move(root));
+        job.Scanner().ScanFolder(rootRef);
+        FolderEntry* gone = job.Index().FolderById(2);
+        FolderEntry* kept = job.Index().FolderById(3);
+        ASSERT_TRUE(gone && kept);
+        ASSERT_EQ(gone->name, "gone");
+        // The folder vanishes between its parent's listing and its own.
+        std::filesystem::rename(src + "/gone", tmp / "elsewhere");
+        job.Scanner().ScanFolder(*gone);
+        job.Scanner().ScanFolder(*kept);
+        std::filesystem::rename(tmp / "elsewhere", src + "/gone");
+        EXPECT_TRUE(gone->scanned);
+        EXPECT_TRUE(gone->files.empty());
+        EXPECT_EQ(FileNames(*kept), std::vector<std::string>{"b.txt"});
+        EXPECT_EQ(observer.notListed,
+                  (std::vector<std::pair<std::string, int>>{{src + "/gone", ENOENT}}));
+        EXPECT_TRUE(observer.errors.empty());
+    }
+
+    // The source folder itself is the driver's to report, as the failed build it is.
+    std::filesystem::rename(src, tmp / "elsewhere");
+    Observer observer;
+    CWork job(BuildInputsOf(g_appData), &observer);
+    job.BuildInMemoryIndex();
+    EXPECT_TRUE(observer.notListed.empty());
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_TRUE(text::Contains(observer.errors[0].message, "source folder"))
+        << observer.errors[0].message;
 }

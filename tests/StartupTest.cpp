@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -297,6 +298,33 @@ TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
     WriteFile(project, WideAscii(text, 2, false, true));
     RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
+
+TEST(Startup, FoldersThatCannotBeListedAreNamedAndTheBuildGoesOn) {
+    // Root may list any folder: the build runs as a user whom the folder's mode binds.
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (!prefix) GTEST_SKIP() << "root needs setpriv to build as a user whom permissions bind";
+    TempDir dir;
+    const std::string project = WriteProject(dir, "EMPTYFOLDER=Y\n");
+    WriteFile(dir / "src/locked/secret.txt", "s");
+    WriteFile(dir / "src/sub/shut/hidden-away.txt", "h");
+    if (geteuid() == 0) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0);
+        ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
+    }
+    for (const char* folder : {"src/locked", "src/sub/shut"})
+        ASSERT_EQ(chmod((dir / folder).c_str(), 0), 0);
+    RunResult r = RunProgram(dir, dir.path(), "/runsilent=" + ShellQuote(project), *prefix);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_EQ(r.err, "zelkgen: cannot list " + (dir / "src/locked") +
+                         ": Permission denied\nzelkgen: cannot list " + (dir / "src/sub/shut") +
+                         ": Permission denied\n");
+    const std::string page = ReadFile(dir / "out/index.html");
+    for (const char* shown : {">a.txt</a>", ">b.txt</a>", "locked", "shut"})
+        EXPECT_TRUE(text::Contains(page, shown)) << shown;
+    for (const char* hidden : {"secret.txt", "hidden-away.txt"})
+        EXPECT_FALSE(text::Contains(page, hidden)) << hidden;
 }
 
 TEST(Startup, UserFilesBesideThePagesAreListedInEveryMode) {
