@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "TestUtil.h"
 #include "app/Startup.h"
+#include "data/Version.h"
 #include "platform/SingleInstance.h"
 #include "platform/Text.h"
 
@@ -298,6 +300,104 @@ TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
     WriteFile(project, WideAscii(text, 2, false, true));
     RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
+
+TEST(Startup, OptionsOfAnInteractiveCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        OptionRequest request;
+        const char* option;
+    } cases[] = {
+        {{}, OptionRequest::None, ""},
+        {{"notes.txt", "more"}, OptionRequest::None, ""},
+        {{"--help"}, OptionRequest::Help, "--help"},
+        {{"-h"}, OptionRequest::Help, "-h"},
+        {{"word", "--version"}, OptionRequest::Version, "--version"},
+        {{"-V"}, OptionRequest::Version, "-V"},
+        {{"-v"}, OptionRequest::UnknownOption, "-v"},
+        {{"--HELP"}, OptionRequest::UnknownOption, "--HELP"},
+        {{"--help=all"}, OptionRequest::UnknownOption, "--help=all"},
+        {{"-"}, OptionRequest::UnknownOption, "-"},
+        {{"--"}, OptionRequest::UnknownOption, "--"},
+        {{"--bogus", "--help"}, OptionRequest::UnknownOption, "--bogus"},
+        {{"--help", "--bogus"}, OptionRequest::Help, "--help"},
+        {{""}, OptionRequest::None, ""},
+    };
+    for (const Case& c : cases) {
+        const OptionRead read = ReadOptions(c.args);
+        const std::string line = JoinCommandLine(c.args);
+        EXPECT_EQ(read.request, c.request) << line;
+        EXPECT_EQ(read.option, c.option) << line;
+    }
+}
+
+TEST(Startup, HelpVersionAndUnknownOptionsAnswerWithoutAWindow) {
+    TempDir dir;
+    // A display that is named but cannot be reached: a start that tried to open the window
+    // would fail on it instead of answering.
+    const std::string display = "WAYLAND_DISPLAY=" + ShellQuote(dir / "no-such-display");
+    const std::string outFile = dir / "stdout.txt";
+    struct Case {
+        const char* args;
+        int code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"--help", 0, UsageText(), ""},
+        {"-h", 0, UsageText(), ""},
+        {"some words --help", 0, UsageText(), ""},
+        {"--version", 0, VersionText(), ""},
+        {"-V", 0, VersionText(), ""},
+        {"--bogus", kExitNothingToBuild, "",
+         "zelkgen: unknown option: --bogus (see zelkgen --help)\n"},
+        {"-x --help", kExitNothingToBuild, "",
+         "zelkgen: unknown option: -x (see zelkgen --help)\n"},
+    };
+    for (const std::string& prefix : {std::string(), display}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(prefix + " " + c.args);
+            WriteFile(outFile, "");
+            RunResult r = RunProgram(dir, dir.path(),
+                                     std::string(c.args) + " >" + ShellQuote(outFile), prefix);
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(ReadFile(outFile), c.out);
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+    EXPECT_EQ(VersionText(), "zelkgen (Ovantu Tesvora) " + ProgramVersionText() + "\n");
+    // What a first reader of the help needs: both forms, every exit code, the documents.
+    const std::string usage = UsageText();
+    for (const char* part :
+         {"Usage: zelkgen /runsilent=PROJECT\n", "\n       zelkgen\n",
+          "\n  0  the index was built\n", "\n  1  the build failed", "\n  2  nothing to build",
+          "\n  3  another instance", "README.md", "docs/project-file.md"})
+        EXPECT_TRUE(text::Contains(usage, part)) << part;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+
+    // Help that cannot be written is an error like any other.
+    RunResult full = RunProgram(dir, dir.path(), "--help >/dev/full");
+    EXPECT_EQ(full.code, kExitNothingToBuild);
+    EXPECT_EQ(full.err, "zelkgen: cannot write to standard output\n");
+}
+
+TEST(Startup, SilentSwitchWinsOverWordsThatLookLikeOptions) {
+    TempDir dir;
+    // The path after "/runsilent=" is everything up to the end, words with "-" included.
+    const std::string project = dir / "--help -V.zelk";
+    std::filesystem::rename(WriteProject(dir), project);
+    const std::string outFile = dir / "stdout.txt";
+    for (const std::string& args :
+         {"/runsilent=" + ShellQuote(project), "--bogus /RunSilent=" + ShellQuote(project),
+          "/runsilent=" + dir.path() + "/--help -V.zelk"}) {
+        SCOPED_TRACE(args);
+        std::filesystem::remove(dir / "out/index.html");
+        RunResult r = RunZelkgen(dir, args + " >" + ShellQuote(outFile));
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(outFile), "");
+        EXPECT_TRUE(std::filesystem::exists(dir / "out/index.html"));
+    }
 }
 
 TEST(Startup, FoldersThatCannotBeListedAreNamedAndTheBuildGoesOn) {
