@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "data/AppData.h"
+#include "data/Version.h"
 #include "job/Work.h"
 #include "platform/FileIo.h"
 #include "platform/IniFile.h"
@@ -30,6 +31,9 @@ public:
              << (reason.empty() ? "" : ": ") << reason << "\n";
     }
     void BuildEnded() override {}
+    void FolderNotListed(const std::string& path, int error) override {
+        err_ << "zelkgen: cannot list " << path << ": " << std::strerror(error) << "\n";
+    }
 
 private:
     std::ostream& err_;
@@ -48,6 +52,54 @@ std::string JoinCommandLine(const std::vector<std::string>& args) {
 
 bool IsSilentCommandLine(const std::string& commandLine) {
     return text::Contains(text::ToLowerAscii(commandLine), kSilentSwitch);
+}
+
+OptionRead ReadOptions(const std::vector<std::string>& args) {
+    struct Known {
+        const char* shortName;
+        const char* longName;
+        OptionRequest request;
+    };
+    static const Known kKnown[] = {
+        {"-h", "--help", OptionRequest::Help},
+        {"-V", "--version", OptionRequest::Version},
+    };
+    for (const std::string& word : args) {
+        if (word.empty() || word[0] != '-') continue;
+        for (const Known& k : kKnown)
+            if (word == k.shortName || word == k.longName) return {k.request, word};
+        return {OptionRequest::UnknownOption, word};
+    }
+    return {};
+}
+
+std::string UsageText() {
+    return "Usage: zelkgen /runsilent=PROJECT\n"
+           "       zelkgen\n"
+           "       zelkgen -h | --help | -V | --version\n"
+           "\n"
+           "zelkgen turns a folder tree into static HTML index pages.\n"
+           "\n"
+           "  /runsilent=PROJECT  build the index that the project file PROJECT describes,\n"
+           "                      without a window; the switch may stand anywhere, in any\n"
+           "                      letter case, and everything after \"=\" is the path, blanks\n"
+           "                      and words that begin with \"-\" included\n"
+           "  (no option)         open the settings window (needs a display); words that do\n"
+           "                      not begin with \"-\" are ignored\n"
+           "  -h, --help          show this help and exit\n"
+           "  -V, --version       show the program's name and version and exit\n"
+           "\n"
+           "Exit codes (all but 0 come with one line on standard error that says why):\n"
+           "  0  the index was built\n"
+           "  1  the build failed (a page, the source folder or the output folder)\n"
+           "  2  nothing to build (command line, project file, lock folder or display)\n"
+           "  3  another instance runs, or another build writes the output folder\n"
+           "\n"
+           "Documentation: README.md and docs/project-file.md in the source of zelkgen.\n";
+}
+
+std::string VersionText() {
+    return std::string("zelkgen (") + kProductName + ") " + ProgramVersionText() + "\n";
 }
 
 std::string SilentProjectPath(const std::string& commandLine) {
@@ -121,7 +173,15 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     // The build writes pages for the four output modes only; any other mode would scan the
     // tree and end without a page, as if the index had been built.
     if (p.m_nMode < 0 || p.m_nMode > 3) {
-        err << "zelkgen: the project's output mode TABLE/MODE=" << p.m_nMode
+        // Named as the file has it: the number read from it may be cut to the range of an int
+        // or end before the first character that is no digit. A value of a thousand digits is
+        // named by its start.
+        constexpr size_t kShownChars = 40;
+        const std::optional<std::string> written = file ? file->Get("TABLE", "MODE") : std::nullopt;
+        std::string shown = written ? *written : std::to_string(p.m_nMode);
+        const std::string cut = text::TruncateCodePoints(shown, kShownChars);
+        if (cut.size() < shown.size()) shown = cut + "...";
+        err << "zelkgen: the project's output mode TABLE/MODE=" << shown
             << " is not one of 0 to 3: " << projectPath << "\n";
         return kExitNothingToBuild;
     }
@@ -134,9 +194,34 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     return work.m_bFailed ? kExitBuildFailed : kExitBuilt;
 }
 
-int RunStartup(const std::vector<std::string>& args, std::ostream& err) {
+int RunStartup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string commandLine = JoinCommandLine(args);
     bool silent = IsSilentCommandLine(commandLine);
+
+    // Help, version and a mistyped option are answered before any lock or window: they need
+    // neither, and an option that is not known must not open a window as if it were.
+    if (!silent) {
+        const std::vector<std::string> words(args.empty() ? args.end() : args.begin() + 1,
+                                             args.end());
+        const OptionRead option = ReadOptions(words);
+        const auto print = [&](const std::string& text) -> int {
+            out << text << std::flush;
+            if (out) return 0;
+            err << "zelkgen: cannot write to standard output\n";
+            return kExitNothingToBuild;
+        };
+        switch (option.request) {
+            case OptionRequest::Help:
+                return print(UsageText());
+            case OptionRequest::Version:
+                return print(VersionText());
+            case OptionRequest::UnknownOption:
+                err << "zelkgen: unknown option: " << option.option << " (see zelkgen --help)\n";
+                return kExitNothingToBuild;
+            case OptionRequest::None:
+                break;
+        }
+    }
 
     // A lock held by another instance: an interactive start asks the running window to come
     // to the front and ends, a silent one is refused. A lock that cannot be taken for any other

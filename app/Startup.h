@@ -25,6 +25,30 @@ std::string SilentProjectPath(const std::string& commandLine);
 /// True when the command line asks for a silent run ("/runsilent" in any letter case).
 bool IsSilentCommandLine(const std::string& commandLine);
 
+/// What the options of a command line that is not silent ask for.
+enum class OptionRequest {
+    None,           // no option: the window opens (other words are ignored)
+    Help,           // "-h" or "--help"
+    Version,        // "-V" or "--version"
+    UnknownOption,  // any other word that begins with "-"
+};
+
+/// The first option among args (the program's arguments, without its own name) and what it asks
+/// for; option is that word. Only for a command line that IsSilentCommandLine does not take:
+/// there everything after "/runsilent=" is the path, words that begin with "-" included.
+struct OptionRead {
+    OptionRequest request = OptionRequest::None;
+    std::string option;
+};
+OptionRead ReadOptions(const std::vector<std::string>& args);
+
+/// The text of "zelkgen --help": both forms of the command line, the options, the exit codes
+/// and where the documentation is; lines end in "\n".
+std::string UsageText();
+
+/// The text of "zelkgen --version": the program's name and its version, one line.
+std::string VersionText();
+
 /// Runs a silent build of the project at path on this thread. Every failure is one line on err.
 /// Returns one of the exit codes.
 int RunSilentBuild(const std::string& projectPath, std::ostream& err);
@@ -42,5 +66,6 @@ void SetWindowRunner(WindowRunner runner);
 /// True when a display is named (DISPLAY or WAYLAND_DISPLAY is set and not empty).
 bool HasDisplay();
 
-/// The whole start-up for a command line; returns the process's exit code.
-int RunStartup(const std::vector<std::string>& args, std::ostream& err);
+/// The whole start-up for a command line (args[0] is the program): help and version go to out,
+/// every failure is one line on err. Returns the process's exit code.
+int RunStartup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

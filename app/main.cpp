@@ -40,5 +40,5 @@ int main(int argc, char** argv) {
     g_argv = argv;
     SetWindowRunner(&RunWindow);
     std::vector<std::string> args(argv, argv + argc);
-    return RunStartup(args, std::cerr);
+    return RunStartup(args, std::cout, std::cerr);
 }

@@ -29,4 +29,12 @@ public:
                            const std::string& reason) = 0;
     /// The driver has returned (interactive builds only): the dialog's end handling may run.
     virtual void BuildEnded() = 0;
+    /// A folder below the source folder could not be listed (it stays an empty folder of the
+    /// index and the build goes on): path is its full path, error the system's errno. Called
+    /// on the build's thread once per such folder, in silent builds too. The default ignores
+    /// it: a box per folder would stop a build for every unreadable folder of a large tree.
+    virtual void FolderNotListed(const std::string& path, int error) {
+        (void)path;
+        (void)error;
+    }
 };

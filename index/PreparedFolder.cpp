@@ -15,41 +15,35 @@
 #include "platform/Text.h"
 
 OwnOutput::OwnOutput(const CProjectSettings& p)
+    : m_title(p.m_strOutputTitle),
+      m_ext(p.m_strOutputExt),
+      m_mainPage(p.m_strOutputTitle + p.m_strOutputExt),
+      m_styleSheet(p.m_strOutputTitle + ".css"),
+      m_pageFolder(p.m_strOutputTitle + "--") {
     // A build cannot start without all three output settings, so without them there is no
-    // output to leave out.
-    : m_active(HasOutputSettings(p)),
-      m_mainPage(text::ToLowerAscii(MainPagePath(p))),
-      m_pagePrefix(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "-")),
-      m_pageExt(text::ToLowerAscii(p.m_strOutputExt)),
-      m_pageFolder(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle + "--")),
-      m_stem(text::ToLowerAscii(OutputFolderPath(p) + p.m_strOutputTitle)) {}
-
-uint8_t OwnOutput::Held(std::string_view lowerPath) const {
-    uint8_t held = 0;
-    if (text::Contains(lowerPath, m_stem)) held |= kOwnStem;
-    if (text::Contains(lowerPath, m_mainPage)) held |= kOwnMainPage;
-    if (text::Contains(lowerPath, m_pagePrefix)) held |= kOwnPagePrefix;
-    if (text::Contains(lowerPath, m_pageExt)) held |= kOwnPageExt;
-    if (text::Contains(lowerPath, m_pageFolder)) held |= kOwnPageFolder;
-    return held;
+    // output to leave out. The folder is known by what it is, not by its path: a link to it,
+    // or a path spelled another way, leads to the same folder.
+    struct stat st;
+    if (HasOutputSettings(p) && stat(OutputFolderPath(p).c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
+        m_active = true;
+        m_dev = st.st_dev;
+        m_ino = st.st_ino;
+    }
 }
 
-bool OwnOutput::Contains(std::string_view lowerEnd, uint8_t held) const {
-    if (!m_active) return false;
-    // Every pattern begins with the stem: without it in the folder's path or the end, none
-    // matches.
-    if (!(held & kOwnStem) && !text::Contains(lowerEnd, m_stem)) return false;
-    const auto has = [&](uint8_t bit, const std::string& pattern) {
-        return (held & bit) != 0 || text::Contains(lowerEnd, pattern);
-    };
-    return has(kOwnMainPage, m_mainPage) ||
-           (has(kOwnPagePrefix, m_pagePrefix) && has(kOwnPageExt, m_pageExt)) ||
-           has(kOwnPageFolder, m_pageFolder);
-}
-
-size_t OwnOutput::LongestPattern() const {
-    return std::max({m_mainPage.size(), m_pagePrefix.size(), m_pageExt.size(), m_pageFolder.size(),
-                     m_stem.size()});
+bool OwnOutput::IsOwnName(std::string_view name) const {
+    if (name == m_mainPage || name == m_styleSheet || name == m_pageFolder ||
+        name == kFolderLockName)
+        return true;
+    // TITLE-N.EXT: the page of a folder of mode 2, whatever folders this build has; a page
+    // left by an earlier build is the program's all the same.
+    const size_t fixed = m_title.size() + 1 + m_ext.size();
+    if (name.size() <= fixed || !name.starts_with(m_title) || name[m_title.size()] != '-' ||
+        !name.ends_with(m_ext))
+        return false;
+    const std::string_view number = name.substr(m_title.size() + 1, name.size() - fixed);
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 ScanRules::ScanRules(const BuildInputs& in) : ScanRules(in.project, in.mime) {}
@@ -63,14 +57,12 @@ ScanRules::ScanRules(const CProjectSettings& p, MimeTypesView types)
       customTitle(p.m_strCustomTitle == "Y"),
       customType(p.m_strCustomType == "Y"),
       mime(types) {
-    const size_t longest = std::max(ownOutput.LongestPattern(), filters.LongestExclude());
+    const size_t longest = filters.LongestExclude();
     trailSize = longest > 0 ? longest - 1 : 0;
 }
 
 uint8_t ScanRules::Held(std::string_view lowerPath) const {
-    uint8_t held = ownOutput.Held(lowerPath);
-    if (filters.AnyExcludeIn(lowerPath)) held |= kExcluded;
-    return held;
+    return filters.AnyExcludeIn(lowerPath) ? kExcluded : 0;
 }
 
 PathTrail ScanRules::TrailOf(std::string_view path) const {
@@ -203,6 +195,10 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     const std::string& lowerBase = trail.lowerEnd;
     std::string lowerPath;  // the end of the entry's path in lower case, reused
     const bool anyExcludes = rules.filters.HasExcludes();
+    // The program's own files lie in the output folder only; no other folder has any.
+    const bool outputFolder =
+        prepared->listing.error == 0 &&
+        rules.ownOutput.IsOutputFolder(prepared->listing.dev, prepared->listing.ino);
     const bool baseExcluded = (trail.held & ScanRules::kExcluded) != 0;
     std::vector<uint32_t>& taken = prepared->fileAt;  // listing positions of the files taken in
     bool anySubfolder = false;                        // a folder to enter was met
@@ -217,13 +213,13 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         }
         const dirlist::DirEntry& e = entries[i];
         const std::string_view name = e.name.view();
-        // The lock file of an output folder inside the tree is the build's, not the user's.
-        if (name == kFolderLockName && e.kind != dirlist::EntryKind::Folder) continue;
+        if (outputFolder && rules.ownOutput.IsOwnName(name)) continue;
         const bool hiddenOrSystem = name[0] == '.' || e.kind == dirlist::EntryKind::System;
-        lowerPath.assign(lowerBase);
-        text::AppendLowerAscii(lowerPath, name);
-        if (rules.ownOutput.Contains(lowerPath, trail.held)) continue;
         if (hiddenOrSystem && !rules.takeHidden) continue;
+        if (anyExcludes) {
+            lowerPath.assign(lowerBase);
+            text::AppendLowerAscii(lowerPath, name);
+        }
 
         EntryVerdict& verdict = prepared->verdicts[i];
         if (e.kind == dirlist::EntryKind::Folder) {

@@ -17,31 +17,30 @@
 
 struct CProjectSettings;
 
-/// The program's own output inside the source tree: the main page, the per-folder pages beside
-/// it and the folder of numbered page folders. Compared in lower case, by substring.
+/// The program's own output inside the source tree: what a build writes in its output folder,
+/// and nothing else. Only entries of the output folder itself count, known by the folder's
+/// device and inode wherever the scan meets it; their names are compared byte for byte, as the
+/// file system tells them apart.
 class OwnOutput {
 public:
+    /// The output of project p; none when p has no complete output settings or its output
+    /// folder cannot be reached now (a build then stops before its scan anyway).
     explicit OwnOutput(const CProjectSettings& p);
 
-    /// The bits of the patterns below (kOwn...) that occur in a path in lower case.
-    uint8_t Held(std::string_view lowerPath) const;
+    /// True when the folder with device dev and inode ino is the output folder.
+    bool IsOutputFolder(uint64_t dev, uint64_t ino) const {
+        return m_active && dev == m_dev && ino == m_ino;
+    }
 
-    /// True when an entry is part of the output. lowerEnd: the end of the entry's full path in
-    /// lower case, without a trailing "/", long enough to hold every pattern that reaches into
-    /// the entry's name (see ScanRules::trailSize); held: the patterns (Held) that occur in the
-    /// path of the entry's folder.
-    bool Contains(std::string_view lowerEnd, uint8_t held) const;
-
-    /// The length of the longest pattern.
-    size_t LongestPattern() const;
-
-    static constexpr uint8_t kOwnStem = 1, kOwnMainPage = 2, kOwnPagePrefix = 4, kOwnPageExt = 8,
-                             kOwnPageFolder = 16;
+    /// True when name, an entry of the output folder, is one that a build writes there: the
+    /// main page TITLE + EXT, a numbered page TITLE + "-" + digits + EXT, the style sheet
+    /// TITLE + ".css", the page folder TITLE + "--" or the lock file.
+    bool IsOwnName(std::string_view name) const;
 
 private:
-    bool m_active;
-    std::string m_mainPage, m_pagePrefix, m_pageExt, m_pageFolder;
-    std::string m_stem;  // output folder and title: the start of every pattern
+    bool m_active = false;
+    uint64_t m_dev = 0, m_ino = 0;
+    std::string m_title, m_ext, m_mainPage, m_styleSheet, m_pageFolder;
 };
 
 /// The project's rules for the entries of the source tree, read once per build. Read-only
@@ -60,11 +59,11 @@ struct ScanRules {
     MimeTypesView mime;    // the types of the custom column
     unsigned threads = 1;  // threads that examine the entries of a very large folder
 
-    // The bit of PathTrail::held for "an exclude pattern occurs in the path", beside those of
-    // OwnOutput.
-    static constexpr uint8_t kExcluded = 32;
-    // How many bytes of a folder's path its trail keeps: one less than the longest pattern, so
-    // that every occurrence that reaches past the folder's path starts inside the trail.
+    // The bit of PathTrail::held for "an exclude pattern occurs in the path".
+    static constexpr uint8_t kExcluded = 1;
+    // How many bytes of a folder's path its trail keeps: one less than the longest exclude
+    // pattern, so that every occurrence that reaches past the folder's path starts inside the
+    // trail.
     size_t trailSize = 0;
 
     /// The trail of a folder from its whole path (ending in "/").

@@ -92,6 +92,12 @@ int TreeScanner::ScanTree(unsigned threads) {
     return rootError;
 }
 
+std::string TreeScanner::FolderPathForUser(const FolderEntry& folder) const {
+    std::string path = PlaceOf(folder, SourcePath()).Path();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 std::string_view TreeScanner::SourcePath() const {
     const FolderEntry* root = m_index.FolderById(1);
     return root ? std::string_view(root->path)
@@ -124,6 +130,10 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
         folder.listedDev = prepared->listing.dev;
         folder.listedIno = prepared->listing.ino;
     }
+    // The source folder's own failure ends the build, and the driver reports it; a folder
+    // below it stays empty, and whoever runs the build learns that the index lacks it.
+    if (m_nLastListError != 0 && folder.parentId != 0 && m_observer && !m_bCancel)
+        m_observer->FolderNotListed(FolderPathForUser(folder), m_nLastListError);
 
     try {
         std::vector<dirlist::DirEntry> empty;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "data/BuildInputs.h"
@@ -57,6 +58,9 @@ private:
     void TakeFiles(FolderEntry& folder, PreparedFolder& prepared, size_t reached);
     // The path of the source folder: that of the index's root record.
     std::string_view SourcePath() const;
+    // The full path of folder as the user knows it: the source folder's path and the folder's
+    // relative path, without a trailing "/".
+    std::string FolderPathForUser(const FolderEntry& folder) const;
     // Hands the folders from id firstNew on, just made by the scan of one folder, to the
     // workers.
     void SubmitNewFolders(uint64_t firstNew);

@@ -3,14 +3,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <map>
+#include <set>
 
 #include "IndexTestUtil.h"
+#include "platform/Text.h"
 
 namespace {
 
 using FolderScanner = ScanFixture;
+
+// Records the folders that could not be listed, besides what any build reports.
+struct ListingObserver : RecordingObserver {
+    std::vector<std::pair<std::string, int>> notListed;
+    void FolderNotListed(const std::string& path, int error) override {
+        notListed.emplace_back(path, error);
+    }
+};
 
 }  // namespace
 
@@ -226,26 +237,86 @@ TEST_F(FolderScanner, IncludePatternsTakeMatchingFilesAndKeepEveryFolder) {
     EXPECT_EQ(job.Scanner().m_nIndexedFiles, 4u);
 }
 
-TEST_F(FolderScanner, OwnOutputInsideTheSourceIsNeitherIndexedNorCounted) {
-    project().m_strOutputFolder = src + "/";
-    for (const char* f :
-         {"index.html", "index-2.html", "index-old.html", "INDEX-3.HTML", "myindex.html",
-          "index.css", "index-notes.txt", "index--/0/index-2.html", "sub/index-7.html",
-          "sub/index.html", "Index-Docs/readme.HTML", "Index-Docs/readme.txt"})
-        MakeFile(src + "/" + f);
-    CWork job(BuildInputsOf(g_appData));
-    job.BuildInMemoryIndex();
-    EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/Index-Docs/", "/sub/"}));
-    // Below a folder whose path holds the page prefix, every file with the page extension
-    // anywhere in its path counts as a page.
-    EXPECT_EQ(FileNames(*FindFolder(job, "/Index-Docs/")), std::vector<std::string>{"readme.txt"});
-    EXPECT_EQ(FileNames(*job.Index().FolderById(1)),
-              (std::vector<std::string>{"index-notes.txt", "index.css", "myindex.html"}));
-    // Pages of the same title in a subfolder are not the program's own.
-    EXPECT_EQ(FileNames(*FindFolder(job, "/sub/")),
-              (std::vector<std::string>{"index-7.html", "index.html"}));
-    EXPECT_EQ(job.Scanner().m_nTotalFiles, 6u);
-    EXPECT_EQ(job.Scanner().m_nTotalFolders, 2u);
+namespace {
+
+// Every file of the index by its path relative to the source folder.
+std::set<std::string> IndexedFiles(const CWork& job) {
+    std::set<std::string> files;
+    for (const FolderEntry* f : job.Index().Folders())
+        for (const FileEntry& file : f->files) files.insert(RelPath(*f).substr(1) + file.name);
+    return files;
+}
+
+}  // namespace
+
+TEST_F(FolderScanner, OnlyWhatTheBuildWritesInTheOutputFolderIsLeftOut) {
+    // What a build with the title "index" and the extension ".html" writes in its folder.
+    const std::vector<std::string> own = {
+        "index.html", "index-2.html", "index-99.html",          "index-0042.html",
+        "index.css",  ".zelk-lock",   "index--/0/index-2.html", "index--/notes.txt",
+    };
+    // The user's files beside them, however much they look like pages.
+    const std::vector<std::string> users = {
+        "index-archive/index.html",
+        "index-archive/index-2.html",
+        "index-archive/deep/old.txt",
+        "index.html.bak",
+        "index--notes.txt",
+        "INDEX-Old.HTML.txt",
+        "INDEX.HTML",
+        "Index.html",
+        "index-3.HTML",
+        "index.CSS",
+        "index-.html",
+        "index-2.htm",
+        "index-2x.html",
+        "index-+2.html",
+        "index- 2.html",
+        "index-2.html.bak",
+        "index--2.html",
+        "myindex.html",
+        "index",
+        "index.htm",
+        "sub/index.html",
+        "sub/index-2.html",
+        "sub/index.css",
+        "sub/.zelk-lock",
+        "sub/index--/x.txt",
+    };
+    // The output folder is the source folder itself, or a folder in it that a link in the
+    // source leads to as well.
+    for (const std::string output : {"", "web/"}) {
+        SCOPED_TRACE("output folder src/" + output);
+        TempDir dir;
+        const std::string source = dir / "src";
+        SetUpSourceProject(source, output.empty() ? source : source + "/web");
+        project().m_strSystem = "Y";  // hidden files are listed, the lock file still is not
+        std::set<std::string> expected;
+        for (const std::string& name : own) MakeFile(source + "/" + output + name);
+        for (const std::string& name : users) {
+            MakeFile(source + "/" + output + name);
+            expected.insert(output + name);
+        }
+        if (!output.empty()) {
+            // Outside the output folder the program's names are the user's too.
+            for (const std::string& name : own) {
+                MakeFile(source + "/" + name);
+                expected.insert(name);
+            }
+            ASSERT_EQ(symlink("web", (source + "/alias").c_str()), 0);
+            for (const std::string& name : users) expected.insert("alias/" + name);
+        }
+
+        CWork job(BuildInputsOf(g_appData));
+        job.BuildInMemoryIndex();
+        EXPECT_EQ(IndexedFiles(job), expected);
+        // What is left out is not counted either.
+        EXPECT_EQ(job.Scanner().m_nTotalFiles, expected.size());
+        const bool pageFolderListed = std::any_of(
+            job.Index().Folders().begin(), job.Index().Folders().end(),
+            [&](const FolderEntry* f) { return RelPath(*f) == "/" + output + "index--/"; });
+        EXPECT_FALSE(pageFolderListed);
+    }
 }
 
 TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolder) {
@@ -433,13 +504,15 @@ TEST_F(FolderScanner, SubfolderThatCannotBeListedStaysAsAnEmptyFolder) {
     MakeFile(src + "/locked/secret.txt");
     MakeFile(src + "/open.txt");
     ASSERT_EQ(chmod((src + "/locked").c_str(), 0), 0);
-    RecordingObserver observer;
+    ListingObserver observer;
     CWork job(BuildInputsOf(g_appData), &observer);
     job.BuildInMemoryIndex();
     EXPECT_EQ(RelPaths(job), (std::vector<std::string>{"/", "/locked/"}));
     EXPECT_TRUE(FindFolder(job, "/locked/")->scanned);
     EXPECT_TRUE(FindFolder(job, "/locked/")->files.empty());
     EXPECT_TRUE(observer.errors.empty());
+    EXPECT_EQ(observer.notListed,
+              (std::vector<std::pair<std::string, int>>{{src + "/locked", EACCES}}));
     EXPECT_FALSE(job.m_bCancel);
 }
 
@@ -447,7 +520,7 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
     g_appData.m_bSilent = false;
     MakeFile(src + "/gone/x.txt");
     MakeFile(src + "/stays/y.txt");
-    RecordingObserver observer;
+    ListingObserver observer;
     // The first counter texts come at the end of the source folder's scan.
     observer.onCounter = [&](CounterField, const std::string&) {
         std::error_code ec;
@@ -460,6 +533,8 @@ TEST_F(FolderScanner, SubfolderThatVanishesBeforeItsScanStaysAsAnEmptyFolder) {
     EXPECT_TRUE(FindFolder(job, "/gone/")->files.empty());
     EXPECT_EQ(FileNames(*FindFolder(job, "/stays/")), std::vector<std::string>{"y.txt"});
     EXPECT_TRUE(observer.errors.empty());
+    EXPECT_EQ(observer.notListed,
+              (std::vector<std::pair<std::string, int>>{{src + "/gone", ENOENT}}));
     EXPECT_FALSE(job.m_bCancel);
 }
 
@@ -563,8 +638,8 @@ TEST_F(FolderScanner, PatternsAreFoundAnywhereInTheFullPathOfADeepTree) {
         EXPECT_EQ(job.Scanner().m_nIndexedFiles, c.files);
     }
 
-    // The output folder deep in the tree: its pages and page folders are left out, and below a
-    // folder whose name holds the page prefix, every file with the page extension.
+    // The output folder deep in the tree: its pages and page folders are left out; a folder
+    // whose name begins like a page is the user's, with everything in it.
     project().m_excludes = {};
     const std::string output = deep + "/Out";
     project().m_strOutputFolder = output + "/";
@@ -585,7 +660,7 @@ TEST_F(FolderScanner, PatternsAreFoundAnywhereInTheFullPathOfADeepTree) {
     const FolderEntry* docs =
         FindFolder(job, outRel + "Index-Docs/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/");
     ASSERT_NE(docs, nullptr);
-    EXPECT_EQ(FileNames(*docs), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(FileNames(*docs), (std::vector<std::string>{"readme.HTML", "readme.txt"}));
 }
 
 // Names equal but for letter case sort as equals, so the subfolders of two such folders
@@ -605,4 +680,47 @@ TEST_F(FolderScanner, SubfoldersOfFoldersWithEqualNamesInterleaveInNaturalOrder)
         // then b and y by a's.
         EXPECT_EQ(ids, (std::vector<uint64_t>{1, 2, 3, 7, 5, 8, 6, 4}));
     }
+}
+
+TEST_F(FolderScanner, FolderThatCannotBeListedStaysEmptyAndIsReportedByItsPath) {
+    using Observer = ListingObserver;
+    MakeFile(src + "/gone/a.txt");
+    MakeFile(src + "/kept/b.txt");
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "window");
+        g_appData.m_bSilent = silent;
+        Observer observer;
+        CWork job(BuildInputsOf(g_appData), &observer);
+        auto root = std::make_unique<FolderEntry>();
+        root->path = project().m_strSourceFolder;
+        root->id = 1;
+        FolderEntry& rootRef = *root;
+        job.Index().InsertFolder(std::move(root));
+        job.Scanner().ScanFolder(rootRef);
+        FolderEntry* gone = job.Index().FolderById(2);
+        FolderEntry* kept = job.Index().FolderById(3);
+        ASSERT_TRUE(gone && kept);
+        ASSERT_EQ(gone->name, "gone");
+        // The folder vanishes between its parent's listing and its own.
+        std::filesystem::rename(src + "/gone", tmp / "elsewhere");
+        job.Scanner().ScanFolder(*gone);
+        job.Scanner().ScanFolder(*kept);
+        std::filesystem::rename(tmp / "elsewhere", src + "/gone");
+        EXPECT_TRUE(gone->scanned);
+        EXPECT_TRUE(gone->files.empty());
+        EXPECT_EQ(FileNames(*kept), std::vector<std::string>{"b.txt"});
+        EXPECT_EQ(observer.notListed,
+                  (std::vector<std::pair<std::string, int>>{{src + "/gone", ENOENT}}));
+        EXPECT_TRUE(observer.errors.empty());
+    }
+
+    // The source folder itself is the driver's to report, as the failed build it is.
+    std::filesystem::rename(src, tmp / "elsewhere");
+    Observer observer;
+    CWork job(BuildInputsOf(g_appData), &observer);
+    job.BuildInMemoryIndex();
+    EXPECT_TRUE(observer.notListed.empty());
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_TRUE(text::Contains(observer.errors[0].message, "source folder"))
+        << observer.errors[0].message;
 }

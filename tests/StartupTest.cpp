@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "TestUtil.h"
 #include "app/Startup.h"
+#include "data/Version.h"
 #include "platform/SingleInstance.h"
 #include "platform/Text.h"
 
@@ -177,14 +180,31 @@ TEST(Startup, SilentBuildOfATreeWithNothingShownWritesACompleteMainPage) {
 }
 
 TEST(Startup, OutputModeOutsideZeroToThreeBuildsNothingAndSaysWhy) {
-    for (const char* mode : {"7", "4", "-2", "99999999999"}) {
-        SCOPED_TRACE(mode);
+    // The line names the value as the file has it (blanks and one pair of quotes around it
+    // gone, as the reader takes them), not the number read from it.
+    const std::string longValue(200, '9');
+    struct Case {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"MODE=7", "7"},
+        {"MODE=4", "4"},
+        {"MODE=-2", "-2"},
+        {"MODE=99999999999", "99999999999"},
+        {"MODE=-99999999999", "-99999999999"},
+        {"MODE =  12abc  ", "12abc"},
+        {"MODE=\"5\"", "5"},
+        {"MODE=+4.5", "+4.5"},
+        {"MODE=" + longValue, longValue.substr(0, 40) + "..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         TempDir dir;
-        std::string project = WriteProject(dir, std::string("[TABLE]\nMODE=") + mode + "\n");
+        std::string project = WriteProject(dir, "[TABLE]\n" + c.line + "\n");
         RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
         EXPECT_EQ(r.code, kExitNothingToBuild);
-        EXPECT_TRUE(text::Contains(r.err, "TABLE/MODE")) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err, "zelkgen: the project's output mode TABLE/MODE=" + c.shown +
+                             " is not one of 0 to 3: " + project + "\n");
         EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
     }
     TempDir dir;
@@ -213,12 +233,11 @@ TEST(Startup, OutputFolderWithoutTrailingSlashHoldsThePages) {
     std::string main = ReadFile(dir / "src/web/index.html");
     std::string sub = ReadFile(dir / "src/web/index-2.html");
     EXPECT_TRUE(text::Contains(sub, ">a.txt</a>")) << sub;
-    // The second run left the pages of the first out of the index; the style sheet is a file
-    // like any other.
+    // The second run left the pages and the style sheet of the first out of the index.
     const std::string pages = main + sub + ReadFile(dir / "src/web/index-3.html");
     EXPECT_FALSE(text::Contains(pages, ">index.html<")) << pages;
     EXPECT_FALSE(text::Contains(pages, ">index-2.html<")) << pages;
-    EXPECT_TRUE(text::Contains(pages, ">index.css<")) << pages;
+    EXPECT_FALSE(text::Contains(pages, ">index.css<")) << pages;
 }
 
 TEST(Startup, DamagedPatternListsLeaveTheirEmptyEntriesOut) {
@@ -281,4 +300,162 @@ TEST(Startup, ProjectFileInAnEncodingThatIsNotReadIsReportedAsSuch) {
     WriteFile(project, WideAscii(text, 2, false, true));
     RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
+}
+
+TEST(Startup, OptionsOfAnInteractiveCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        OptionRequest request;
+        const char* option;
+    } cases[] = {
+        {{}, OptionRequest::None, ""},
+        {{"notes.txt", "more"}, OptionRequest::None, ""},
+        {{"--help"}, OptionRequest::Help, "--help"},
+        {{"-h"}, OptionRequest::Help, "-h"},
+        {{"word", "--version"}, OptionRequest::Version, "--version"},
+        {{"-V"}, OptionRequest::Version, "-V"},
+        {{"-v"}, OptionRequest::UnknownOption, "-v"},
+        {{"--HELP"}, OptionRequest::UnknownOption, "--HELP"},
+        {{"--help=all"}, OptionRequest::UnknownOption, "--help=all"},
+        {{"-"}, OptionRequest::UnknownOption, "-"},
+        {{"--"}, OptionRequest::UnknownOption, "--"},
+        {{"--bogus", "--help"}, OptionRequest::UnknownOption, "--bogus"},
+        {{"--help", "--bogus"}, OptionRequest::Help, "--help"},
+        {{""}, OptionRequest::None, ""},
+    };
+    for (const Case& c : cases) {
+        const OptionRead read = ReadOptions(c.args);
+        const std::string line = JoinCommandLine(c.args);
+        EXPECT_EQ(read.request, c.request) << line;
+        EXPECT_EQ(read.option, c.option) << line;
+    }
+}
+
+TEST(Startup, HelpVersionAndUnknownOptionsAnswerWithoutAWindow) {
+    TempDir dir;
+    // A display that is named but cannot be reached: a start that tried to open the window
+    // would fail on it instead of answering.
+    const std::string display = "WAYLAND_DISPLAY=" + ShellQuote(dir / "no-such-display");
+    const std::string outFile = dir / "stdout.txt";
+    struct Case {
+        const char* args;
+        int code;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"--help", 0, UsageText(), ""},
+        {"-h", 0, UsageText(), ""},
+        {"some words --help", 0, UsageText(), ""},
+        {"--version", 0, VersionText(), ""},
+        {"-V", 0, VersionText(), ""},
+        {"--bogus", kExitNothingToBuild, "",
+         "zelkgen: unknown option: --bogus (see zelkgen --help)\n"},
+        {"-x --help", kExitNothingToBuild, "",
+         "zelkgen: unknown option: -x (see zelkgen --help)\n"},
+    };
+    for (const std::string& prefix : {std::string(), display}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(prefix + " " + c.args);
+            WriteFile(outFile, "");
+            RunResult r = RunProgram(dir, dir.path(),
+                                     std::string(c.args) + " >" + ShellQuote(outFile), prefix);
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(ReadFile(outFile), c.out);
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+    EXPECT_EQ(VersionText(), "zelkgen (Ovantu Tesvora) " + ProgramVersionText() + "\n");
+    // What a first reader of the help needs: both forms, every exit code, the documents.
+    const std::string usage = UsageText();
+    for (const char* part :
+         {"Usage: zelkgen /runsilent=PROJECT\n", "\n       zelkgen\n",
+          "\n  0  the index was built\n", "\n  1  the build failed", "\n  2  nothing to build",
+          "\n  3  another instance", "README.md", "docs/project-file.md"})
+        EXPECT_TRUE(text::Contains(usage, part)) << part;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+
+    // Help that cannot be written is an error like any other.
+    RunResult full = RunProgram(dir, dir.path(), "--help >/dev/full");
+    EXPECT_EQ(full.code, kExitNothingToBuild);
+    EXPECT_EQ(full.err, "zelkgen: cannot write to standard output\n");
+}
+
+TEST(Startup, SilentSwitchWinsOverWordsThatLookLikeOptions) {
+    TempDir dir;
+    // The path after "/runsilent=" is everything up to the end, words with "-" included.
+    const std::string project = dir / "--help -V.zelk";
+    std::filesystem::rename(WriteProject(dir), project);
+    const std::string outFile = dir / "stdout.txt";
+    for (const std::string& args :
+         {"/runsilent=" + ShellQuote(project), "--bogus /RunSilent=" + ShellQuote(project),
+          "/runsilent=" + dir.path() + "/--help -V.zelk"}) {
+        SCOPED_TRACE(args);
+        std::filesystem::remove(dir / "out/index.html");
+        RunResult r = RunZelkgen(dir, args + " >" + ShellQuote(outFile));
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(outFile), "");
+        EXPECT_TRUE(std::filesystem::exists(dir / "out/index.html"));
+    }
+}
+
+TEST(Startup, FoldersThatCannotBeListedAreNamedAndTheBuildGoesOn) {
+    // Root may list any folder: the build runs as a user whom the folder's mode binds.
+    const std::optional<std::string> prefix = RunnerPrefix();
+    if (!prefix) GTEST_SKIP() << "root needs setpriv to build as a user whom permissions bind";
+    TempDir dir;
+    const std::string project = WriteProject(dir, "EMPTYFOLDER=Y\n");
+    WriteFile(dir / "src/locked/secret.txt", "s");
+    WriteFile(dir / "src/sub/shut/hidden-away.txt", "h");
+    if (geteuid() == 0) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0);
+        ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
+    }
+    for (const char* folder : {"src/locked", "src/sub/shut"})
+        ASSERT_EQ(chmod((dir / folder).c_str(), 0), 0);
+    RunResult r = RunProgram(dir, dir.path(), "/runsilent=" + ShellQuote(project), *prefix);
+    EXPECT_EQ(r.code, kExitBuilt) << r.err;
+    EXPECT_EQ(r.err, "zelkgen: cannot list " + (dir / "src/locked") +
+                         ": Permission denied\nzelkgen: cannot list " + (dir / "src/sub/shut") +
+                         ": Permission denied\n");
+    const std::string page = ReadFile(dir / "out/index.html");
+    for (const char* shown : {">a.txt</a>", ">b.txt</a>", "locked", "shut"})
+        EXPECT_TRUE(text::Contains(page, shown)) << shown;
+    for (const char* hidden : {"secret.txt", "hidden-away.txt"})
+        EXPECT_FALSE(text::Contains(page, hidden)) << hidden;
+}
+
+TEST(Startup, UserFilesBesideThePagesAreListedInEveryMode) {
+    // The output folder is the source folder: the index of a share published in the share.
+    const char* const users[] = {"index-archive/kept.txt", "index.html.bak", "index--notes.txt",
+                                 "INDEX-Old.HTML.txt", "INDEX.HTML"};
+    for (int mode = 0; mode <= 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        TempDir dir;
+        for (const char* name : users) WriteFile(dir / ("src/" + std::string(name)), "u");
+        WriteFile(dir / "src/sub/b.txt", "b");
+        const std::string project = dir / "p.zelk";
+        WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/") +
+                               "\n[SOURCE]\nFOLDER=" + (dir / "src/") +
+                               "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n[CSS]\nEXTERN=Y\n");
+        // The second build finds the pages, the style sheet and the lock of the first.
+        for (int run = 0; run < 2; ++run) {
+            RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
+            ASSERT_EQ(r.code, kExitBuilt) << r.err;
+        }
+        std::string pages;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "src"))
+            if (e.path().extension() == ".html") pages += ReadFile(e.path());
+        for (const char* name : users) {
+            const std::string file = std::filesystem::path(name).filename();
+            EXPECT_TRUE(text::Contains(pages, file + "</a>")) << name;
+        }
+        // A file's link text is its name, or in mode 1 its path.
+        for (const std::string own : {"index.html", "index-2.html", "index.css", ".zelk-lock"}) {
+            EXPECT_FALSE(text::Contains(pages, ">" + own + "</a>")) << own;
+            EXPECT_FALSE(text::Contains(pages, "/" + own + "</a>")) << own;
+        }
+    }
 }
