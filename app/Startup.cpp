@@ -8,6 +8,7 @@
 #include "data/AppData.h"
 #include "job/Work.h"
 #include "platform/FileIo.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/Text.h"
@@ -123,6 +124,16 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     if (p.m_nMode < 0 || p.m_nMode > 3) {
         err << "zelkgen: the project's output mode TABLE/MODE=" << p.m_nMode
             << " is not one of 0 to 3: " << projectPath << "\n";
+        return kExitNothingToBuild;
+    }
+
+    // A page name that the output folder's file system cannot hold would fail the build only
+    // after the whole scan (see PageNamesFit).
+    const size_t nameMax = folders::MaxNameSize(OutputFolderPath(p));
+    if (!PageNamesFit(p, nameMax)) {
+        err << "zelkgen: OUTPUT/TITLE and OUTPUT/EXT make page names of up to "
+            << LongestPageNameSize(p) << " bytes, longer than the " << nameMax
+            << " that the output folder's file system allows: " << projectPath << "\n";
         return kExitNothingToBuild;
     }
 
