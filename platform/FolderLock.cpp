@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -197,16 +198,54 @@ Acl LockPermissions(acl_t folderAcl, const struct stat& folder, uid_t fileOwner,
     return LockAcl(folderAcl ? folderAcl : byMode.get(), folder, fileOwner, fileGroup);
 }
 
-// True when the lock file fd already opens for no one beyond the rule (wanted): the very
-// permissions, or mode bits without an ACL that give no more than wanted's.
+// The entries of acl with the mask applied to those it limits, the mask itself left out.
+std::vector<AclEntry> EffectiveEntriesOf(acl_t acl) {
+    std::vector<AclEntry> entries = EntriesOf(acl);
+    int mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+    for (const AclEntry& e : entries)
+        if (e.tag == ACL_MASK) mask = e.perm;
+    std::erase_if(entries, [](const AclEntry& e) { return e.tag == ACL_MASK; });
+    for (AclEntry& e : entries)
+        if (e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP) e.perm &= mask;
+    return entries;
+}
+
+// True when the lock file fd already opens for no one beyond the rule (wanted). An ACL of the
+// file must name the same users and groups as wanted, each with no more than wanted gives
+// them, so that every user meets the same entry. Mode bits without an ACL must give no one
+// more than wanted would: under wanted a member of the file's group gets at least its group
+// entry unless a named user entry decides for him; anyone else its others' entry, unless a
+// named entry does.
 bool OpensForNoOneElse(int fd, const struct stat& st, acl_t wanted) {
-    mode_t wantedMode = 0;
-    if (acl_extended_fd(fd) != 1)
-        return acl_equiv_mode(wanted, &wantedMode) == 0
-                   ? (st.st_mode & 07777 & ~wantedMode) == 0
-                   : (st.st_mode & 07177) == 0;  // beside named entries: the owner only
-    Acl current(acl_get_fd(fd));
-    return current && acl_cmp(current.get(), wanted) == 0;
+    const std::vector<AclEntry> rule = EffectiveEntriesOf(wanted);
+    if (acl_extended_fd(fd) == 1) {
+        Acl current(acl_get_fd(fd));
+        if (!current) return false;
+        const std::vector<AclEntry> entries = EffectiveEntriesOf(current.get());
+        if (entries.size() != rule.size()) return false;
+        for (const AclEntry& e : entries) {
+            const auto same = std::find_if(rule.begin(), rule.end(), [&](const AclEntry& r) {
+                return r.tag == e.tag &&
+                       (r.id == e.id || (e.tag != ACL_USER && e.tag != ACL_GROUP));
+            });
+            if (same == rule.end() || (e.perm & ~same->perm) != 0) return false;
+        }
+        return (st.st_mode & 07000) == 0;
+    }
+    int forGroup = kReadWrite;
+    int forOthers = kReadWrite;
+    for (const AclEntry& e : rule) {
+        if (e.tag == ACL_GROUP_OBJ) forGroup &= e.perm;
+        if (e.tag == ACL_OTHER || e.tag == ACL_GROUP) forOthers &= e.perm;
+        if (e.tag == ACL_USER) {
+            forGroup &= e.perm;
+            forOthers &= e.perm;
+        }
+    }
+    const int groupBits = (st.st_mode >> 3) & 07;
+    const int otherBits = st.st_mode & 07;
+    return (st.st_mode & 07100) == 0 && (groupBits & ~forGroup) == 0 &&
+           (otherBits & ~forOthers) == 0;
 }
 
 // Gives the lock file fd the permissions wanted: by its mode bits, removing an ACL it has

@@ -110,6 +110,11 @@ bool KeepsAcls(const std::string& path) {
 
 std::string LockFileOf(const std::string& folder) { return folder + "/" + kFolderLockName; }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 }  // namespace
 
 // By mode bits, whoever builds first: in a sticky folder that everyone may write, a lock that
@@ -222,8 +227,10 @@ TEST(FolderLock, TheLockFollowsTheFolderOnTheOwnersNextBuild) {
 // On a folder with an access ACL the lock opens for the users and groups the ACL lets write
 // the folder and no one else: not for a member of the folder's group (whose group bits show the
 // ACL's mask), nor for a user whom only the folder's default ACL names. The first to build may
-// be root or one of the ACL's writers; a writer whom the ACL no longer names is shut out at
-// root's next build. A real build as root makes the lock file.
+// be root or one of the ACL's writers; when the ACL lets more write, the first builder's next
+// build lets them in, and a writer whom the ACL no longer names is shut out at root's next
+// build. A real build as root makes the lock file. A folder's default ACL does not
+// widen a new lock file.
 TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
     TempDir probe;
@@ -259,6 +266,15 @@ TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
             EXPECT_NE(LockAs(user, out), 0) << Name(user);
         }
 
+        // Everyone may write now: the first builder's file, narrower than that, still serves
+        // the others; his next build opens it for everyone.
+        SetAcl(out, "u::rwx,u:65534:rwx,u:2001:rwx,g::r-x,m::rwx,o::rwx");
+        EXPECT_EQ(LockAs(kMemberA, out), 0);
+        EXPECT_EQ(OpenAs(kStranger, LockFileOf(out)), EACCES);
+        ASSERT_EQ(LockAs(first, out), 0);
+        EXPECT_EQ(LockAs(kStranger, out), 0);
+        EXPECT_EQ(LockAs(kMemberB, out), 0);
+
         // The ACL drops 2001: root's next build shuts him out.
         SetAcl(out, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x");
         ASSERT_EQ(LockAs(kRoot, out), 0);
@@ -272,6 +288,19 @@ TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
         EXPECT_EQ(acl_extended_file(LockFileOf(out).c_str()), 0);
         EXPECT_EQ(OpenAs(kNobody, LockFileOf(out)), EACCES);
     }
+
+    // A folder whose default ACL names a user whom its access rights do not let write: the new
+    // lock file does not open for him.
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(chown(out.c_str(), 0, 100), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
+    SetAcl(out, "u::rwx,g::rwx,o::r-x", "u::rwx,u:2004:rwx,g::rwx,m::rwx,o::r-x");
+    ASSERT_EQ(LockAs(kMemberA, out), 0);
+    EXPECT_EQ(OpenAs(kStranger, LockFileOf(out)), EACCES);
+    EXPECT_EQ(LockAs(kMemberB, out), 0);
 }
 
 // A lock file of another user that opens for more than the rule cannot be narrowed by the one
@@ -304,4 +333,23 @@ TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
         EXPECT_EQ(OpenAs(kStranger, lockFile), EACCES);
         EXPECT_EQ(LockAs(kNobody, out), 0);
     }
+
+    // One that opens for fewer is used as it is: a group member's 0660 file in a folder that
+    // its group may write (the folder's owner, in no such group, cannot open it until the
+    // member or root builds again).
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(chown(out.c_str(), kNobody.uid, 100), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
+    const std::string lockFile = LockFileOf(out);
+    WriteFile(lockFile, "");
+    ASSERT_EQ(chown(lockFile.c_str(), kMemberA.uid, kMemberA.gid), 0);
+    ASSERT_EQ(chmod(lockFile.c_str(), 0660), 0);
+    EXPECT_EQ(LockAs(kMemberB, out), 0);
+    EXPECT_EQ(ModeOf(lockFile), 0660u);
+    EXPECT_EQ(OpenAs(kNobody, lockFile), EACCES);
+    EXPECT_EQ(LockAs(kMemberA, out), 0);
+    EXPECT_EQ(LockAs(kNobody, out), 0);
 }
