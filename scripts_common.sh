@@ -25,10 +25,11 @@ zelk_libfuzzer_package() {
 }
 
 # What building and running need: the compiler and build tools, libcurl (update check),
-# wxWidgets with its web view (the window), and the faces that the window's pages name
-# (Carlito and Liberation Sans, which fontconfig gives in place of Calibri and Arial).
-ZELK_RUN_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libwxgtk3.2-dev
-    libwxgtk-webview3.2-dev fonts-crosextra-carlito fonts-liberation2)
+# libacl (the output folder's lock file takes the folder's access ACL), wxWidgets with its web
+# view (the window), and the faces that the window's pages name (Carlito and Liberation Sans,
+# which fontconfig gives in place of Calibri and Arial).
+ZELK_RUN_PACKAGES=(g++ cmake ninja-build pkg-config libcurl4-openssl-dev libacl1-dev
+    libwxgtk3.2-dev libwxgtk-webview3.2-dev fonts-crosextra-carlito fonts-liberation2)
 
 # What the tests add: GoogleTest and python3 (unit tests, test servers, demo check), openssl
 # (the update check's test certificates), a virtual display with xauth for xvfb-run, openbox

@@ -9,6 +9,7 @@
 #include "data/Version.h"
 #include "job/Work.h"
 #include "platform/FileIo.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/Text.h"
@@ -183,6 +184,16 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
         if (cut.size() < shown.size()) shown = cut + "...";
         err << "zelkgen: the project's output mode TABLE/MODE=" << shown
             << " is not one of 0 to 3: " << projectPath << "\n";
+        return kExitNothingToBuild;
+    }
+
+    // A page name that the output folder's file system cannot hold would fail the build only
+    // after the whole scan (see PageNamesFit).
+    const size_t nameMax = folders::MaxNameSize(OutputFolderPath(p));
+    if (!PageNamesFit(p, nameMax)) {
+        err << "zelkgen: OUTPUT/TITLE and OUTPUT/EXT make page names of up to "
+            << LongestPageNameSize(p) << " bytes, longer than the " << nameMax
+            << " that the output folder's file system allows: " << projectPath << "\n";
         return kExitNothingToBuild;
     }
 

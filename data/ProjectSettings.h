@@ -1,6 +1,7 @@
 // The settings of one index project: one field per key of the project file.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -117,6 +118,31 @@ inline bool IsPlainPageName(std::string_view title, std::string_view ext) {
     const bool onlyDots = title.find_first_not_of('.') == std::string_view::npos &&
                           ext.find_first_not_of('.') == std::string_view::npos;
     return !(onlyDots && (size == 1 || size == 2));
+}
+
+/// The most digits a folder id has: the ids of the folder pages are 64-bit numbers.
+inline constexpr size_t kMaxFolderIdDigits = 20;
+
+/// The size of the longest name that a build of p makes in its output folder or below it: the
+/// main page T + X; the style sheet T + ".css" when it is written apart (CSS/EXTERN "Y"); in modes
+/// 2 and 3 the folder pages T + "-" + id + X, counted with an id of kMaxFolderIdDigits; in mode 3
+/// also the page folder T + "--". T is OUTPUT/TITLE and X OUTPUT/EXT.
+inline size_t LongestPageNameSize(const CProjectSettings& p) {
+    const size_t title = p.m_strOutputTitle.size();
+    const size_t ext = p.m_strOutputExt.size();
+    size_t longest = title + ext;
+    if (p.m_strCssExtern == "Y") longest = std::max(longest, title + 4);
+    if (p.m_nMode == 2 || p.m_nMode == 3)
+        longest = std::max(longest, title + 1 + kMaxFolderIdDigits + ext);
+    if (p.m_nMode == 3) longest = std::max(longest, title + 2);
+    return longest;
+}
+
+/// True when every name that a build of p makes (LongestPageNameSize) fits a file system whose
+/// names hold at most nameMax bytes: a name that does not would fail the build only after the
+/// scan.
+inline bool PageNamesFit(const CProjectSettings& p, size_t nameMax) {
+    return LongestPageNameSize(p) <= nameMax;
 }
 
 /// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an

@@ -9,6 +9,7 @@
 #include "data/ProjectSettings.h"
 #include "index/ScanPool.h"
 #include "platform/FolderLock.h"
+#include "platform/Folders.h"
 
 CWork::CWork(const BuildInputs& inputs, IBuildObserver* observer)
     : m_inputs(inputs),
@@ -60,6 +61,14 @@ void CWork::BuildIndex() {
     // A title or extension that is no plain name would write and remove outside the folder.
     if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) {
         ReportError(BuildMessageText(m_inputs, 1872, "the page name is not one plain file name") +
+                        "\n" + p.m_strOutputTitle + p.m_strOutputExt,
+                    kBuildErrorCaption);
+    } else if (outputLock.folderFd() >= 0 &&
+               !PageNamesFit(p, folders::MaxNameSize(outputLock.folderFd()))) {
+        // Found here, the name stops the build before the scan instead of after it.
+        ReportError(BuildMessageText(m_inputs, 1874,
+                                     "the page name is too long for the output folder's file "
+                                     "system") +
                         "\n" + p.m_strOutputTitle + p.m_strOutputExt,
                     kBuildErrorCaption);
     } else if (outputLock.busy()) {

@@ -1,23 +1,32 @@
 #include "platform/FolderLock.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
 // Opens the lock file in folderFd, making it when it is missing. An existing file is opened
 // without O_CREAT, so that the kernel's rule for files of others in sticky folders does not
-// refuse it; a link at the name is never followed. Sets *made when this call made the file.
-int OpenLockFile(int folderFd, mode_t mode, bool* made) {
+// refuse it; a link at the name is never followed. A new file opens for its maker only (also
+// where a default ACL of the folder would give more: the mode's group bits mask it); its
+// owner, group and permissions are set afterwards. Sets *made when this call made the file.
+int OpenLockFile(int folderFd, bool* made) {
     constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (int attempt = 0; attempt < 10; ++attempt) {
         int fd = openat(folderFd, kFolderLockName, kFlags);
         if (fd >= 0 || errno != ENOENT) return fd;
-        fd = openat(folderFd, kFolderLockName, kFlags | O_CREAT | O_EXCL, mode);
+        fd = openat(folderFd, kFolderLockName, kFlags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             *made = true;
             return fd;
@@ -28,14 +37,232 @@ int OpenLockFile(int folderFd, mode_t mode, bool* made) {
     return -1;
 }
 
-// The permission bits that let exactly those open the lock file who may write folder: the
-// owner, the group when the folder is group-writable and the file has the folder's group, and
-// everyone when anyone may write the folder.
+// The permission bits that come closest to the rule where the file system keeps no ACLs: the
+// owner (the builder, or the folder's owner when root builds); the group when the file has the
+// folder's group and the folder is group-writable; everyone when others may write the folder.
+// A file of another group than the folder's cannot tell the folder's group from others: its
+// group may open it where others may write the folder.
 mode_t LockMode(const struct stat& folder, gid_t fileGroup) {
-    mode_t mode = 0600;
-    if ((folder.st_mode & S_IWGRP) && fileGroup == folder.st_gid) mode |= 0060;
-    if (folder.st_mode & S_IWOTH) mode |= 0006;
-    return mode;
+    const bool othersWrite = (folder.st_mode & S_IWOTH) != 0;
+    const bool groupWrites =
+        fileGroup == folder.st_gid ? (folder.st_mode & S_IWGRP) != 0 : othersWrite;
+    return 0600 | (groupWrites ? 0060 : 0) | (othersWrite ? 0006 : 0);
+}
+
+struct AclFree {
+    void operator()(void* acl) const { acl_free(acl); }
+};
+using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
+
+constexpr int kReadWrite = ACL_READ | ACL_WRITE;
+
+// One entry of an access ACL: its tag, the user or group it names (ACL_USER, ACL_GROUP) and
+// its permission bits (ACL_READ, ACL_WRITE, ACL_EXECUTE).
+struct AclEntry {
+    acl_tag_t tag;
+    id_t id;
+    int perm;
+};
+
+std::vector<AclEntry> EntriesOf(acl_t acl) {
+    std::vector<AclEntry> entries;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+        AclEntry e{ACL_UNDEFINED_TAG, 0, 0};
+        acl_permset_t permset;
+        if (acl_get_tag_type(entry, &e.tag) != 0 || acl_get_permset(entry, &permset) != 0) continue;
+        for (acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            if (acl_get_perm(permset, perm) == 1) e.perm |= perm;
+        if (e.tag == ACL_USER || e.tag == ACL_GROUP) {
+            void* qualifier = acl_get_qualifier(entry);
+            if (!qualifier) continue;
+            e.id = e.tag == ACL_USER ? *static_cast<uid_t*>(qualifier)
+                                     : *static_cast<gid_t*>(qualifier);
+            acl_free(qualifier);
+        }
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// An ACL of entries; null on failure.
+Acl MakeAcl(const std::vector<AclEntry>& entries) {
+    acl_t acl = acl_init(static_cast<int>(entries.size()));
+    if (!acl) return nullptr;
+    Acl owned(acl);
+    for (const AclEntry& e : entries) {
+        acl_entry_t entry;
+        acl_permset_t permset;
+        const bool made = acl_create_entry(&acl, &entry) == 0;
+        owned.release();
+        owned.reset(acl);  // the ACL may have moved
+        if (!made || acl_set_tag_type(entry, e.tag) != 0 || acl_get_permset(entry, &permset) != 0)
+            return nullptr;
+        if (e.tag == ACL_USER || e.tag == ACL_GROUP) {
+            const id_t id = e.id;
+            if (acl_set_qualifier(entry, &id) != 0) return nullptr;
+        }
+        acl_clear_perms(permset);
+        for (acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
+            if ((e.perm & perm) && acl_add_perm(permset, perm) != 0) return nullptr;
+        if (acl_set_permset(entry, permset) != 0) return nullptr;
+    }
+    if (acl_valid(acl) != 0) return nullptr;
+    return owned;
+}
+
+// The folder's access ACL when it holds more than its mode bits (named users or groups), else
+// null. The folder is reached through its descriptor where /proc allows, so that a folder
+// swapped in at its path lends no ACL.
+Acl ExtendedFolderAcl(int folderFd, const std::string& folder) {
+    const std::string byFd = "/proc/self/fd/" + std::to_string(folderFd);
+    Acl acl(acl_get_file(byFd.c_str(), ACL_TYPE_ACCESS));
+    if (!acl && errno == ENOENT) acl.reset(acl_get_file(folder.c_str(), ACL_TYPE_ACCESS));
+    if (!acl || acl_equiv_mode(acl.get(), nullptr) == 0) return nullptr;
+    return acl;
+}
+
+// The permissions of a lock file of fileOwner and fileGroup in folder, whose access ACL is
+// folderAcl (its mode bits as an ACL where it has none): each effective write permission of
+// the folder's entries made read-write and every other permission dropped. The file's owner
+// is the builder or the folder's owner, and opens it; where the file's owner or group is not
+// the folder's, the folder's owner and group keep their permission as named entries (root
+// needs none), and the file's group takes the folder's entry for that group or that of others.
+// An ACL whose entries all say the same is given as mode bits. Null on failure.
+Acl LockAcl(acl_t folderAcl, const struct stat& folder, uid_t fileOwner, gid_t fileGroup) {
+    const std::vector<AclEntry> entries = EntriesOf(folderAcl);
+    int mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+    for (const AclEntry& e : entries)
+        if (e.tag == ACL_MASK) mask = e.perm;
+    // The permission on the lock file of those whom entry e of the folder's ACL decides.
+    auto lockPerm = [&](const AclEntry& e) {
+        const bool masked = e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP;
+        return ((masked ? e.perm & mask : e.perm) & ACL_WRITE) ? kReadWrite : 0;
+    };
+    auto find = [&](acl_tag_t tag, id_t id) -> std::optional<int> {
+        for (const AclEntry& e : entries)
+            if (e.tag == tag && (e.id == id || (tag != ACL_USER && tag != ACL_GROUP)))
+                return lockPerm(e);
+        return std::nullopt;
+    };
+    const int folderGroup = find(ACL_GROUP_OBJ, 0).value_or(0);
+    const int others = find(ACL_OTHER, 0).value_or(0);
+
+    std::vector<AclEntry> lock = {
+        {ACL_USER_OBJ, 0, kReadWrite},
+        {ACL_GROUP_OBJ, 0,
+         fileGroup == folder.st_gid ? folderGroup : find(ACL_GROUP, fileGroup).value_or(others)},
+        {ACL_OTHER, 0, others},
+    };
+    for (const AclEntry& e : entries) {
+        if (e.tag == ACL_USER && e.id != fileOwner && e.id != folder.st_uid)
+            lock.push_back({ACL_USER, e.id, lockPerm(e)});
+        if (e.tag == ACL_GROUP && e.id != fileGroup && e.id != folder.st_gid)
+            lock.push_back({ACL_GROUP, e.id, lockPerm(e)});
+    }
+    if (fileOwner != folder.st_uid && folder.st_uid != 0)
+        lock.push_back({ACL_USER, folder.st_uid, kReadWrite});
+    if (fileGroup != folder.st_gid)
+        lock.push_back(
+            {ACL_GROUP, folder.st_gid, folderGroup | find(ACL_GROUP, folder.st_gid).value_or(0)});
+    else if (const std::optional<int> named = find(ACL_GROUP, folder.st_gid))
+        lock.push_back({ACL_GROUP, folder.st_gid, *named});
+
+    bool alike = true;
+    for (const AclEntry& e : lock)
+        if (e.tag != ACL_USER_OBJ && e.perm != others) alike = false;
+    if (lock.size() == 3 || alike) {
+        const int group = lock.size() == 3 ? lock[1].perm : others;
+        return Acl(acl_from_mode(static_cast<mode_t>(0600 | group << 3 | others)));
+    }
+    // The mask takes nothing from the named entries.
+    int named = 0;
+    for (const AclEntry& e : lock)
+        if (e.tag != ACL_USER_OBJ && e.tag != ACL_OTHER) named |= e.perm;
+    lock.push_back({ACL_MASK, 0, named});
+    return MakeAcl(lock);
+}
+
+// The permissions that the rule gives a lock file of fileOwner and fileGroup in folder (access
+// ACL folderAcl, or null where its mode bits decide); where the file system keeps no ACLs, the
+// closest mode bits. Null on failure.
+Acl LockPermissions(acl_t folderAcl, const struct stat& folder, uid_t fileOwner, gid_t fileGroup,
+                    bool keepsAcls) {
+    if (!keepsAcls) return Acl(acl_from_mode(LockMode(folder, fileGroup)));
+    Acl byMode;
+    if (!folderAcl) {
+        byMode.reset(acl_from_mode(folder.st_mode & 0777));
+        if (!byMode) return nullptr;
+    }
+    return LockAcl(folderAcl ? folderAcl : byMode.get(), folder, fileOwner, fileGroup);
+}
+
+// The entries of acl with the mask applied to those it limits, the mask itself left out.
+std::vector<AclEntry> EffectiveEntriesOf(acl_t acl) {
+    std::vector<AclEntry> entries = EntriesOf(acl);
+    int mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
+    for (const AclEntry& e : entries)
+        if (e.tag == ACL_MASK) mask = e.perm;
+    std::erase_if(entries, [](const AclEntry& e) { return e.tag == ACL_MASK; });
+    for (AclEntry& e : entries)
+        if (e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP) e.perm &= mask;
+    return entries;
+}
+
+// True when the lock file fd already opens for no one beyond the rule (wanted). An ACL of the
+// file must name the same users and groups as wanted, each with no more than wanted gives
+// them, so that every user meets the same entry. Mode bits without an ACL must give no one
+// more than wanted would: under wanted a member of the file's group gets at least its group
+// entry unless a named user entry decides for him; anyone else its others' entry, unless a
+// named entry does.
+bool OpensForNoOneElse(int fd, const struct stat& st, acl_t wanted) {
+    const std::vector<AclEntry> rule = EffectiveEntriesOf(wanted);
+    if (acl_extended_fd(fd) == 1) {
+        Acl current(acl_get_fd(fd));
+        if (!current) return false;
+        const std::vector<AclEntry> entries = EffectiveEntriesOf(current.get());
+        if (entries.size() != rule.size()) return false;
+        for (const AclEntry& e : entries) {
+            const auto same = std::find_if(rule.begin(), rule.end(), [&](const AclEntry& r) {
+                return r.tag == e.tag &&
+                       (r.id == e.id || (e.tag != ACL_USER && e.tag != ACL_GROUP));
+            });
+            if (same == rule.end() || (e.perm & ~same->perm) != 0) return false;
+        }
+        return (st.st_mode & 07000) == 0;
+    }
+    int forGroup = kReadWrite;
+    int forOthers = kReadWrite;
+    for (const AclEntry& e : rule) {
+        if (e.tag == ACL_GROUP_OBJ) forGroup &= e.perm;
+        if (e.tag == ACL_OTHER || e.tag == ACL_GROUP) forOthers &= e.perm;
+        if (e.tag == ACL_USER) {
+            forGroup &= e.perm;
+            forOthers &= e.perm;
+        }
+    }
+    const int groupBits = (st.st_mode >> 3) & 07;
+    const int otherBits = st.st_mode & 07;
+    return (st.st_mode & 07100) == 0 && (groupBits & ~forGroup) == 0 &&
+           (otherBits & ~forOthers) == 0;
+}
+
+// Gives the lock file fd the permissions wanted: by its mode bits, removing an ACL it has
+// (one that a default ACL of the folder gave it), or by an ACL. False when that fails.
+bool SetPermissions(int fd, acl_t wanted) {
+    mode_t mode = 0;
+    if (acl_equiv_mode(wanted, &mode) == 0) {
+        if (fchmod(fd, mode) != 0) return false;
+        return acl_extended_fd(fd) != 1 || acl_set_fd(fd, wanted) == 0;
+    }
+    return acl_set_fd(fd, wanted) == 0;
+}
+
+// True when the file system of the open file fd keeps ACLs.
+bool KeepsAcls(int fd) {
+    Acl acl(acl_get_fd(fd));
+    return acl || (errno != ENOTSUP && errno != EOPNOTSUPP);
 }
 
 }  // namespace
@@ -43,14 +270,15 @@ mode_t LockMode(const struct stat& folder, gid_t fileGroup) {
 FolderLock::FolderLock(const std::string& folder) {
     // O_PATH needs no read permission: a folder that may be written but not listed (0733) is
     // locked like any other.
-    folderFd_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string path = folder.empty() ? "." : folder;
+    folderFd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat dir {};
     if (folderFd_ < 0 || fstat(folderFd_, &dir) != 0) {
         folderError_ = errno;
         return;
     }
     bool made = false;
-    lockFd_ = OpenLockFile(folderFd_, LockMode(dir, dir.st_gid), &made);
+    lockFd_ = OpenLockFile(folderFd_, &made);
     struct stat st {};
     if (lockFd_ < 0 || fstat(lockFd_, &st) != 0) {
         lockError_ = errno;
@@ -66,20 +294,30 @@ FolderLock::FolderLock(const std::string& folder) {
         lockError_ = EMLINK;
         return;
     }
-    if (made) {
-        // The file belongs to those who may write the folder: root gives it to the folder's
-        // owner, a group-writable folder's group gets it where the system allows; the umask
-        // does not narrow it.
-        const uid_t owner = geteuid() == 0 ? dir.st_uid : static_cast<uid_t>(-1);
-        const gid_t group = (dir.st_mode & S_IWGRP) ? dir.st_gid : static_cast<gid_t>(-1);
-        if (fchown(lockFd_, owner, group) == 0 && group != static_cast<gid_t>(-1))
-            st.st_gid = group;
-        fchmod(lockFd_, LockMode(dir, st.st_gid));
+    const Acl folderAcl = ExtendedFolderAcl(folderFd_, path);
+    const bool keepsAcls = KeepsAcls(lockFd_);
+    const bool root = geteuid() == 0;
+    if (made || root || st.st_uid == geteuid()) {
+        // A lock file of the builder's own (root's are all) follows the folder on every build,
+        // widened or narrowed: the folder's owner and group where the system allows (root
+        // gives it to the folder's owner), and the permissions of the rule.
+        const uid_t owner = root && st.st_uid != dir.st_uid ? dir.st_uid : static_cast<uid_t>(-1);
+        const gid_t group = st.st_gid != dir.st_gid ? dir.st_gid : static_cast<gid_t>(-1);
+        if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+            fchown(lockFd_, owner, group) == 0) {
+            if (owner != static_cast<uid_t>(-1)) st.st_uid = owner;
+            if (group != static_cast<gid_t>(-1)) st.st_gid = group;
+        }
+        const Acl wanted = LockPermissions(folderAcl.get(), dir, st.st_uid, st.st_gid, keepsAcls);
+        if (!wanted || !SetPermissions(lockFd_, wanted.get())) {
+            lockError_ = EPERM;
+            return;
+        }
     } else {
-        // A file that someone who may not write the folder could open would let him hold
-        // the lock: it is narrowed, or not used.
-        const mode_t allowed = LockMode(dir, st.st_gid);
-        if ((st.st_mode & 07777 & ~allowed) != 0 && fchmod(lockFd_, st.st_mode & allowed) != 0) {
+        // Another user's file that someone who may not write the folder could open would let
+        // him hold the lock; it cannot be changed here, so it is not used.
+        const Acl wanted = LockPermissions(folderAcl.get(), dir, st.st_uid, st.st_gid, keepsAcls);
+        if (!wanted || !OpensForNoOneElse(lockFd_, st, wanted.get())) {
             lockError_ = EPERM;
             return;
         }

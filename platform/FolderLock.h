@@ -9,13 +9,16 @@ inline constexpr const char* kFolderLockName = ".zelk-lock";
 
 /// An flock on the lock file of a folder, held for as long as the object lives: the mark of a
 /// process that writes there. The file stays when the lock ends (a killed holder's lock ends with
-/// it); its mode lets only the owner, the group (when the folder is group-writable) and others
-/// (when the folder is writable by all) open it.
+/// it). It opens for those who may write the folder: it takes the folder's owner and group where
+/// the system allows, and read-write for each of owner, group and others that may write the
+/// folder (its group, when it is not the folder's, where others may write); on a folder with an
+/// access ACL, that ACL with each write permission made read-write and all else dropped.
 class FolderLock {
 public:
     /// Opens the folder and tries to lock its lock file without waiting, making the file when it
-    /// is missing. A link, a non-regular file or a file with further names at the lock's name is
-    /// not used.
+    /// is missing. A lock file of the user's own (root's: any) is brought to the rule above on
+    /// every open, widened or narrowed. A link, a non-regular file or a file with further names at
+    /// the lock's name is not used, nor another user's file that opens for more than the rule.
     explicit FolderLock(const std::string& folder);
     ~FolderLock();  // lets go of the lock and the folder
     FolderLock(const FolderLock&) = delete;
@@ -27,7 +30,7 @@ public:
     bool busy() const { return busy_; }
     /// Why the folder could not be opened (folderError) or locked (lockError): an errno, or 0.
     /// EMLINK: the lock file has further names; EINVAL: it is not a regular file; EPERM: it may
-    /// be opened by users who may not write the folder and its mode cannot be changed.
+    /// be opened by users who may not write the folder and its permissions cannot be changed.
     int folderError() const { return folderError_; }
     int lockError() const { return lockError_; }
     /// The folder's descriptor (O_PATH), or -1 when it could not be opened.

@@ -76,4 +76,20 @@ bool CreateFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+constexpr size_t kDefaultNameMax = 255;
+
+size_t NameMaxOrDefault(long nameMax) {
+    return nameMax > 0 ? static_cast<size_t>(nameMax) : kDefaultNameMax;
+}
+
+}  // namespace
+
+size_t MaxNameSize(int folderFd) { return NameMaxOrDefault(fpathconf(folderFd, _PC_NAME_MAX)); }
+
+size_t MaxNameSize(const std::string& path) {
+    return NameMaxOrDefault(pathconf(path.empty() ? "." : path.c_str(), _PC_NAME_MAX));
+}
+
 }  // namespace folders

@@ -1,6 +1,7 @@
 // Where the program and the user's documents live, and the creation of a folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace folders {
@@ -20,5 +21,13 @@ std::string DocumentsFolder();
 
 /// Creates one folder; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
+
+/// The most bytes a name may have in the open folder fd (an O_PATH descriptor will do), by its
+/// file system; 255 (NAME_MAX) when the system does not say.
+size_t MaxNameSize(int folderFd);
+
+/// The same for the folder at path (the current folder when empty); 255 when it cannot be
+/// asked, for instance because the folder is missing.
+size_t MaxNameSize(const std::string& path);
 
 }  // namespace folders

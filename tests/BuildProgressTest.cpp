@@ -191,8 +191,8 @@ TEST_F(BuildProgressTest, SelectOutputSetsTheOutputWithoutMarkingTheProject) {
 
 // A chosen page that the settings cannot take is refused with a message in the window's
 // language, and nothing changes: a folder with a line break (stored on one line of the project
-// file, its name could not come back), or a name that is not one plain name in its folder ("."
-// or "..", or a "/" that a file dialog should never give).
+// file, its name could not come back), a name that is not one plain name in its folder ("."
+// or "..", or a "/" that a file dialog should never give), or one too long for a file name.
 TEST_F(BuildProgressTest, OutputThatTheSettingsCannotTakeIsRefused) {
     struct Case {
         ui::FileDialogResult answer;
@@ -202,6 +202,8 @@ TEST_F(BuildProgressTest, OutputThatTheSettingsCannotTakeIsRefused) {
         {{true, "/www/site/..", ".."}, 1872},
         {{true, "/www/site/.", "."}, 1872},
         {{true, "/www/site/x/y.html", "x/y.html"}, 1872},
+        {{true, "/www/site/" + std::string(300, 't') + ".htm", std::string(300, 't') + ".htm"},
+         1874},
     };
     g_appData.m_strLastOutputFolder = "/last/";
     for (int language : {0, 1}) {

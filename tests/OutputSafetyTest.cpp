@@ -772,6 +772,77 @@ TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
     LoadLanguageAndReset();
 }
 
+// A page name that the output folder's file system cannot hold (255 bytes here) is refused
+// with exit 2 and one line before the scan: the source folder is missing, so a scan would have
+// ended with its own error. Counted are the main page, the style sheet when it is written apart,
+// the folder pages with the longest folder id (20 digits) in modes 2 and 3, and the page folder
+// in mode 3; a title of the longest length that fits still builds. The build job refuses it
+// too, before the scan, in the window's language.
+TEST(OutputSafety, APageNameTooLongForTheFileSystemIsRefusedBeforeTheScan) {
+    TempDir probe;
+    const long nameMax = pathconf(probe.path().c_str(), _PC_NAME_MAX);
+    if (nameMax != 255) GTEST_SKIP() << "the temporary folder's names hold " << nameMax << " bytes";
+    struct Case {
+        const char* what;
+        int mode;
+        std::string ext;
+        bool externalCss;
+        size_t longestTitle;  // the longest title that builds
+    } cases[] = {
+        {"one page", 0, ".html", false, 250},
+        {"one page with folder tables", 1, ".html", false, 250},
+        {"style sheet apart", 0, ".h", true, 251},
+        {"folder pages beside the main page", 2, ".html", false, 255 - 1 - 20 - 5},
+        {"folder pages in page folders", 3, ".htm", true, 255 - 1 - 20 - 4},
+    };
+    for (const Case& c : cases) {
+        for (size_t size : {c.longestTitle, c.longestTitle + 1, size_t{300}}) {
+            const bool fits = size <= c.longestTitle;
+            SCOPED_TRACE(std::string(c.what) + ", title of " + std::to_string(size));
+            TempDir dir;
+            WriteProject(dir);
+            const std::string title(size, 't');
+            const std::string source = fits ? dir / "src/" : dir / "missing/";
+            const std::string project = dir / "long.zelk";
+            WriteFile(project, "[OUTPUT]\nTITLE=" + title + "\nEXT=" + c.ext + "\nFOLDER=" +
+                                   (dir / "out/") + "\n[SOURCE]\nSUBFOLDER=Y\nFOLDER=" + source +
+                                   "\n[CSS]\nEXTERN=" + (c.externalCss ? "Y" : "N") +
+                                   "\n[TABLE]\nMODE=" + std::to_string(c.mode) + "\n");
+            RunResult r = RunSilent(dir, project);
+            if (fits) {
+                EXPECT_EQ(r.code, kExitBuilt) << r.err;
+                EXPECT_TRUE(text::Contains(ReadFile(dir / ("out/" + title + c.ext)), "a.txt"));
+                continue;
+            }
+            EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_TRUE(r.err.starts_with("zelkgen: OUTPUT/TITLE and OUTPUT/EXT make page names"))
+                << r.err;
+            EXPECT_TRUE(text::Contains(r.err, project)) << r.err;
+            EXPECT_TRUE(HoldsNoPage(dir / "out"));
+        }
+    }
+
+    TempDir dir;
+    WriteProject(dir);
+    LoadLanguageAndReset(1);
+    g_appData.m_bSilent = false;
+    g_appData.m_project.m_strSourceFolder = dir / "src/";
+    g_appData.m_project.m_strOutputFolder = dir / "out/";
+    g_appData.m_project.m_strOutputTitle = std::string(300, 't');
+    g_appData.m_project.m_strOutputExt = ".html";
+    RecordingObserver observer;
+    CWork work(BuildInputsOf(g_appData), &observer);
+    work.BuildIndex();
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_FALSE(LanguageTexts[1874].empty());
+    EXPECT_EQ(observer.errors[0].message,
+              LanguageTexts[1874] + "\n" + std::string(300, 't') + ".html");
+    EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);
+    EXPECT_TRUE(HoldsNoPage(dir / "out"));
+    LoadLanguageAndReset();
+}
+
 // The sweep of stale temporaries takes only the user's own: a file of that form that another
 // user put into a shared output folder stays. Giving a file to another user needs root.
 TEST(OutputSafety, TheSweepTakesOnlyTheUsersOwnTemporaries) {

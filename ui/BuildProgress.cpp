@@ -7,6 +7,7 @@
 
 #include "data/LanguageTexts.h"
 #include "data/TextFormat.h"
+#include "platform/Folders.h"
 #include "platform/Text.h"
 
 namespace ui {
@@ -170,6 +171,16 @@ void BuildProgress::OnSelectOutput() {
     const std::string title = chosen.name.substr(0, chosen.name.size() - ext.size());
     if (!IsPlainPageName(title, ext)) {
         m_view.ShowMessage(LanguageTexts[1872], LanguageTexts[1873], MessageButtons::Ok,
+                           MessageIcon::Warning);
+        return;
+    }
+
+    // Every page name made from it must fit the chosen folder's file system.
+    CProjectSettings chosenProject = m_app.m_project;
+    chosenProject.m_strOutputTitle = title;
+    chosenProject.m_strOutputExt = ext;
+    if (!PageNamesFit(chosenProject, folders::MaxNameSize(GetFolderOfPath(chosen.path)))) {
+        m_view.ShowMessage(LanguageTexts[1874], LanguageTexts[1875], MessageButtons::Ok,
                            MessageIcon::Warning);
         return;
     }

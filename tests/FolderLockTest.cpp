@@ -1,0 +1,355 @@
+// Who may open and lock the lock file of an output folder: exactly those who may write the
+// folder, by its mode bits or by its access ACL, also after the folder changed, whoever of them
+// built first. Other users are played by child processes that take their uid and gid (as
+// setpriv does), with uids that need not exist on the machine.
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestUtil.h"
+#include "app/Startup.h"
+#include "platform/FolderLock.h"
+#include "platform/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A user as the kernel sees him: a uid and one group, no others.
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+constexpr User kRoot{0, 0};
+constexpr User kNobody{kOtherUid, kOtherUid};
+// Two members of one group, a member of root's group and two users of groups of their own; none
+// needs an entry in /etc/passwd.
+constexpr User kMemberA{2001, 100};
+constexpr User kMemberB{2002, 100};
+constexpr User kLoner{2005, 2005};
+constexpr User kRootGroupMember{2003, 0};
+constexpr User kStranger{2004, 2004};
+
+// Runs what in a child process as user and returns the number it gives (0 to 127), or -1 when
+// the child could not become that user.
+int AsUser(User user, const std::function<int()>& what) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
+            setresuid(user.uid, user.uid, user.uid) != 0)
+            _exit(255);
+        _exit(what());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// What a build of user gets from the lock of folder: 0 when it holds it, else the errno that
+// the lock gives (lockError), or 126 when the folder itself could not be opened.
+int LockAs(User user, const std::string& folder) {
+    return AsUser(user, [&] {
+        FolderLock lock(folder);
+        if (lock.folderError() != 0) return 126;
+        return lock.held() ? 0 : lock.lockError() != 0 ? lock.lockError() : 125;
+    });
+}
+
+// 0 when user may open path for reading and writing, else the errno of the open.
+int OpenAs(User user, const std::string& path) {
+    return AsUser(user, [&] {
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return errno;
+        close(fd);
+        return 0;
+    });
+}
+
+std::string Name(User user) { return std::to_string(user.uid) + ":" + std::to_string(user.gid); }
+
+// Sets the access ACL (and, when not empty, the default ACL) of path from their short text
+// forms ("u::rwx,u:2001:rwx,g::r-x,m::rwx,o::r-x"), as setfacl would.
+void SetAcl(const std::string& path, const std::string& access, const std::string& defaults = "") {
+    for (const auto& [text, type] :
+         {std::pair{access, ACL_TYPE_ACCESS}, std::pair{defaults, ACL_TYPE_DEFAULT}}) {
+        if (text.empty()) continue;
+        acl_t acl = acl_from_text(text.c_str());
+        ASSERT_NE(acl, nullptr) << text;
+        EXPECT_EQ(acl_set_file(path.c_str(), type, acl), 0) << text << ": " << std::strerror(errno);
+        acl_free(acl);
+    }
+}
+
+// True when the file system of path keeps ACLs.
+bool KeepsAcls(const std::string& path) {
+    acl_t acl = acl_from_text("u::rwx,u:2001:rwx,g::r-x,m::rwx,o::r-x");
+    const bool kept = acl && acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    if (acl) acl_free(acl);
+    acl_t plain = acl_from_mode(0755);
+    if (plain) {
+        acl_set_file(path.c_str(), ACL_TYPE_ACCESS, plain);
+        acl_free(plain);
+    }
+    return kept;
+}
+
+std::string LockFileOf(const std::string& folder) { return folder + "/" + kFolderLockName; }
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// By mode bits, whoever builds first: in a sticky folder that everyone may write, a lock that
+// one member of a group made opens for the other members of that group too (the group bits,
+// not the others' bits, apply to them), and for users of other groups; in a group-writable
+// folder it opens for the group's members and the folder's owner (who is not in that group),
+// and no one else; in a folder that all but its group may write, for all but that group; in a
+// folder that only its owner may write, for no one else.
+TEST(FolderLock, TheLockOpensForEveryoneWhoMayWriteTheFolderAndNoOneElse) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        User folderOwner;
+        gid_t folderGroup;
+        User first;                 // builds first
+        std::vector<User> writers;  // may write the folder, so may lock after him
+        std::vector<User> refused;  // may not write it, so may not open the lock file
+    } cases[] = {
+        {"sticky, all may write",
+         01777,
+         kRoot,
+         0,
+         kMemberA,
+         {kMemberB, kNobody, kLoner, kRoot},
+         {}},
+        {"sticky, root first", 01777, kRoot, 0, kRoot, {kMemberA, kMemberB, kNobody}, {}},
+        {"all may write, not sticky", 0777, kNobody, kOtherUid, kMemberA, {kMemberB, kNobody}, {}},
+        {"group may write",
+         0775,
+         kNobody,
+         100,
+         kMemberA,
+         {kNobody, kMemberB},
+         {kLoner, kRootGroupMember}},
+        {"group may write, owner first",
+         0775,
+         kNobody,
+         100,
+         kNobody,
+         {kMemberA, kMemberB},
+         {kLoner, kStranger}},
+        {"all but the group may write",
+         0757,
+         kNobody,
+         100,
+         kLoner,
+         {kNobody, kStranger, kRootGroupMember},
+         {kMemberA, kMemberB}},
+        {"only the owner may write", 0755, kNobody, 100, kNobody, {}, {kMemberA, kLoner}},
+        {"only the owner, root first",
+         0755,
+         kNobody,
+         100,
+         kRoot,
+         {kNobody},
+         {kMemberA, kLoner, kRootGroupMember}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string out = dir / "out";
+        fs::create_directories(out);
+        ASSERT_EQ(chown(out.c_str(), c.folderOwner.uid, c.folderGroup), 0);
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        ASSERT_EQ(LockAs(c.first, out), 0) << Name(c.first);
+        for (User user : c.writers) {
+            EXPECT_EQ(LockAs(user, out), 0) << Name(user) << " may write the folder";
+            EXPECT_EQ(OpenAs(user, LockFileOf(out)), 0) << Name(user);
+        }
+        for (User user : c.refused) {
+            EXPECT_EQ(OpenAs(user, LockFileOf(out)), EACCES) << Name(user) << " may not write";
+            EXPECT_NE(LockAs(user, out), 0) << Name(user);
+        }
+    }
+}
+
+// A lock file follows the folder: when the folder that only its owner wrote becomes one that
+// everyone may write, the owner's next build opens the lock file for the new writers; when it
+// becomes private again, his next build closes it to them. Also when root is the one who
+// builds there.
+TEST(FolderLock, TheLockFollowsTheFolderOnTheOwnersNextBuild) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
+    for (User owner : {kNobody, kRoot}) {
+        SCOPED_TRACE(Name(owner));
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string out = dir / "out";
+        fs::create_directories(out);
+        ASSERT_EQ(chown(out.c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+        ASSERT_EQ(LockAs(owner, out), 0);
+        EXPECT_EQ(OpenAs(kMemberA, LockFileOf(out)), EACCES);
+
+        ASSERT_EQ(chmod(out.c_str(), 01777), 0);
+        ASSERT_EQ(LockAs(owner, out), 0);
+        for (User user : {kMemberA, kMemberB, kLoner}) {
+            EXPECT_EQ(LockAs(user, out), 0) << Name(user);
+        }
+
+        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+        ASSERT_EQ(LockAs(owner, out), 0);
+        for (User user : {kMemberA, kLoner}) {
+            EXPECT_EQ(OpenAs(user, LockFileOf(out)), EACCES) << Name(user);
+        }
+    }
+}
+
+// On a folder with an access ACL the lock opens for the users and groups the ACL lets write
+// the folder and no one else: not for a member of the folder's group (whose group bits show the
+// ACL's mask), nor for a user whom only the folder's default ACL names. The first to build may
+// be root or one of the ACL's writers; when the ACL lets more write, the first builder's next
+// build lets them in, and a writer whom the ACL no longer names is shut out at root's next
+// build. A real build as root makes the lock file. A folder's default ACL does not
+// widen a new lock file.
+TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
+    TempDir probe;
+    if (!KeepsAcls(probe.path())) GTEST_SKIP() << "the file system here keeps no ACLs";
+    for (User first : {kRoot, kNobody}) {
+        SCOPED_TRACE(Name(first));
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        WriteFile(dir / "src/a.txt", "a");
+        const std::string out = dir / "out";
+        fs::create_directories(out);
+        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+        SetAcl(out, "u::rwx,u:65534:rwx,u:2001:rwx,g::r-x,m::rwx,o::r-x",
+               "u::rwx,u:2004:rwx,g::r-x,m::rwx,o::r-x");
+        if (first.uid == 0) {
+            fs::create_directories(dir / "run");
+            fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+            WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
+                                          "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
+            RunResult r = RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(dir / "p.zelk"),
+                                     "timeout 20");
+            ASSERT_EQ(r.code, kExitBuilt) << r.err;
+            EXPECT_TRUE(text::Contains(ReadFile(out + "/index.html"), "a.txt"));
+        } else {
+            ASSERT_EQ(LockAs(first, out), 0);
+        }
+        for (User user : {kNobody, kMemberA}) {
+            EXPECT_EQ(OpenAs(user, LockFileOf(out)), 0) << Name(user);
+            EXPECT_EQ(LockAs(user, out), 0) << Name(user);
+        }
+        for (User user : {kRootGroupMember, kStranger, kMemberB}) {
+            EXPECT_EQ(OpenAs(user, LockFileOf(out)), EACCES) << Name(user);
+            EXPECT_NE(LockAs(user, out), 0) << Name(user);
+        }
+
+        // Everyone may write now: the first builder's file, narrower than that, still serves
+        // the others; his next build opens it for everyone.
+        SetAcl(out, "u::rwx,u:65534:rwx,u:2001:rwx,g::r-x,m::rwx,o::rwx");
+        EXPECT_EQ(LockAs(kMemberA, out), 0);
+        EXPECT_EQ(OpenAs(kStranger, LockFileOf(out)), EACCES);
+        ASSERT_EQ(LockAs(first, out), 0);
+        EXPECT_EQ(LockAs(kStranger, out), 0);
+        EXPECT_EQ(LockAs(kMemberB, out), 0);
+
+        // The ACL drops 2001: root's next build shuts him out.
+        SetAcl(out, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x");
+        ASSERT_EQ(LockAs(kRoot, out), 0);
+        EXPECT_EQ(OpenAs(kMemberA, LockFileOf(out)), EACCES);
+        EXPECT_EQ(LockAs(kNobody, out), 0);
+        // Without an ACL, the mode bits decide again.
+        acl_t plain = acl_from_mode(0755);
+        ASSERT_EQ(acl_set_file(out.c_str(), ACL_TYPE_ACCESS, plain), 0);
+        acl_free(plain);
+        ASSERT_EQ(LockAs(kRoot, out), 0);
+        EXPECT_EQ(acl_extended_file(LockFileOf(out).c_str()), 0);
+        EXPECT_EQ(OpenAs(kNobody, LockFileOf(out)), EACCES);
+    }
+
+    // A folder whose default ACL names a user whom its access rights do not let write: the new
+    // lock file does not open for him.
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(chown(out.c_str(), 0, 100), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
+    SetAcl(out, "u::rwx,g::rwx,o::r-x", "u::rwx,u:2004:rwx,g::rwx,m::rwx,o::r-x");
+    ASSERT_EQ(LockAs(kMemberA, out), 0);
+    EXPECT_EQ(OpenAs(kStranger, LockFileOf(out)), EACCES);
+    EXPECT_EQ(LockAs(kMemberB, out), 0);
+}
+
+// A lock file of another user that opens for more than the rule cannot be narrowed by the one
+// who builds: it is not used (EPERM), by mode bits or by an ACL entry for someone who may not
+// write; root narrows it and builds.
+TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
+    TempDir probe;
+    const bool acls = KeepsAcls(probe.path());
+    for (const char* wider : {"mode", "acl"}) {
+        SCOPED_TRACE(wider);
+        if (std::string(wider) == "acl" && !acls) continue;
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string out = dir / "out";
+        fs::create_directories(out);
+        ASSERT_EQ(chown(out.c_str(), kNobody.uid, kNobody.gid), 0);
+        ASSERT_EQ(chmod(out.c_str(), 0775), 0);
+        const std::string lockFile = LockFileOf(out);
+        WriteFile(lockFile, "");
+        ASSERT_EQ(chown(lockFile.c_str(), kLoner.uid, kNobody.gid), 0);
+        if (std::string(wider) == "mode") {
+            ASSERT_EQ(chmod(lockFile.c_str(), 0666), 0);
+        } else {
+            SetAcl(lockFile, "u::rw-,u:2004:rw-,g::rw-,m::rw-,o::---");
+        }
+        EXPECT_EQ(LockAs(kNobody, out), EPERM);
+        EXPECT_EQ(OpenAs(kStranger, lockFile), 0);
+        ASSERT_EQ(LockAs(kRoot, out), 0);
+        EXPECT_EQ(OpenAs(kStranger, lockFile), EACCES);
+        EXPECT_EQ(LockAs(kNobody, out), 0);
+    }
+
+    // One that opens for fewer is used as it is: a group member's 0660 file in a folder that
+    // its group may write (the folder's owner, in no such group, cannot open it until the
+    // member or root builds again).
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(chown(out.c_str(), kNobody.uid, 100), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
+    const std::string lockFile = LockFileOf(out);
+    WriteFile(lockFile, "");
+    ASSERT_EQ(chown(lockFile.c_str(), kMemberA.uid, kMemberA.gid), 0);
+    ASSERT_EQ(chmod(lockFile.c_str(), 0660), 0);
+    EXPECT_EQ(LockAs(kMemberB, out), 0);
+    EXPECT_EQ(ModeOf(lockFile), 0660u);
+    EXPECT_EQ(OpenAs(kNobody, lockFile), EACCES);
+    EXPECT_EQ(LockAs(kMemberA, out), 0);
+    EXPECT_EQ(LockAs(kNobody, out), 0);
+}
