@@ -101,19 +101,22 @@ mode_t ModeOf(const std::string& path) {
 }  // namespace
 
 // The output folder belongs to another user, who puts links of his at the names of the pages
-// and the style sheet (to a root file, or dangling where root would make one). Root's build
-// follows none of them: the page is refused as one that cannot be written (exit 1), the link
-// stays, and the files they name are untouched or not made.
+// and the style sheet (to a root file, or dangling where root would make one), or makes the
+// page folder of mode 3 himself with such a link in it. Root's build follows none of them: the
+// page, or the page folder that is not root's, is refused as one that cannot be written (exit
+// 1), the link stays, and the files they name are untouched or not made.
 TEST_F(SharedOutputFolder, RootDoesNotWriteThroughTheLinksOfTheFolderOwner) {
     struct Case {
         const char* name;  // in out/
         int mode;
-        const char* target;  // in victim/
+        const char* target;   // in victim/
+        const char* refused;  // in out/: what the error names
     } cases[] = {
-        {"index.html", 0, "config"},
-        {"index.html", 0, "made"},
-        {"index.css", 0, "config"},
-        {"index-2.html", 2, "made"},
+        {"index.html", 0, "config", "index.html"},
+        {"index.html", 0, "made", "index.html"},
+        {"index.css", 0, "config", "index.css"},
+        {"index-2.html", 2, "made", "index-2.html"},
+        {"index--/0/index-2.html", 3, "config", "index--"},
     };
     WriteFile(dir_ / "victim/config", "secret");
     ASSERT_EQ(chmod((dir_ / "victim/config").c_str(), 0600), 0);
@@ -126,12 +129,14 @@ TEST_F(SharedOutputFolder, RootDoesNotWriteThroughTheLinksOfTheFolderOwner) {
             Project("[TABLE]\nMODE=" + std::to_string(c.mode) + "\n[CSS]\nEXTERN=Y\n");
         const std::string page = dir_ / ("out/" + std::string(c.name));
         const std::string target = dir_ / ("victim/" + std::string(c.target));
-        ASSERT_TRUE(
-            AsOtherUser("rm -f out/* && ln -s " + ShellQuote(target) + " " + ShellQuote(page)));
+        ASSERT_TRUE(AsOtherUser("rm -rf out/* && mkdir -p \"$(dirname " + ShellQuote(page) +
+                                ")\" && ln -s " + ShellQuote(target) + " " + ShellQuote(page)));
 
         RunResult r = Build(project);
         EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
-        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " + page)) << r.err;
+        EXPECT_TRUE(text::Contains(r.err, "Cannot open file for writing ... " +
+                                              (dir_ / ("out/" + std::string(c.refused)))))
+            << r.err;
         EXPECT_TRUE(text::Contains(r.err, "Permission denied")) << r.err;
         EXPECT_EQ(Snapshot(dir_ / "victim"), victimBefore);
         EXPECT_EQ(fs::read_symlink(page), target);
