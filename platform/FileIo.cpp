@@ -80,6 +80,8 @@ constexpr std::string_view kTemporaryPrefix = ".zelk-";
 constexpr size_t kTemporarySuffixLength = 6;
 constexpr std::string_view kTemporaryAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Tries at names before a folder full of them is given up.
+constexpr int kTemporaryNameTries = 100;
 
 // The folder part of path with its "/", or empty for a bare name.
 std::string FolderPartOf(const std::string& path) {
@@ -94,6 +96,15 @@ bool IsTemporaryName(std::string_view name) {
     for (char c : name.substr(kTemporaryPrefix.size()))
         if (kTemporaryAlphabet.find(c) == std::string_view::npos) return false;
     return true;
+}
+
+// A fresh temporary name, random as mkstemp makes them.
+std::string RandomTemporaryName() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string name(kTemporaryPrefix);
+    for (size_t i = 0; i < kTemporarySuffixLength; ++i)
+        name += kTemporaryAlphabet[generator() % kTemporaryAlphabet.size()];
+    return name;
 }
 
 // Unnamed files can be given a name later only through /proc (linkat of /proc/self/fd/N).
@@ -112,58 +123,97 @@ bool LockNewTemporary(int fd) {
     return fstat(fd, &st) != 0 || st.st_nlink > 0;
 }
 
+// The name by which linkat reaches the open file fd, also when it has no name of its own.
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
+// that a folder the user may write but not read (0733) is written as by paths.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
 }  // namespace
 
-std::string TemporaryNameBeside(const std::string& path) {
-    return FolderPartOf(path) + std::string(kTemporaryPrefix) + "XXXXXX";
+SharedFolder OpenedFolder::Open(const std::string& path, const OpenedFolder* base) {
+    const bool relative = !path.starts_with('/');
+    const int fd = openat(base && relative ? base->fd() : AT_FDCWD,
+                          path.empty() ? "." : path.c_str(), kFolderFlags);
+    if (fd < 0) return nullptr;
+    std::string shown = base && relative ? base->path() + path : path;
+    if (!shown.empty() && !shown.ends_with('/')) shown += '/';
+    return std::make_shared<const OpenedFolder>(fd, std::move(shown));
 }
 
-int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tmpPath) {
-    tmpPath->clear();
+SharedFolder OpenedFolder::OpenOwnSubfolder(const OpenedFolder& parent, const std::string& name,
+                                            bool make) {
+    // Made with every permission the umask leaves, as a folder the user makes; whatever is at
+    // the name already, or comes there before it is opened, is judged by what is opened.
+    if (make) mkdirat(parent.fd(), name.c_str(), 0777);
+    const int fd = openat(parent.fd(), name.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd < 0) {
+        // With O_DIRECTORY a link is "no folder": told apart, since it is refused for another
+        // reason than a file at the name.
+        const int err = errno;
+        struct stat st {};
+        errno = (err == ELOOP || err == ENOTDIR) &&
+                        fstatat(parent.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(st.st_mode)
+                    ? EACCES
+                    : err;
+        return nullptr;
+    }
+    // Only a folder of the user's own: anyone else who may write into it could put links there.
+    struct stat st {};
+    const int err = fstat(fd, &st) != 0 ? errno : st.st_uid != geteuid() ? EACCES : 0;
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return nullptr;
+    }
+    return std::make_shared<const OpenedFolder>(fd, parent.path() + name + "/");
+}
+
+OpenedFolder::~OpenedFolder() { close(m_fd); }
+
+int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName) {
+    tmpName->clear();
     if (unnamed && CanNameUnnamedFiles()) {
-        std::string folder = FolderPartOf(path);
-        if (folder.empty()) folder = ".";
         // Nothing else can reach an unnamed file: it is locked once it gets a temporary name.
         // Made with NewFileMode, it needs no change of mode: the umask takes nothing more off
         // (a default ACL of the folder decides instead, as for any file made there).
-        const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
+        const int fd = openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
         if (fd >= 0) return fd;
-        // The file system has no unnamed files (or the folder is missing): mkstemp says why.
+        // The file system has no unnamed files: a named one is made instead.
     }
-    for (;;) {
-        std::string name = TemporaryNameBeside(path);
-        const int fd = mkstemp(name.data());
-        if (fd < 0) return -1;
+    for (int attempt = 0; attempt < kTemporaryNameTries;) {
+        std::string name = RandomTemporaryName();
+        // As mkstemp makes it: for this user alone until it is locked.
+        const int fd = openat(folderFd, name.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno != EEXIST) return -1;
+            ++attempt;
+            continue;
+        }
         if (!LockNewTemporary(fd)) {
             close(fd);
             continue;
         }
         fchmod(fd, NewFileMode());
-        *tmpPath = std::move(name);
+        *tmpName = std::move(name);
         return fd;
     }
+    errno = EEXIST;
+    return -1;
 }
 
-namespace {
-
-// The name by which linkat reaches the open file fd, also when it has no name of its own.
-std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-}  // namespace
-
-int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
+int NameTemporary(int fd, int folderFd, std::string* tmpName) {
     // Locked before it has a name, so that no sweep of a stale temporary ever takes it.
     while (flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) break;  // without locks a temporary is merely unprotected
     const std::string source = ProcPathOf(fd);
-    std::string name = TemporaryNameBeside(path);
-    const size_t suffix = name.size() - kTemporarySuffixLength;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        for (size_t i = suffix; i < name.size(); ++i)
-            name[i] = kTemporaryAlphabet[generator() % kTemporaryAlphabet.size()];
-        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            *tmpPath = std::move(name);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string name = RandomTemporaryName();
+        if (linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            *tmpName = std::move(name);
             return 0;
         }
         if (errno != EEXIST) return errno;
@@ -171,8 +221,8 @@ int NameTemporary(int fd, const std::string& path, std::string* tmpPath) {
     return EEXIST;
 }
 
-int LinkUnnamedAt(int fd, const std::string& path) {
-    return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+int LinkUnnamedAt(int fd, int folderFd, const std::string& name) {
+    return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                ? 0
                : errno;
 }
@@ -211,63 +261,82 @@ size_t RemoveStaleTemporaries(int folderFd) {
     return removed;
 }
 
-void RemoveTemporary(const std::string& tmpPath, const struct stat& made) {
+void RemoveTemporary(int folderFd, const std::string& tmpName, const struct stat& made) {
     struct stat named {};
-    if (lstat(tmpPath.c_str(), &named) == 0 && named.st_dev == made.st_dev &&
-        named.st_ino == made.st_ino)
-        unlink(tmpPath.c_str());
+    if (fstatat(folderFd, tmpName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+        unlinkat(folderFd, tmpName.c_str(), 0);
 }
 
-void RemoveTemporary(int fd, const std::string& tmpPath) {
+void RemoveTemporary(int fd, int folderFd, const std::string& tmpName) {
     struct stat made {};
-    if (fstat(fd, &made) == 0) RemoveTemporary(tmpPath, made);
+    if (fstat(fd, &made) == 0) RemoveTemporary(folderFd, tmpName, made);
 }
 
-bool MayFollowLink(const std::string& path, const struct stat& link) {
-    if (link.st_uid == geteuid()) return true;
-    const std::string folder = FolderPartOf(path);
-    struct stat holder {};
-    return stat(folder.empty() ? "." : folder.c_str(), &holder) == 0 &&
-           holder.st_uid == link.st_uid;
-}
+bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
 
-int PrepareReplacement(const std::string& path, ReplacedFile* out) {
+int PrepareReplacementAt(const SharedFolder& start, const std::string& startName,
+                         ReplacedFile* out) {
     // Links are followed one by one, rather than with realpath, so that a link to a file that
     // is not there yet leads to where that file is to be made, and so that each link is judged.
-    std::string target = path;
+    SharedFolder folder = start;
+    std::string name = startName;
     struct stat st {};
     for (int depth = 0;; ++depth) {
-        if (lstat(target.c_str(), &st) != 0) {
-            *out = ReplacedFile{target};
+        if (fstatat(folder->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            *out = ReplacedFile{folder, name, folder->path() + name};
             return 0;
         }
         if (!S_ISLNK(st.st_mode)) break;
         if (depth == 40) return ELOOP;
         // Any other link may have been put there by another user, to have this one write where
         // that one may not; it is refused like a protected page.
-        if (!MayFollowLink(target, st)) return EACCES;
+        if (!MayFollowLink(st)) return EACCES;
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        const ssize_t n = readlinkat(folder->fd(), name.c_str(), link.data(), link.size());
         if (n < 0) return errno;
         link.resize(static_cast<size_t>(n));
-        target = link.starts_with('/') ? link : FolderPartOf(target) + link;
+        const std::string linkFolder = FolderPartOf(link);
+        name = link.substr(linkFolder.size());
+        // A link that ends in a folder's name is never a file to replace.
+        if (name.empty() || name == "." || name == "..") return EISDIR;
+        if (linkFolder.empty()) continue;  // a name in the same folder
+        // The user's own link chose the folder: it is opened as the user would open it.
+        folder = OpenedFolder::Open(linkFolder, folder.get());
+        if (!folder) return errno;
     }
     if (S_ISDIR(st.st_mode)) return EISDIR;
     // The old file's own permissions decide, as they would for a write into it: a page the
     // user made read-only stays as it is.
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+    if (faccessat(folder->fd(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
         return errno;
-    *out =
-        ReplacedFile{target, true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+    std::string path = folder->path() + name;
+    *out = ReplacedFile{std::move(folder),
+                        std::move(name),
+                        std::move(path),
+                        true,
+                        static_cast<mode_t>(st.st_mode & 07777),
+                        st.st_uid,
+                        st.st_gid,
+                        st.st_nlink};
     return 0;
+}
+
+int PrepareReplacement(const std::string& path, ReplacedFile* out) {
+    const std::string folderPart = FolderPartOf(path);
+    const SharedFolder folder = OpenedFolder::Open(folderPart);
+    if (!folder) return errno;
+    return PrepareReplacementAt(folder, path.substr(folderPart.size()), out);
 }
 
 void KeepOldAttributes(int fd, const ReplacedFile& old) {
     // What another user left at the name hands nothing on: the new file is the user's own with
-    // the usual permissions. The set-id and sticky bits are never carried over, so that a page
-    // never becomes a program that runs with its owner's rights.
-    if (!old.exists || old.uid != geteuid()) return;
+    // the usual permissions. Neither does a file with a second name: anyone may have made that
+    // name for a file of this user's that he may write, to have the next page open to him. The
+    // set-id and sticky bits are never carried over, so that a page never becomes a program
+    // that runs with its owner's rights.
+    if (!old.exists || old.uid != geteuid() || old.links != 1) return;
     // Most pages are rebuilt with the group and mode that a new file gets anyway: each change
     // is one more update of the file's inode.
     struct stat made {};
@@ -309,14 +378,15 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
     if (int err = PrepareReplacement(requestedPath, &old); err != 0)
         return fail(FileError::Step::Open, err);
     path = old.path;
+    const int folderFd = old.folder->fd();
     std::string tmp;
-    int fd = CreateTemporaryBeside(path, false, &tmp);
+    int fd = CreateTemporaryIn(folderFd, false, &tmp);
     if (fd < 0) return fail(FileError::Step::Open, errno);
     // A new file gets the usual permissions for the user's umask.
     KeepOldAttributes(fd, old);
 
     if (int err = WriteAll(fd, bytes); err != 0) {
-        RemoveTemporary(fd, tmp);
+        RemoveTemporary(fd, folderFd, tmp);
         close(fd);
         return fail(FileError::Step::Write, err);
     }
@@ -324,14 +394,14 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
     // empty file in place of the old one.
     if (fsync(fd) != 0) {
         int err = errno;
-        RemoveTemporary(fd, tmp);
+        RemoveTemporary(fd, folderFd, tmp);
         close(fd);
         return fail(FileError::Step::Write, err);
     }
     // The file stays open, and so locked, until it has its final name.
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
+    if (renameat(folderFd, tmp.c_str(), folderFd, old.name.c_str()) != 0) {
         int err = errno;
-        RemoveTemporary(fd, tmp);
+        RemoveTemporary(fd, folderFd, tmp);
         close(fd);
         return fail(FileError::Step::Replace, err);
     }

@@ -1,11 +1,13 @@
-// Whole-file reads and atomic whole-file writes.
+// Whole-file reads, and atomic whole-file writes made relative to open folders.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 /// Reads the whole file at path into out when it is a regular file of at most maxSize bytes.
 /// Returns false with errno_out set otherwise: EINVAL for anything but a regular file (a pipe,
@@ -21,66 +23,107 @@ int WriteAll(int fd, std::string_view bytes);
 /// (read once, since reading it means setting it).
 mode_t NewFileMode();
 
-/// A template for mkstemp naming a hidden temporary file in the folder of path. The name stays
-/// short, so that a final name close to the file system's length limit still works.
-std::string TemporaryNameBeside(const std::string& path);
+/// An open folder that files are made, replaced and removed in relative to its descriptor, so
+/// that no name on the way to it can be swapped for a link while they are written. Shared: the
+/// pages of a folder and the threads that finish them keep it open as long as any needs it.
+class OpenedFolder {
+public:
+    /// Opens the folder at path (empty: the working folder), following links: a folder that the
+    /// user named. A relative path starts at base when one is given. Returns null with errno set
+    /// when it cannot be opened.
+    static std::shared_ptr<const OpenedFolder> Open(const std::string& path,
+                                                    const OpenedFolder* base = nullptr);
 
-/// Creates a temporary file for the new contents of path in path's folder, with the permissions
-/// of NewFileMode. With unnamed set and where the file system allows it, the file has no name
-/// (O_TMPFILE: a crash leaves nothing behind, and no sweep can reach it) and *tmpPath is empty
-/// until NameTemporary or LinkUnnamedAt; otherwise *tmpPath is its name as TemporaryNameBeside
-/// makes it, and the file is locked (flock) for as long as it stays open, so that
-/// RemoveStaleTemporaries leaves it alone. Returns the descriptor, or -1 with errno set.
-int CreateTemporaryBeside(const std::string& path, bool unnamed, std::string* tmpPath);
+    /// Opens the folder name (one plain name) in parent, never through a link, and only when it
+    /// is the user's own: anyone else's folder, or any link, at that name may lead where the
+    /// user's pages must not go. With make set, the folder is made first where it is missing.
+    /// Returns null with errno set: EACCES for a link or another user's folder, ENOTDIR for
+    /// anything else that is no folder, or why it cannot be made or opened.
+    static std::shared_ptr<const OpenedFolder> OpenOwnSubfolder(const OpenedFolder& parent,
+                                                                const std::string& name, bool make);
 
-/// Gives the unnamed temporary fd, made by CreateTemporaryBeside for path, a name of the same
-/// form, locked like a named temporary, and stores it in *tmpPath. Returns 0, or the errno of
-/// the failure.
-int NameTemporary(int fd, const std::string& path, std::string* tmpPath);
+    OpenedFolder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~OpenedFolder();
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
 
-/// Gives the unnamed temporary fd the name path itself, when nothing is there: the file appears
-/// whole at once, with no temporary name on the way. Returns 0, EEXIST when something is at
-/// path, or the errno of another failure.
-int LinkUnnamedAt(int fd, const std::string& path);
+    int fd() const { return m_fd; }
+    /// The path it was opened by, ending in "/" (empty for the working folder): the start of
+    /// the paths of its files in messages.
+    const std::string& path() const { return m_path; }
+
+private:
+    const int m_fd;
+    const std::string m_path;
+};
+using SharedFolder = std::shared_ptr<const OpenedFolder>;
+
+/// Creates a temporary file in the open folder folderFd, with the permissions of NewFileMode.
+/// With unnamed set and where the file system allows it, the file has no name (O_TMPFILE: a
+/// crash leaves nothing behind, and no sweep can reach it) and *tmpName is empty until
+/// NameTemporary or LinkUnnamedAt; otherwise *tmpName is its hidden name in that folder, short
+/// enough that a final name close to the file system's length limit still works, and the file is
+/// locked (flock) for as long as it stays open, so that RemoveStaleTemporaries leaves it alone.
+/// Returns the descriptor, or -1 with errno set.
+int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName);
+
+/// Gives the unnamed temporary fd, made by CreateTemporaryIn in folderFd, a temporary name there,
+/// locked like a named temporary, and stores it in *tmpName. Returns 0, or the errno of the
+/// failure.
+int NameTemporary(int fd, int folderFd, std::string* tmpName);
+
+/// Gives the unnamed temporary fd the name name in folderFd, when nothing is there: the file
+/// appears whole at once, with no temporary name on the way. Returns 0, EEXIST when something
+/// is at that name, or the errno of another failure.
+int LinkUnnamedAt(int fd, int folderFd, const std::string& name);
 
 /// Removes from the open folder folderFd the temporary files that a killed run left there:
-/// regular files of this user named as TemporaryNameBeside names them that no process holds
+/// regular files of this user named as CreateTemporaryIn names them that no process holds
 /// locked. Every removal is relative to folderFd; nothing else is touched, and a folder that
 /// cannot be read is left as it is. Returns the number of files removed.
 size_t RemoveStaleTemporaries(int folderFd);
 
-/// Removes a temporary file that could not become its page, by its name tmpPath, but only while
-/// that name still leads to the file made (the one open as fd, or whose status is made): a name
-/// taken over by anything else is left alone.
-void RemoveTemporary(int fd, const std::string& tmpPath);
-void RemoveTemporary(const std::string& tmpPath, const struct stat& made);
+/// Removes a temporary file that could not become its page, by its name tmpName in folderFd,
+/// but only while that name still leads to the file made (the one open as fd, or whose status
+/// is made): a name taken over by anything else is left alone.
+void RemoveTemporary(int fd, int folderFd, const std::string& tmpName);
+void RemoveTemporary(int folderFd, const std::string& tmpName, const struct stat& made);
 
-/// The file that a new version of a path replaces, and what the old one had.
+/// The file that a new version replaces, and what the old one had.
 struct ReplacedFile {
-    std::string path;     // the path itself, or the file that a (chain of) link(s) there names
+    SharedFolder folder;  // the open folder that holds it
+    std::string name;     // its name there
+    std::string path;     // the folder's path and the name: the file in messages
     bool exists = false;  // an old file is there; the fields below are its own
     mode_t mode = 0;      // permission bits
     uid_t uid = 0;
     gid_t gid = 0;
+    nlink_t links = 0;  // names it has
 };
 
-/// True when the link at path, whose own status (lstat) is link, may be followed: as the kernel
-/// follows links in sticky folders, when it belongs to this user or to the owner of the folder
-/// that holds it.
-bool MayFollowLink(const std::string& path, const struct stat& link);
+/// True when a link, whose own status (lstat) is link, may be followed to the file that is to
+/// be replaced: only when it belongs to this user. Whoever else put it there, the owner of the
+/// folder included, would have this user write with this user's rights where he chose.
+bool MayFollowLink(const struct stat& link);
 
 /// The one rule for replacing a file with a new version (pages, style sheets, INI files):
-/// fills *out for path, following links, so that a link stays and the file it names gets the
-/// new version. A link is followed only when it belongs to this user or to the owner of the
-/// folder that holds it (as the kernel follows links in sticky folders). Returns 0, or the
-/// errno why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file
-/// this user may not write or a link of another user, ELOOP for a circle of links.
+/// fills *out for the file name in folder, following links, so that a link stays and the file
+/// it names gets the new version. Only this user's own links are followed (MayFollowLink), each
+/// of a chain; the folder of the file a link names is opened by the link's path. Returns 0, or
+/// the errno why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file
+/// this user may not write or a link of another user, ELOOP for a circle of links, or why the
+/// folder a link leads to cannot be opened.
+int PrepareReplacementAt(const SharedFolder& folder, const std::string& name, ReplacedFile* out);
+
+/// PrepareReplacementAt for path: its folder is opened by path (following links), then the file
+/// is judged there. Returns as PrepareReplacementAt, or why the folder cannot be opened.
 int PrepareReplacement(const std::string& path, ReplacedFile* out);
 
 /// Gives the new file fd the permission bits (without set-id and sticky bits) and the group
-/// (where the system allows) of the old one, when the old one belongs to this user; only what
-/// differs is changed. Does nothing when there was no old file or it was another user's: the
-/// file stays this user's.
+/// (where the system allows) of the old one, when the old one belongs to this user and has no
+/// other name; only what differs is changed. Does nothing when there was no old file, or it was
+/// another user's, or a second name of a file that may be anyone's: the file stays this user's
+/// with the usual permissions.
 void KeepOldAttributes(int fd, const ReplacedFile& old);
 
 /// Why a file could not be saved: the step that failed, the file and the system's error number.
@@ -95,9 +138,9 @@ struct FileError {
     std::string Text() const;
 };
 
-/// Writes bytes to path through a temporary file in the same folder and a rename, so that an
-/// interrupted write leaves the old file whole. The old file is replaced as PrepareReplacement
-/// and KeepOldAttributes say (a link stays and its target is replaced). Returns false and fills
-/// error (what failed, the path and the reason) on failure.
+/// Writes bytes to path through a temporary file in the same folder and a rename, both relative
+/// to that folder's descriptor, so that an interrupted write leaves the old file whole. The old
+/// file is replaced as PrepareReplacement and KeepOldAttributes say (a link stays and its target is
+/// replaced). Returns false and fills error (what failed, the path and the reason) on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          FileError* error = nullptr);

@@ -232,11 +232,12 @@ TEST(OutputSafety, ReplacementFollowsLinksToTheFileTheyName) {
     }
 }
 
-// A link is followed only as the kernel follows one in a sticky folder: when it is the user's
-// own or belongs to the owner of the folder that holds it, at every step of a chain. Another
-// user's link, dangling or not, is refused like a page the user may not write, also for the
-// INI files that are saved through the same rule. Making links of another user needs root.
-TEST(OutputSafety, ReplacementFollowsOnlyLinksOfTheUserOrTheFolderOwner) {
+// A link is followed only when it is the user's own, at every step of a chain. Another user's
+// link, dangling or not, is refused like a page the user may not write, also the link of the
+// owner of the folder that holds it (writing through it would use this user's rights where he
+// chose), and also for the INI files that are saved through the same rule. Making links of
+// another user needs root.
+TEST(OutputSafety, ReplacementFollowsOnlyTheUsersOwnLinks) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
     TempDir dir;
     WriteFile(dir / "real/page.html", "old");
@@ -261,8 +262,8 @@ TEST(OutputSafety, ReplacementFollowsOnlyLinksOfTheUserOrTheFolderOwner) {
         {dir / "shared/planted", EACCES, ""},
         {dir / "shared/dangling", EACCES, ""},
         {dir / "shared/chain", EACCES, ""},
+        {dir / "his/own", EACCES, ""},
         {dir / "shared/mine", 0, dir / "real/page.html"},
-        {dir / "his/own", 0, dir / "real/page.html"},
     };
     for (const Case& c : cases) {
         ReplacedFile old;
@@ -393,9 +394,13 @@ TEST(OutputSafety, StaleTemporariesInEveryPageFolderOfTheTitleAreSwept) {
         WriteFile(dir / "elsewhere/.zelk-Old123", "keep");
         fs::create_directory_symlink(dir / "elsewhere", dir / "out/index--/9");
         // A temporary that a running writer holds.
-        std::string inUse;
-        const int fd = CreateTemporaryBeside(dir / "out/index--/7/index-7001.html", false, &inUse);
+        const int folderFd = open((dir / "out/index--/7").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folderFd, 0);
+        std::string inUseName;
+        const int fd = CreateTemporaryIn(folderFd, false, &inUseName);
+        close(folderFd);
         ASSERT_GE(fd, 0);
+        const std::string inUse = dir / ("out/index--/7/" + inUseName);
 
         RunResult r = RunSilent(dir, project);
         EXPECT_EQ(r.code, kExitBuilt) << r.err;

@@ -60,10 +60,14 @@ TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
     fs::create_symlink(dir / "target", dir / ".zelk-Lnk123");
     ASSERT_EQ(mkfifo((dir / ".zelk-Fifo12").c_str(), 0600), 0);
     // A temporary that a running writer holds.
-    std::string inUse;
-    const int fd = CreateTemporaryBeside(dir / "page.html", false, &inUse);
+    const int folderFd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
+    std::string inUseName;
+    const int fd = CreateTemporaryIn(folderFd, false, &inUseName);
+    close(folderFd);
     ASSERT_GE(fd, 0);
-    ASSERT_FALSE(inUse.empty());
+    ASSERT_FALSE(inUseName.empty());
+    const std::string inUse = dir / inUseName;
 
     EXPECT_EQ(SweepFolder(dir.path()), 2u);
     EXPECT_FALSE(fs::exists(dir / ".zelk-AbC123"));
@@ -86,21 +90,24 @@ TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
 // leads to it: whatever has taken the name over stays.
 TEST(TemporaryFiles, AFailedTemporaryIsRemovedOnlyWhileItsNameLeadsToIt) {
     TempDir dir;
+    const int folderFd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd, 0);
     std::string own;
-    const int fd = CreateTemporaryBeside(dir / "page.html", false, &own);
+    const int fd = CreateTemporaryIn(folderFd, false, &own);
     ASSERT_GE(fd, 0);
-    RemoveTemporary(fd, own);
-    EXPECT_FALSE(fs::exists(own));
+    RemoveTemporary(fd, folderFd, own);
+    EXPECT_FALSE(fs::exists(dir / own));
 
     std::string taken;
-    const int other = CreateTemporaryBeside(dir / "page.html", false, &taken);
+    const int other = CreateTemporaryIn(folderFd, false, &taken);
     ASSERT_GE(other, 0);
     WriteFile(dir / "someone", "keep");
-    fs::rename(dir / "someone", taken);
-    RemoveTemporary(other, taken);
-    EXPECT_EQ(ReadFile(taken), "keep");
+    fs::rename(dir / "someone", dir / taken);
+    RemoveTemporary(other, folderFd, taken);
+    EXPECT_EQ(ReadFile(dir / taken), "keep");
     close(fd);
     close(other);
+    close(folderFd);
 }
 
 TEST(TemporaryFiles, UnnamedTemporaryIsNamedAtTheEnd) {

@@ -78,7 +78,7 @@ bool PageWriter::WriteOneSection(uint64_t id) {
 
     const std::string relPath = RelPath(*folder);
     if (multiPage && id != 1) {
-        if (!OpenOutputFile(FolderPagePath(p, id, mode))) return false;
+        if (!OpenFolderPage(id)) return false;
         const std::string title = text::SanitizeUtf8(prefix + TransformDisplayName(p, relPath));
         const std::string base =
             mode == 3 ? "../../" + PageAddress(p.m_strOutputTitle + p.m_strOutputExt) : "";

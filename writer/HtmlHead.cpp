@@ -6,6 +6,7 @@
 #include "index/FolderIndex.h"
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
+#include "writer/PageFolders.h"
 #include "writer/PageNames.h"
 #include "writer/PageWriter.h"
 
@@ -118,10 +119,12 @@ std::string PageWriter::BuildHtmlHead(const std::string& title, const std::strin
 void PageWriter::WriteStyleSheet(const std::string& css) {
     const CProjectSettings& p = m_inputs.project;
     OutputPage sheet;
-    const std::string path = OutputFolderPath(p) + p.m_strOutputTitle + ".css";
+    const std::string name = p.m_strOutputTitle + ".css";
+    int err = 0;
+    const SharedFolder folder = Folders().Output(&err);
     // A sheet that may not be replaced fails the build like a page: the pages would otherwise
     // link a sheet of another build.
-    if (!OpenOrReport(sheet, path)) return;
+    if (!OpenOrReport(sheet, folder, err, name, OutputFolderPath(p) + name)) return;
     sheet.WriteText(ToUsAscii(css));
     sheet.Close();
 }

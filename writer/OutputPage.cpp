@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/FileIo.h"
 #include "writer/PageCloser.h"
 
 namespace {
@@ -19,28 +18,37 @@ constexpr size_t kBufferSize = size_t{1} << 16;
 
 OutputPage::~OutputPage() {
     if (m_fd >= 0) {
-        if (!m_tmpPath.empty()) RemoveTemporary(m_fd, m_tmpPath);
+        if (!m_tmpName.empty()) RemoveTemporary(m_fd, m_target.folder->fd(), m_tmpName);
         close(m_fd);
     }
 }
 
 bool OutputPage::Open(const std::string& path, std::string* error) {
-    m_path = path;
-    // A folder could never be replaced, and a page the user may not write must not be.
-    ReplacedFile old;
-    if (int err = PrepareReplacement(path, &old); err != 0) {
-        if (error) *error = path + ": " + std::strerror(err);
-        return false;
-    }
-    m_target = old.path;
-    m_fresh = !old.exists;
-    // Unnamed where possible: a page of a killed build then leaves no file behind.
-    int fd = CreateTemporaryBeside(m_target, true, &m_tmpPath);
-    if (fd < 0) {
+    const size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const SharedFolder folder = OpenedFolder::Open(folderPath);
+    if (!folder) {
+        m_path = path;
         if (error) *error = path + ": " + std::strerror(errno);
         return false;
     }
-    KeepOldAttributes(fd, old);
+    return Open(folder, path.substr(folderPath.size()), error);
+}
+
+bool OutputPage::Open(const SharedFolder& folder, const std::string& name, std::string* error) {
+    m_path = folder->path() + name;
+    // A folder could never be replaced, and a page the user may not write must not be.
+    if (int err = PrepareReplacementAt(folder, name, &m_target); err != 0) {
+        if (error) *error = m_path + ": " + std::strerror(err);
+        return false;
+    }
+    // Unnamed where possible: a page of a killed build then leaves no file behind.
+    int fd = CreateTemporaryIn(m_target.folder->fd(), true, &m_tmpName);
+    if (fd < 0) {
+        if (error) *error = m_path + ": " + std::strerror(errno);
+        return false;
+    }
+    KeepOldAttributes(fd, m_target);
     m_fd = fd;
     m_buffer.clear();
     m_buffer.reserve(kBufferSize + 1024);
@@ -70,18 +78,22 @@ bool OutputPage::Close(std::string* error, PageCloser* closer) {
     if (m_fd < 0) return false;
     const int fd = m_fd;
     m_fd = -1;
+    // No file was at the name when the page was opened.
+    const bool fresh = !m_target.exists;
     if (m_writeError != 0) {
-        if (!m_tmpPath.empty()) RemoveTemporary(fd, m_tmpPath);
+        if (!m_tmpName.empty()) RemoveTemporary(fd, m_target.folder->fd(), m_tmpName);
         close(fd);
         if (error) *error = m_path + ": " + std::strerror(m_writeError);
         return false;
     }
     if (closer) {
-        closer->Close(fd, std::move(m_buffer), std::move(m_tmpPath), m_target, m_fresh);
+        closer->Close(fd, std::move(m_buffer), std::move(m_tmpName), m_target.folder, m_target.name,
+                      fresh);
         m_buffer = std::string();
         return true;
     }
-    std::string failure = FinishPageFile(fd, m_buffer, m_tmpPath, m_target, m_fresh);
+    std::string failure =
+        FinishPageFile(fd, m_buffer, m_tmpName, *m_target.folder, m_target.name, fresh);
     m_buffer.clear();
     if (failure.empty()) return true;
     if (error) *error = std::move(failure);

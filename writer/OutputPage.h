@@ -1,10 +1,13 @@
 // One generated page on disk, written through one buffered stream. The page is written as a
-// temporary file beside its final path (unnamed where the file system allows it) and moved to
-// that path at Close, so an interrupted build never leaves a half page where a good one was.
+// temporary file in the folder of its final name (unnamed where the file system allows it) and
+// moved to that name at Close, so an interrupted build never leaves a half page where a good one
+// was. Every step is relative to the descriptor of that folder.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/FileIo.h"
 
 class PageCloser;
 
@@ -16,10 +19,14 @@ public:
     OutputPage(const OutputPage&) = delete;
     OutputPage& operator=(const OutputPage&) = delete;
 
-    /// Opens a temporary file beside path (beside the file it names, when path is a link), with
-    /// the old page's permissions and group (KeepOldAttributes). Returns false and fills error
-    /// (path and reason) when it cannot be created, or when PrepareReplacement refuses path (a
-    /// folder, or an old page that this user may not write).
+    /// Opens a temporary file for the page name in the open folder (in the folder of the file a
+    /// link there names, when it is the user's own link), with the old page's permissions and
+    /// group (KeepOldAttributes). Returns false and fills error ("path: reason") when it cannot
+    /// be created, or when PrepareReplacementAt refuses the name (a folder, another user's link,
+    /// an old page that this user may not write).
+    bool Open(const SharedFolder& folder, const std::string& name, std::string* error);
+
+    /// Open for path, its folder opened by path.
     bool Open(const std::string& path, std::string* error);
 
     /// Appends bytes to the page unchanged.
@@ -33,7 +40,7 @@ public:
     /// the writes done so far succeeded, and the closer reports whether the rest succeeded.
     bool Close(std::string* error = nullptr, PageCloser* closer = nullptr);
 
-    /// The final path given to Open.
+    /// The page's path: the folder's path and the name given to Open.
     const std::string& path() const { return m_path; }
 
 private:
@@ -43,9 +50,8 @@ private:
     int m_fd = -1;
     std::string m_buffer;  // bytes not yet handed to the file
     std::string m_path;
-    std::string m_target;   // the file that replaces: m_path, or what a link at m_path names
-    std::string m_tmpPath;  // empty while the temporary file has no name
-    bool m_fresh = false;   // no file was at m_target when the page was opened
+    ReplacedFile m_target;  // the file that replaces: m_path's, or the one a link there names
+    std::string m_tmpName;  // empty while the temporary file has no name
     int m_writeError = 0;   // errno of the first failed write
 };
 

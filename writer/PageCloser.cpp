@@ -5,12 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
-
-#include "platform/FileIo.h"
 
 namespace {
 
@@ -21,26 +18,30 @@ constexpr size_t kThreads = 4;
 
 }  // namespace
 
-std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
-                           const std::string& path, bool fresh) {
+std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
+                           const OpenedFolder& folder, const std::string& name, bool fresh) {
+    const int folderFd = folder.fd();
     int err = WriteAll(fd, tail);
-    if (tmpPath.empty() && fresh && err == 0) {
+    if (tmpName.empty() && fresh && err == 0) {
         // A page where none was gets its name at once: one change of the folder instead of
         // two, no temporary name, and no previous page that a crash could empty.
-        err = LinkUnnamedAt(fd, path);
-        if (err == 0) return close(fd) == 0 ? std::string() : path + ": " + std::strerror(errno);
+        err = LinkUnnamedAt(fd, folderFd, name);
+        if (err == 0)
+            return close(fd) == 0 ? std::string()
+                                  : folder.path() + name + ": " + std::strerror(errno);
         if (err == EEXIST) err = 0;  // made meanwhile: it is replaced like an old page
     }
     // Starting the writeback here, rather than leaving it to the file system's own move over an
     // existing file, keeps that work out of the move, which holds the folder locked. The data
     // is then on its way to the disk before the previous page is replaced.
     if (err == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (tmpPath.empty()) {
+    if (tmpName.empty()) {
         // An unnamed file gets its temporary name only now, while it is open and locked: it
         // keeps the lock until it has its final name.
-        if (err == 0) err = NameTemporary(fd, path, &tmpPath);
-        if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
-        if (err != 0 && !tmpPath.empty()) RemoveTemporary(fd, tmpPath);
+        if (err == 0) err = NameTemporary(fd, folderFd, &tmpName);
+        if (err == 0 && renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) != 0)
+            err = errno;
+        if (err != 0 && !tmpName.empty()) RemoveTemporary(fd, folderFd, tmpName);
         if (close(fd) != 0 && err == 0) err = errno;
     } else {
         // A named file is closed first: a file system that reports write errors only at the
@@ -48,11 +49,12 @@ std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
         struct stat made {};
         if (fstat(fd, &made) != 0 && err == 0) err = errno;
         if (close(fd) != 0 && err == 0) err = errno;
-        if (err == 0 && std::rename(tmpPath.c_str(), path.c_str()) != 0) err = errno;
-        if (err != 0) RemoveTemporary(tmpPath, made);
+        if (err == 0 && renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) != 0)
+            err = errno;
+        if (err != 0) RemoveTemporary(folderFd, tmpName, made);
     }
     if (err == 0) return {};
-    return path + ": " + std::strerror(err);
+    return folder.path() + name + ": " + std::strerror(err);
 }
 
 PageCloser::PageCloser() {
@@ -69,14 +71,14 @@ PageCloser::~PageCloser() {
     for (std::thread& thread : m_threads) thread.join();
 }
 
-void PageCloser::Close(int fd, std::string tail, std::string tmpPath, std::string path,
-                       bool fresh) {
-    Lane& lane = *m_lanes[std::hash<std::string>()(path) % m_lanes.size()];
+void PageCloser::Close(int fd, std::string tail, std::string tmpName, SharedFolder folder,
+                       std::string name, bool fresh) {
+    Lane& lane = *m_lanes[std::hash<std::string>()(folder->path() + name) % m_lanes.size()];
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_taken.wait(lock, [this] { return m_queued < kMaxQueued; });
-        lane.queue.push_back(
-            {m_handedOver++, fd, std::move(tail), std::move(tmpPath), std::move(path), fresh});
+        lane.queue.push_back({m_handedOver++, fd, std::move(tail), std::move(tmpName),
+                              std::move(folder), std::move(name), fresh});
         ++m_queued;
     }
     lane.queued.notify_one();
@@ -110,8 +112,10 @@ void PageCloser::Run(Lane& lane) {
         --m_queued;
         lane.busy = true;
         lock.unlock();
-        std::string error =
-            FinishPageFile(job.fd, job.tail, std::move(job.tmpPath), job.path, job.fresh);
+        std::string error = FinishPageFile(job.fd, job.tail, std::move(job.tmpName), *job.folder,
+                                           job.name, job.fresh);
+        // The folder is let go here, off the lock: it may be its last holder.
+        job.folder.reset();
         lock.lock();
         lane.busy = false;
         if (!error.empty() && !m_errorTaken && (m_error.empty() || job.order < m_errorOrder)) {

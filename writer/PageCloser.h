@@ -13,20 +13,23 @@
 #include <thread>
 #include <vector>
 
-/// Writes the bytes still held for a page, closes fd, and moves tmpPath over path; an empty
-/// tmpPath means an unnamed temporary (CreateTemporaryBeside). An unnamed page that replaces
-/// nothing (fresh: nothing was at path when it was opened) gets path as its name at once.
-/// Otherwise, or when something has come to path meanwhile, its writeback is started and it is
-/// named and moved over the previous page: the data is on its way to the disk before the name
-/// changes, so a crash right after the move does not leave an empty page where a good one was.
-/// On failure the temporary is removed (the previous page stays) and the result is
-/// "path: reason"; empty on success.
-std::string FinishPageFile(int fd, std::string_view tail, std::string tmpPath,
-                           const std::string& path, bool fresh = false);
+#include "platform/FileIo.h"
+
+/// Writes the bytes still held for a page, closes fd, and moves the temporary tmpName over the
+/// page name, both in the open folder that holds the page; an empty tmpName means an unnamed
+/// temporary (CreateTemporaryIn). An unnamed page that replaces nothing (fresh: nothing was at
+/// the name when it was opened) gets its name at once. Otherwise, or when something has come to
+/// the name meanwhile, its writeback is started and it is named and moved over the previous
+/// page: the data is on its way to the disk before the name changes, so a crash right after the
+/// move does not leave an empty page where a good one was. On failure the temporary is removed
+/// (the previous page stays) and the result is "path: reason"; empty on success.
+std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
+                           const OpenedFolder& folder, const std::string& name, bool fresh = false);
 
 /// The threads that finish closed pages. The pages of one path finish in the order they were
-/// handed over (each path always goes to the same thread); pages of different paths finish on
-/// several threads at once, since moving a page over its previous version is mostly waiting.
+/// handed over (each path, a folder's path and a name, always goes to the same thread); pages of
+/// different paths finish on several threads at once, since moving a page over its previous version
+/// is mostly waiting.
 class PageCloser {
 public:
     /// Starts the threads.
@@ -35,9 +38,11 @@ public:
     PageCloser(const PageCloser&) = delete;
     PageCloser& operator=(const PageCloser&) = delete;
 
-    /// Queues FinishPageFile for a page, taking fd. Waits while many pages are queued, so that
-    /// their bytes do not pile up in memory.
-    void Close(int fd, std::string tail, std::string tmpPath, std::string path, bool fresh = false);
+    /// Queues FinishPageFile for a page, taking fd; the page's folder stays open until the page
+    /// is finished. Waits while many pages are queued, so that their bytes do not pile up in
+    /// memory.
+    void Close(int fd, std::string tail, std::string tmpName, SharedFolder folder, std::string name,
+               bool fresh = false);
 
     /// Waits until every queued page is finished.
     void Wait();
@@ -51,7 +56,9 @@ private:
     struct Job {
         uint64_t order;  // position in the order handed over
         int fd;
-        std::string tail, tmpPath, path;
+        std::string tail, tmpName;
+        SharedFolder folder;
+        std::string name;
         bool fresh;
     };
     struct Lane {

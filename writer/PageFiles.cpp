@@ -19,6 +19,7 @@
 #include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
 #include "writer/PageCloser.h"
+#include "writer/PageFolders.h"
 #include "writer/PageNames.h"
 #include "writer/PageWriter.h"
 #include "writer/ValueFormat.h"
@@ -31,16 +32,11 @@ constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 // page folder of this title, also those that this build will not write (a build of a bigger
 // tree, or in mode 3 before). Every step goes from the output folder's descriptor by one plain
 // name, and no link is followed, so that nothing outside the output folder is reached.
-void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
+void RemoveStaleTemporariesOfTitle(const CProjectSettings& p, const OpenedFolder& output) {
     if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return;
-    const std::string folder = OutputFolderPath(p);
-    const int outputFd =
-        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (outputFd < 0) return;
-    RemoveStaleTemporaries(outputFd);
+    RemoveStaleTemporaries(output.fd());
     constexpr int kSubfolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const int pageFoldersFd = openat(outputFd, (p.m_strOutputTitle + "--").c_str(), kSubfolder);
-    close(outputFd);
+    const int pageFoldersFd = openat(output.fd(), (p.m_strOutputTitle + "--").c_str(), kSubfolder);
     if (pageFoldersFd < 0) return;
     DIR* dir = fdopendir(pageFoldersFd);
     if (!dir) {
@@ -59,20 +55,6 @@ void RemoveStaleTemporariesOfTitle(const CProjectSettings& p) {
     closedir(dir);
 }
 
-// True when folder, a page folder of mode 3, leads only where the pages may go: it is no link
-// that another user may have put there, and it belongs to this user or to the output folder's
-// owner, so that nobody else can have put links into it. A folder that is missing or no folder
-// passes: its pages fail to open.
-bool IsPageFolderToWriteInto(const std::string& folder, uid_t outputOwner) {
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0) return true;
-    if (S_ISLNK(st.st_mode)) {
-        if (!MayFollowLink(folder, st)) return false;
-        if (stat(folder.c_str(), &st) != 0) return true;
-    }
-    return !S_ISDIR(st.st_mode) || st.st_uid == geteuid() || st.st_uid == outputOwner;
-}
-
 }  // namespace
 
 PageWriter::PageWriter(const FolderIndex& index, const BuildInputs& inputs,
@@ -89,13 +71,24 @@ void PageWriter::ReportError(const std::string& message, const std::string& capt
 void PageWriter::Finish() {
     StopRowsAhead();
     ReportCloseError(true);
+    // The closer is done: the folders of this run are let go.
+    m_pFolders.reset();
+}
+
+PageFolders& PageWriter::Folders() {
+    if (!m_pFolders) m_pFolders = std::make_unique<PageFolders>(m_inputs.project);
+    return *m_pFolders;
 }
 
 bool PageWriter::WriteSinglePageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenOutputFile(MainPagePath(p))) return false;
-    RemoveStaleTemporariesOfTitle(p);
+    // A run opens its folders afresh: the output folder may have been replaced since the last.
+    m_pFolders.reset();
+    if (!OpenMainPage()) return false;
+    int err = 0;
+    // Open: the main page was opened in it.
+    RemoveStaleTemporariesOfTitle(p, *Folders().Output(&err));
     StartRowsAhead();
     WritePageStart(p.m_strTextMainTitle, "");
     WriteFolderSection(1);
@@ -108,8 +101,11 @@ bool PageWriter::WriteSinglePageIndex() {
 bool PageWriter::WriteMultiPageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenOutputFile(MainPagePath(p))) return false;
-    RemoveStaleTemporariesOfTitle(p);
+    m_pFolders.reset();
+    if (!OpenMainPage()) return false;
+    int err = 0;
+    // Open: the main page was opened in it.
+    RemoveStaleTemporariesOfTitle(p, *Folders().Output(&err));
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
@@ -149,20 +145,49 @@ void PageWriter::StartRowsAhead() {
 void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 
 bool PageWriter::OpenOutputFile(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const SharedFolder folder = OpenedFolder::Open(folderPath);
+    return OpenOutputFile(folder, folder ? 0 : errno, path.substr(folderPath.size()), path);
+}
+
+bool PageWriter::OpenOutputFile(const SharedFolder& folder, int folderError,
+                                const std::string& name, const std::string& path) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
-    if (!OpenOrReport(*page, path)) return false;
+    if (!OpenOrReport(*page, folder, folderError, name, path)) return false;
     page->Write(kByteOrderMark);
     m_pOutput = std::move(page);
     return true;
 }
 
-bool PageWriter::OpenOrReport(OutputPage& page, const std::string& path) {
+bool PageWriter::OpenMainPage() {
+    const CProjectSettings& p = m_inputs.project;
+    int err = 0;
+    const SharedFolder folder = Folders().Output(&err);
+    return OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p));
+}
+
+bool PageWriter::OpenFolderPage(uint64_t id) {
+    const CProjectSettings& p = m_inputs.project;
+    int err = 0;
+    const SharedFolder folder =
+        p.m_nMode == 3 ? Folders().Numbered(id / 1000, &err) : Folders().Output(&err);
+    return OpenOutputFile(folder, err, FolderPageName(p, id), FolderPagePath(p, id, p.m_nMode));
+}
+
+bool PageWriter::OpenOrReport(OutputPage& page, const SharedFolder& folder, int folderError,
+                              const std::string& name, const std::string& path) {
     std::string reason;
-    if (page.Open(path, &reason)) return true;
-    // The box names the path alone; the reason, after the path that Open puts first, goes to
-    // the silent build's line.
-    if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+    if (!folder) {
+        reason = std::strerror(folderError);
+    } else if (page.Open(folder, name, &reason)) {
+        return true;
+    } else if (reason.starts_with(page.path() + ": ")) {
+        // The box names the path alone; the reason, after the path that Open puts first, goes
+        // to the silent build's line.
+        reason.erase(0, page.path().size() + 2);
+    }
     ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
     return false;
 }
@@ -218,23 +243,12 @@ void PageWriter::CreateLargeVolumeFolders() {
     // Ids count up from 1 without gaps, so the largest is the number of folders.
     const uint64_t largest = m_index.NextFolderId() - 1;
     if (largest <= 1) return;
-    const std::string outputFolder = OutputFolderPath(m_inputs.project);
-    struct stat output {};
-    const uid_t outputOwner = stat(outputFolder.empty() ? "." : outputFolder.c_str(), &output) == 0
-                                  ? output.st_uid
-                                  : geteuid();
-    // Failures to create show up later as pages that cannot be opened. A folder that leads
-    // elsewhere is refused like a page that may not be written.
-    const std::string pageFolder = LargeVolumeFolder(m_inputs.project);
-    for (int64_t k = -1; k <= static_cast<int64_t>(largest / 1000); ++k) {
-        const std::string folder = k < 0 ? pageFolder : pageFolder + "/" + std::to_string(k);
-        mkdir(folder.c_str(), 0777);
-        if (!IsPageFolderToWriteInto(folder, outputOwner)) {
-            ReportError("Error: Cannot open file for writing ...\n" + folder, "_wfopen_s",
-                        std::strerror(EACCES));
-            return;
-        }
-    }
+    // A page folder that leads elsewhere, or that another user may have put links into, is
+    // refused like a page that may not be written.
+    std::string failed;
+    if (const int err = Folders().MakeNumbered(largest / 1000, &failed))
+        ReportError("Error: Cannot open file for writing ...\n" + failed, "_wfopen_s",
+                    std::strerror(err));
 }
 
 void PageWriter::WriteFooter() {

@@ -8,12 +8,16 @@
 namespace {
 
 std::string NumberedPageName(const CProjectSettings& p, uint64_t id, int mode) {
-    std::string page = p.m_strOutputTitle + "-" + std::to_string(id) + p.m_strOutputExt;
+    std::string page = FolderPageName(p, id);
     if (mode == 2) return page;
     return p.m_strOutputTitle + "--/" + std::to_string(id / 1000) + "/" + page;
 }
 
 }  // namespace
+
+std::string FolderPageName(const CProjectSettings& p, uint64_t id) {
+    return p.m_strOutputTitle + "-" + std::to_string(id) + p.m_strOutputExt;
+}
 
 std::string FolderPagePath(const CProjectSettings& p, uint64_t id, int mode) {
     return OutputFolderPath(p) + NumberedPageName(p, id, mode);

@@ -9,6 +9,10 @@
 
 struct CProjectSettings;
 
+/// The name of folder id's page in the folder that holds it (modes 2 and 3): T + "-" + id + X
+/// without the output folder.
+std::string FolderPageName(const CProjectSettings& p, uint64_t id);
+
 /// The page of folder id on disk for the output mode: mode 2 F + T + "-" + id + X, mode 3
 /// F + T + "--/" + id/1000 + "/" + T + "-" + id + X.
 std::string FolderPagePath(const CProjectSettings& p, uint64_t id, int mode);

@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "data/BuildInputs.h"
+#include "platform/FileIo.h"
 
 class FileRowsAhead;
 class FolderIndex;
 class OutputPage;
 class PageCloser;
+class PageFolders;
 struct FileRowScratch;
 struct FolderEntry;
 
@@ -61,8 +63,9 @@ public:
     /// reports) the pages it closed.
     void Finish();
 
-    /// Opens the page at path as the one open page (UTF-8 with byte-order mark). False when a
-    /// page is open already (silently) or the file cannot be opened (error box, cancel set).
+    /// Opens the page at path, its folder opened by path, as the one open page (UTF-8 with
+    /// byte-order mark). False when a page is open already (silently) or the file cannot be
+    /// opened (error box, cancel set).
     bool OpenOutputFile(const std::string& path);
     /// Writes text to the open page, each line feed as CR LF. False when no page is open.
     bool WriteOutput(std::string_view text);
@@ -93,9 +96,21 @@ private:
     void StartRowsAhead();
     void StopRowsAhead();
     void ClosePage();
-    // Opens page at path; when it cannot be opened, reports it (error box, cancel set) and
-    // returns false.
-    bool OpenOrReport(OutputPage& page, const std::string& path);
+    // The open folders of this writer run's pages, made at the first use in a run.
+    PageFolders& Folders();
+    // OpenOutputFile for the page name in folder, whose path is path; a null folder could not
+    // be opened for the reason folderError.
+    bool OpenOutputFile(const SharedFolder& folder, int folderError, const std::string& name,
+                        const std::string& path);
+    // Opens the page of this project's main page (TITLE + EXT in the output folder), as
+    // OpenOutputFile.
+    bool OpenMainPage();
+    // Opens the page of folder id in modes 2 and 3, as OpenOutputFile.
+    bool OpenFolderPage(uint64_t id);
+    // Opens page for the name in folder (see OpenOutputFile); when it cannot be opened, reports
+    // path (error box, cancel set) and returns false.
+    bool OpenOrReport(OutputPage& page, const SharedFolder& folder, int folderError,
+                      const std::string& name, const std::string& path);
     // Reports the first page that the closer failed to finish, after waiting for every queued
     // page when wait is set; with wait, the closer of the writer run ends.
     void ReportCloseError(bool wait);
@@ -119,4 +134,6 @@ private:
     std::unique_ptr<FileRowScratch> m_pRowScratch;
     std::unique_ptr<FileRowsAhead> m_pRowsAhead;
     std::string m_rowText;
+    // The folders of the pages of a writer run: each opened once, then written relative to.
+    std::unique_ptr<PageFolders> m_pFolders;
 };
