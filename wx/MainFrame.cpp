@@ -6,6 +6,8 @@
 #include <wx/panel.h>
 #include <wx/webview.h>
 
+#include <vector>
+
 #include "data/LanguageTexts.h"
 #include "wx/Pictures.h"
 #include "wx/StripButton.h"
@@ -186,17 +188,32 @@ ui::WindowState MainFrame::CurrentWindowState() const {
 }
 
 // The stored placement, or the default rectangle, on the primary display; maximized when the
-// stored rectangle is the maximized marker.
+// stored rectangle is the maximized marker. The rectangle is then moved, and if need be shrunk,
+// onto the work area of the display that holds most of it (the display without the desktop's
+// panels), so that a small screen shows the whole window, its close box and the strip's last
+// button; the start's placement, which the exit writes, is that rectangle.
 void MainFrame::PlaceWindow() {
     wxRect primary = wxDisplay(0u).GetGeometry();
     wxRect all;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+    std::vector<Rect> workAreas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        wxDisplay display(i);
+        all.Union(display.GetGeometry());
+        const wxRect area = display.GetClientArea();
+        const Rect r{area.x, area.y, area.x + area.width, area.y + area.height};
+        // The primary display first: the window goes there when no display holds a part of it.
+        if (display.IsPrimary())
+            workAreas.insert(workAreas.begin(), r);
+        else
+            workAreas.push_back(r);
+    }
     ui::WindowPlacement p =
         ui::ComputeWindowPlacement(m_app.m_rcWindow, primary.width, primary.height, all.width,
                                    all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
-    m_placed = ToWx(p.rect);
+    m_placed = ToWx(ui::FitOnScreen(p.rect, workAreas, m_app.m_nMinWidth, m_app.m_nMinHeight));
     SetSize(m_placed);
     if (p.maximized) {
+        m_maximizedStart = true;
         Maximize(true);
         Bind(wxEVT_IDLE, &MainFrame::OnIdleAfterMaximizedStart, this);
     }
@@ -214,6 +231,31 @@ void MainFrame::OnIdleAfterMaximizedStart(wxIdleEvent& event) {
     }
     if (!m_wasMaximized || IsIconized()) return;
     Unbind(wxEVT_IDLE, &MainFrame::OnIdleAfterMaximizedStart, this);
+    // Leaving the maximized state, the manager restores a rectangle of its own and only then
+    // tells the toolkit the extents of the normal frame; a size asked before that is sized with
+    // the maximized frame's extents, or lost, and the window ends up larger than its placement
+    // (on a small screen, off the screen). So the placement is taken once the window has stood
+    // still for a moment.
+    Bind(wxEVT_MOVE, &MainFrame::OnLeavingMaximized<wxMoveEvent>, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnLeavingMaximized<wxSizeEvent>, this);
+    m_leftMaximized.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakePlacementAfterMaximized(); });
+    m_leftMaximized.StartOnce(kSettledMs);
+}
+
+template <class Event>
+void MainFrame::OnLeavingMaximized(Event& event) {
+    event.Skip();
+    m_leftMaximized.StartOnce(kSettledMs);
+}
+
+void MainFrame::TakePlacementAfterMaximized() {
+    Unbind(wxEVT_MOVE, &MainFrame::OnLeavingMaximized<wxMoveEvent>, this);
+    Unbind(wxEVT_SIZE, &MainFrame::OnLeavingMaximized<wxSizeEvent>, this);
+    if (IsMaximized() || IsIconized()) return;
+    // The toolkit raises the minimum size with the frame's extents when they change while the
+    // window stands at its minimum size; the minimum is that of the outer frame, so it is set
+    // again with the extents of the normal frame.
+    SetMinSize(wxSize(m_app.m_nMinWidth, m_app.m_nMinHeight));
     SetSize(m_placed);
 }
 
@@ -223,7 +265,7 @@ bool MainFrame::Show(bool show) {
     if (show && !m_shown) {
         m_shown = true;
         m_shownAt = std::chrono::steady_clock::now();
-        if (!IsMaximized()) {
+        if (!m_maximizedStart) {
             Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
             Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
             m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });

@@ -55,6 +55,9 @@ private:
     void PlaceWindow();
     void OnIdleAfterMaximizedStart(wxIdleEvent& event);
     template <class Event>
+    void OnLeavingMaximized(Event& event);
+    void TakePlacementAfterMaximized();
+    template <class Event>
     void OnSettling(Event& event);
     void EndSettling();
 
@@ -76,6 +79,12 @@ private:
     int m_placeAttempts = 0;      // moves to the placement asked of the manager so far
     bool m_wasMaximized = false;  // whether a maximized start has been seen maximized
     bool m_exitQueued = false;    // whether a close waits as a task of the web view
+
+    // A maximized start has no watch of the manager's placement (a size asked of the maximized
+    // window would become the rectangle that the manager restores); it takes its placement
+    // when it leaves that state, once the window stands still.
+    bool m_maximizedStart = false;
+    wxTimer m_leftMaximized;  // runs while the window that left the maximized state stands still
 };
 
 }  // namespace zwx

@@ -134,7 +134,7 @@ protected:
     // writes that rectangle.
     void CheckAMoveOneSecondAfterTheStartIsKept() {
         const char* stored[][2] = {
-            {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+            {"LEFT", "150"}, {"TOP", "100"}, {"RIGHT", "1250"}, {"BOTTOM", "800"}};
         for (const auto& kv : stored)
             WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
         OutsideClient x;
@@ -147,7 +147,7 @@ protected:
         }));
         const auto appeared = Clock::now();
         EXPECT_TRUE(PumpUntil([&] {
-            return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700);
+            return m_frame->GetScreenRect() == wxRect(150, 100, 1100, 700);
         })) << Describe(m_frame->GetScreenRect());
         PumpUntil([&] { return Clock::now() - appeared >= std::chrono::seconds(1); });
         const wxRect moved(340, 180, 1100, 700);
@@ -214,14 +214,14 @@ TEST_F(BareSession, StartShowsNoToolkitWarning) { EXPECT_EQ(ToolkitWarningsOfSta
 // start after start: the manager's decoration does not make it drift.
 TEST_F(ManagedWindowSession, StoredRectangleOpensThereAndIsWrittenBackUnchanged) {
     const char* stored[][2] = {
-        {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+        {"LEFT", "150"}, {"TOP", "100"}, {"RIGHT", "1250"}, {"BOTTOM", "800"}};
     for (const auto& kv : stored)
         WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
     for (int start = 1; start <= 2; ++start) {
         g_appData = CAppData();
         OpenWindow();
         EXPECT_TRUE(PumpUntil(
-            [&] { return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700); }, 3000))
+            [&] { return m_frame->GetScreenRect() == wxRect(150, 100, 1100, 700); }, 3000))
             << "start " << start << ": " << Describe(m_frame->GetScreenRect());
         CloseWindow();
         for (const auto& kv : stored)
