@@ -323,7 +323,7 @@ TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
                       return wxID_CANCEL;
                   }));
     EXPECT_EQ(titles, (std::vector<std::string>{"Projekt öffnen", "Projekt öffnen",
-                                                "Projekt speichern unter", "Ausgabe wählen"}));
+                                                "Speichern unter", "Ausgabe wählen"}));
 }
 
 TEST_F(Commands, BuildFromTheProgressDialogShowsFinalCountersAndOpensThePage) {
