@@ -238,8 +238,33 @@ void MainFrame::OnIdleAfterMaximizedStart(wxIdleEvent& event) {
     // still for a moment.
     Bind(wxEVT_MOVE, &MainFrame::OnLeavingMaximized<wxMoveEvent>, this);
     Bind(wxEVT_SIZE, &MainFrame::OnLeavingMaximized<wxSizeEvent>, this);
-    m_leftMaximized.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TakePlacementAfterMaximized(); });
+    m_leftMaximized.Bind(wxEVT_TIMER, &MainFrame::OnLeftMaximizedTimer, this);
     m_leftMaximized.StartOnce(kSettledMs);
+}
+
+// The steps after a maximized start was left: the placement once the window stands still,
+// then the same size asked once more through a size one pixel higher.
+void MainFrame::OnLeftMaximizedTimer(wxTimerEvent&) {
+    switch (m_leftMaximizedStep++) {
+        case 0:
+            TakePlacementAfterMaximized();
+            break;
+        case 1:
+            // The toolkit may have asked for the size while the manager was still restoring
+            // the window, which the manager then overrode; the toolkit still believes the
+            // window has it and asks nothing for the same size again. A size one pixel higher
+            // (a lower one may be below the minimum size), then the placement, on the next
+            // step, are carried out.
+            if (IsMaximized() || IsIconized() || GetRect() != m_placed) return;
+            SetSize(wxRect(m_placed.GetPosition(), m_placed.GetSize() + wxSize(0, 1)));
+            m_leftMaximized.StartOnce(kSettledMs);
+            break;
+        case 2:
+            if (IsMaximized() || IsIconized()) return;
+            if (GetRect() == wxRect(m_placed.GetPosition(), m_placed.GetSize() + wxSize(0, 1)))
+                SetSize(m_placed);
+            break;
+    }
 }
 
 template <class Event>
@@ -256,7 +281,18 @@ void MainFrame::TakePlacementAfterMaximized() {
     // window stands at its minimum size; the minimum is that of the outer frame, so it is set
     // again with the extents of the normal frame.
     SetMinSize(wxSize(m_app.m_nMinWidth, m_app.m_nMinHeight));
+    // A late report of the manager's restore may still come: the watch of the first show
+    // corrects it, and ends once the window has stood at its placement for a moment.
+    m_shownAt = std::chrono::steady_clock::now();
+    m_placeAttempts = 0;
+    m_framed = true;
+    m_managerMoved = true;
+    Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+    m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
     SetSize(m_placed);
+    m_settled.StartOnce(kSettledMs);
+    m_leftMaximized.StartOnce(kSettledMs * 2);
 }
 
 bool MainFrame::Show(bool show) {

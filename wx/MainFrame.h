@@ -56,6 +56,7 @@ private:
     void OnIdleAfterMaximizedStart(wxIdleEvent& event);
     template <class Event>
     void OnLeavingMaximized(Event& event);
+    void OnLeftMaximizedTimer(wxTimerEvent&);
     void TakePlacementAfterMaximized();
     template <class Event>
     void OnSettling(Event& event);
@@ -70,7 +71,9 @@ private:
     std::unique_ptr<ui::CMain> m_main;
     wxRect m_placed;       // the outer rectangle of the start's placement
     bool m_shown = false;  // whether the window was shown once
-    std::chrono::steady_clock::time_point m_shownAt;  // when it was shown first
+    // When the watch of the placement began: the first show, or the return from a maximized
+    // start.
+    std::chrono::steady_clock::time_point m_shownAt;
     bool m_framed = false;        // whether the window manager has framed the new window
     bool m_managerMoved = false;  // whether it has moved it
     wxTimer m_settled;            // runs while the framed window stands at its placement
@@ -85,6 +88,7 @@ private:
     // when it leaves that state, once the window stands still.
     bool m_maximizedStart = false;
     wxTimer m_leftMaximized;  // runs while the window that left the maximized state stands still
+    int m_leftMaximizedStep = 0;  // the next step of OnLeftMaximizedTimer
 };
 
 }  // namespace zwx

@@ -9,6 +9,7 @@
 #include <wx/display.h>
 #include <wx/uiaction.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -61,17 +62,24 @@ protected:
         })) << "work area "
             << Describe(m_area) << ", outer frame " << Describe(outer) << ", toolkit "
             << Describe(m_frame->GetScreenRect());
-        // The start corrects the manager's placement during its first seconds: the window must
-        // still be on the screen once that is over.
-        const wxRect first = outer;
-        PumpUntil([&] { return Outer() != first; }, 6000);
-        outer = Outer();
+        // The start corrects the manager's placement during its first seconds: where the
+        // window comes to rest, once it has stood still for a while, it lies on the screen.
+        using Clock = std::chrono::steady_clock;
+        wxRect rest = Outer();
+        auto since = Clock::now();
+        EXPECT_TRUE(PumpUntil([&] {
+            const wxRect now = Outer();
+            if (now != rest) {
+                rest = now;
+                since = Clock::now();
+            }
+            return Clock::now() - since > std::chrono::milliseconds(1500);
+        })) << "the window did not come to rest";
         const wxSize min = m_frame->GetMinSize();
-        const std::string minimum =
-            ", minimum size " + std::to_string(min.x) + "x" + std::to_string(min.y);
-        EXPECT_TRUE(onScreen(outer)) << "outer frame " << Describe(outer) << minimum;
+        EXPECT_TRUE(onScreen(rest))
+            << "outer frame " << Describe(rest) << ", minimum size " << min.x << "x" << min.y;
         EXPECT_TRUE(onScreen(m_frame->GetScreenRect()))
-            << "toolkit " << Describe(m_frame->GetScreenRect()) << minimum;
+            << "toolkit " << Describe(m_frame->GetScreenRect());
     }
 
     // Closes the window and checks that the exit wrote a rectangle on the screen.
