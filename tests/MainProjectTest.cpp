@@ -234,19 +234,47 @@ TEST_F(MainProject, SaveFailureIsWordedInTheUiLanguage) {
     }
 }
 
-TEST_F(MainProject, SaveAsToAnUnwritableFolderKeepsTheOldPathAndProjectFolder) {
-    std::string good = dir / "good.zelk";
-    g_appData.m_project.m_strPath = good;
-    g_appData.m_project.m_strName = "good.zelk";
-    g_appData.m_strLastProjectFolder = dir.path() + "/";
-    host.fileAnswers = {Chosen(dir / "gone/bad.zelk")};
-    main.OnSaveProjectAs();
-    EXPECT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(g_appData.m_strLastProjectFolder, dir.path() + "/");
-    EXPECT_EQ(g_appData.m_project.m_strPath, good);
-    EXPECT_EQ(g_appData.m_project.m_strName, "good.zelk");
-    EXPECT_FALSE(g_appData.m_project.m_bSaved);
-    EXPECT_TRUE(g_appData.m_recentProjects.empty());
+// A Save As that cannot write its file leaves the project as it was: its name and file, the
+// project folder of the dialogs, and its changed state, saved or not. A saved project stays
+// saved, so that the title shows no mark and leaving asks nothing.
+TEST_F(MainProject, FailedSaveAsKeepsTheProjectItsFileAndItsChangedState) {
+    const std::string good = dir / "ok.zelk";
+    for (const std::string& bad : {dir / "gone/bad.zelk", std::string("/proc/again.zelk")}) {
+        for (bool changed : {false, true}) {
+            SCOPED_TRACE(bad + (changed ? ", changed" : ", unchanged"));
+            g_appData.ResetProject();
+            g_appData.m_recentProjects.clear();
+            g_appData.m_strLastProjectFolder.clear();
+            host = FakeHost();
+            host.fileAnswers = {Chosen(good)};
+            main.OnSaveProjectAs();
+            ASSERT_TRUE(g_appData.m_project.m_bSaved);
+            ASSERT_EQ(host.messages.size(), 0u);
+            if (changed) Unsaved();
+            g_appData.UpdateWindowTitle();
+            const bool markBefore = TitleHasUnsavedMark();
+            ASSERT_EQ(markBefore, changed);
+
+            host.fileAnswers = {Chosen(bad)};
+            main.OnSaveProjectAs();
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_NE(host.messages[0].text.find(bad), std::string::npos) << host.messages[0].text;
+            EXPECT_EQ(host.messages[0].icon, ui::MessageIcon::Error);
+            EXPECT_EQ(g_appData.m_project.m_strPath, good);
+            EXPECT_EQ(g_appData.m_project.m_strName, "ok.zelk");
+            EXPECT_EQ(g_appData.m_strLastProjectFolder, dir.path() + "/");
+            EXPECT_EQ(g_appData.m_recentProjects, std::vector<std::string>{good});
+            EXPECT_EQ(g_appData.m_project.m_bSaved, !changed);
+            EXPECT_EQ(TitleHasUnsavedMark(), changed) << host.Title();
+            EXPECT_NE(host.Title().find("ok.zelk"), std::string::npos) << host.Title();
+
+            // Leaving asks to save only the changed project (No: leave without saving).
+            host.messages.clear();
+            host.messageAnswers = {ui::MessageAnswer::No};
+            EXPECT_TRUE(main.OnCancel(ui::WindowState{}));
+            EXPECT_EQ(host.messages.size(), changed ? 1u : 0u);
+        }
+    }
 }
 
 // --- build, links, index folder ---------------------------------------------------------------

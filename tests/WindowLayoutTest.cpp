@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestUtil.h"
 #include "data/ConfigFile.h"
 #include "platform/IniFile.h"
+#include "ui/Main.h"
 #include "ui/WindowLayout.h"
 
 namespace {
@@ -55,6 +59,80 @@ TEST(WindowLayout, ClientAreaLowerThanTheStripGivesAnEmptyBrowser) {
         EXPECT_EQ(r.top, c.browser.top) << c.width << "x" << c.height;
         EXPECT_EQ(r.right, c.browser.right) << c.width << "x" << c.height;
         EXPECT_EQ(r.bottom, c.browser.bottom) << c.width << "x" << c.height;
+    }
+}
+
+std::string Describe(const Rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+// Wherever the start puts the window (the default rectangle of a first start, which is also
+// where a maximized start returns to, or a rectangle stored on a larger screen), it lies wholly
+// on a screen at least as large as the minimum size 1000x570: moved left and up as far as
+// needed, then shrunk, never below the minimum.
+TEST(WindowLayout, TheWindowIsMovedThenShrunkOntoTheScreen) {
+    auto firstStart = [](int width, int height) {
+        return ui::ComputeWindowPlacement(Rect{}, width, height, width, height, 1000, 570).rect;
+    };
+    const Rect fullHd{0, 0, 1920, 1080};
+    const struct Case {
+        const char* what;
+        Rect window;
+        std::vector<Rect> areas;
+        Rect expected;
+    } cases[] = {
+        {"first start on 1920x1080", firstStart(1920, 1080), {fullHd}, {100, 25, 1350, 1030}},
+        {"first start on 1280x800",
+         firstStart(1280, 800),
+         {{0, 0, 1280, 800}},
+         {100, 25, 1180, 750}},
+        // The default is 824x525 there; widened to the minimum it would end at 1100.
+        {"first start on 1024x600",
+         firstStart(1024, 600),
+         {{0, 0, 1024, 600}},
+         {24, 25, 1024, 595}},
+        {"first start on a screen of the minimum size",
+         firstStart(1000, 570),
+         {{0, 0, 1000, 570}},
+         {0, 0, 1000, 570}},
+        {"first start on 1024x600 above a panel of 40 pixels",
+         firstStart(1024, 600),
+         {{0, 0, 1024, 560}},
+         {24, 0, 1024, 570}},
+        {"stored on 1280x1024, opened on 1024x600",
+         {200, 100, 1300, 800},
+         {{0, 0, 1024, 600}},
+         {0, 0, 1024, 600}},
+        {"stored at the lower right, only moved",
+         {600, 500, 1700, 1100},
+         {{0, 0, 1280, 1024}},
+         {180, 424, 1280, 1024}},
+        {"left of a work area beside a panel",
+         {0, 0, 1100, 700},
+         {{48, 0, 1366, 768}},
+         {48, 0, 1148, 700}},
+        {"a screen smaller than the minimum",
+         firstStart(800, 480),
+         {{0, 0, 800, 480}},
+         {0, 0, 1000, 570}},
+        {"on the second display, narrower than the window",
+         {2000, 100, 3400, 900},
+         {fullHd, {1920, 0, 3200, 1024}},
+         {1920, 100, 3200, 900}},
+        {"mostly on the first display",
+         {1200, 100, 2300, 800},
+         {fullHd, {1920, 0, 3200, 1024}},
+         {820, 100, 1920, 800}},
+        {"on no display: the primary one",
+         {5000, 0, 6200, 800},
+         {fullHd, {1920, 0, 3200, 1024}},
+         {720, 0, 1920, 800}},
+        {"no display known", {5000, 0, 6200, 800}, {}, {5000, 0, 6200, 800}},
+    };
+    for (const Case& c : cases) {
+        const Rect r = ui::FitOnScreen(c.window, c.areas, 1000, 570);
+        EXPECT_EQ(Describe(r), Describe(c.expected)) << c.what;
     }
 }
 

@@ -387,14 +387,17 @@ CMain::SaveOutcome CMain::SaveProjectAs() {
 
     const std::string oldName = project.m_strName;
     const std::string oldPath = project.m_strPath;
+    const bool wasSaved = project.m_bSaved;
     project.m_strName = chosen.name;
     project.m_strPath = chosen.path;
     const bool written = WriteProjectFile();
     if (!written) {
-        // The project still lives where it lived before; the failed file and its folder are
-        // not remembered.
+        // The project still lives where it lived before, and its file there holds it as well
+        // or as badly as before: its name, its file and its changed state stay. The failed file
+        // and its folder are not remembered.
         project.m_strName = oldName;
         project.m_strPath = oldPath;
+        project.m_bSaved = wasSaved;
     }
     m_app.UpdateWindowTitle();
     RefreshPageValues();

@@ -1,6 +1,7 @@
 #include "ui/WindowLayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ui {
 
@@ -12,7 +13,44 @@ Rect RightOf(const Rect& prev, int width) {
     return {prev.right + 1, prev.top, prev.right + width, prev.bottom};
 }
 
+// One axis of FitOnScreen: the span lo..hi of at least minSize moved into areaLo..areaHi, then
+// shrunk to it, no lower than minSize.
+void FitSpan(int32_t& lo, int32_t& hi, int32_t areaLo, int32_t areaHi, int minSize) {
+    const int64_t areaSize = int64_t{areaHi} - areaLo;
+    int64_t size = std::max<int64_t>(int64_t{hi} - lo, minSize);
+    size = std::min<int64_t>(size, std::max<int64_t>(areaSize, minSize));
+    int64_t start = lo;
+    if (start + size > areaHi) start = areaHi - size;
+    if (start < areaLo) start = areaLo;
+    lo = static_cast<int32_t>(start);
+    hi = static_cast<int32_t>(start + size);
+}
+
+// The area that two rectangles share, 0 when they do not meet.
+int64_t SharedArea(const Rect& a, const Rect& b) {
+    const int64_t w = int64_t{std::min(a.right, b.right)} - std::max(a.left, b.left);
+    const int64_t h = int64_t{std::min(a.bottom, b.bottom)} - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
 }  // namespace
+
+Rect FitOnScreen(const Rect& window, std::span<const Rect> areas, int minWidth, int minHeight) {
+    if (areas.empty()) return window;
+    const Rect* area = &areas.front();
+    int64_t best = 0;
+    for (const Rect& a : areas) {
+        const int64_t shared = SharedArea(window, a);
+        if (shared > best) {
+            best = shared;
+            area = &a;
+        }
+    }
+    Rect fitted = window;
+    FitSpan(fitted.left, fitted.right, area->left, area->right, minWidth);
+    FitSpan(fitted.top, fitted.bottom, area->top, area->bottom, minHeight);
+    return fitted;
+}
 
 void ComputeStripLayout(int clientWidth, int clientHeight, int buttonWidth, int buttonHeight,
                         Rect layout[kLayoutCount]) {

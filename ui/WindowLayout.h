@@ -2,6 +2,8 @@
 // them. Pure arithmetic, tested headless.
 #pragma once
 
+#include <span>
+
 #include "data/AppData.h"
 
 namespace ui {
@@ -32,5 +34,14 @@ void ComputeStripLayout(int clientWidth, int clientHeight, int buttonWidth, int 
 /// between the buttons (right of Index Folder, Build Index, New, Open, Save and Save As, left
 /// of User Manual and Website), in that order.
 void StripSeparatorColumns(const Rect layout[kLayoutCount], int columns[8]);
+
+/// The window rectangle moved onto the screen: the work area among areas (the displays' work
+/// areas, the primary one first) that holds the largest part of window, or the primary one
+/// when none holds a part of it. The window is first widened and heightened to the minimum
+/// size, then moved left and up (or right and down) as far as needed to lie wholly in that
+/// area, and only then shrunk to the area, never below the minimum size; an area smaller than
+/// the minimum gets a window of the minimum size at its top left corner. Without areas the
+/// rectangle is returned as it is.
+Rect FitOnScreen(const Rect& window, std::span<const Rect> areas, int minWidth, int minHeight);
 
 }  // namespace ui

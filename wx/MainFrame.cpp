@@ -6,6 +6,8 @@
 #include <wx/panel.h>
 #include <wx/webview.h>
 
+#include <vector>
+
 #include "data/LanguageTexts.h"
 #include "wx/Pictures.h"
 #include "wx/StripButton.h"
@@ -186,17 +188,32 @@ ui::WindowState MainFrame::CurrentWindowState() const {
 }
 
 // The stored placement, or the default rectangle, on the primary display; maximized when the
-// stored rectangle is the maximized marker.
+// stored rectangle is the maximized marker. The rectangle is then moved, and if need be shrunk,
+// onto the work area of the display that holds most of it (the display without the desktop's
+// panels), so that a small screen shows the whole window, its close box and the strip's last
+// button; the start's placement, which the exit writes, is that rectangle.
 void MainFrame::PlaceWindow() {
     wxRect primary = wxDisplay(0u).GetGeometry();
     wxRect all;
-    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) all.Union(wxDisplay(i).GetGeometry());
+    std::vector<Rect> workAreas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        wxDisplay display(i);
+        all.Union(display.GetGeometry());
+        const wxRect area = display.GetClientArea();
+        const Rect r{area.x, area.y, area.x + area.width, area.y + area.height};
+        // The primary display first: the window goes there when no display holds a part of it.
+        if (display.IsPrimary())
+            workAreas.insert(workAreas.begin(), r);
+        else
+            workAreas.push_back(r);
+    }
     ui::WindowPlacement p =
         ui::ComputeWindowPlacement(m_app.m_rcWindow, primary.width, primary.height, all.width,
                                    all.height, m_app.m_nMinWidth, m_app.m_nMinHeight);
-    m_placed = ToWx(p.rect);
+    m_placed = ToWx(ui::FitOnScreen(p.rect, workAreas, m_app.m_nMinWidth, m_app.m_nMinHeight));
     SetSize(m_placed);
     if (p.maximized) {
+        m_maximizedStart = true;
         Maximize(true);
         Bind(wxEVT_IDLE, &MainFrame::OnIdleAfterMaximizedStart, this);
     }
@@ -214,7 +231,68 @@ void MainFrame::OnIdleAfterMaximizedStart(wxIdleEvent& event) {
     }
     if (!m_wasMaximized || IsIconized()) return;
     Unbind(wxEVT_IDLE, &MainFrame::OnIdleAfterMaximizedStart, this);
+    // Leaving the maximized state, the manager restores a rectangle of its own and only then
+    // tells the toolkit the extents of the normal frame; a size asked before that is sized with
+    // the maximized frame's extents, or lost, and the window ends up larger than its placement
+    // (on a small screen, off the screen). So the placement is taken once the window has stood
+    // still for a moment.
+    Bind(wxEVT_MOVE, &MainFrame::OnLeavingMaximized<wxMoveEvent>, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnLeavingMaximized<wxSizeEvent>, this);
+    m_leftMaximized.Bind(wxEVT_TIMER, &MainFrame::OnLeftMaximizedTimer, this);
+    m_leftMaximized.StartOnce(kSettledMs);
+}
+
+// The steps after a maximized start was left: the placement once the window stands still,
+// then the same size asked once more through a size one pixel higher.
+void MainFrame::OnLeftMaximizedTimer(wxTimerEvent&) {
+    switch (m_leftMaximizedStep++) {
+        case 0:
+            TakePlacementAfterMaximized();
+            break;
+        case 1:
+            // The toolkit may have asked for the size while the manager was still restoring
+            // the window, which the manager then overrode; the toolkit still believes the
+            // window has it and asks nothing for the same size again. A size one pixel higher
+            // (a lower one may be below the minimum size), then the placement, on the next
+            // step, are carried out.
+            if (IsMaximized() || IsIconized() || GetRect() != m_placed) return;
+            SetSize(wxRect(m_placed.GetPosition(), m_placed.GetSize() + wxSize(0, 1)));
+            m_leftMaximized.StartOnce(kSettledMs);
+            break;
+        case 2:
+            if (IsMaximized() || IsIconized()) return;
+            if (GetRect() == wxRect(m_placed.GetPosition(), m_placed.GetSize() + wxSize(0, 1)))
+                SetSize(m_placed);
+            break;
+    }
+}
+
+template <class Event>
+void MainFrame::OnLeavingMaximized(Event& event) {
+    event.Skip();
+    m_leftMaximized.StartOnce(kSettledMs);
+}
+
+void MainFrame::TakePlacementAfterMaximized() {
+    Unbind(wxEVT_MOVE, &MainFrame::OnLeavingMaximized<wxMoveEvent>, this);
+    Unbind(wxEVT_SIZE, &MainFrame::OnLeavingMaximized<wxSizeEvent>, this);
+    if (IsMaximized() || IsIconized()) return;
+    // The toolkit raises the minimum size with the frame's extents when they change while the
+    // window stands at its minimum size; the minimum is that of the outer frame, so it is set
+    // again with the extents of the normal frame.
+    SetMinSize(wxSize(m_app.m_nMinWidth, m_app.m_nMinHeight));
+    // A late report of the manager's restore may still come: the watch of the first show
+    // corrects it, and ends once the window has stood at its placement for a moment.
+    m_shownAt = std::chrono::steady_clock::now();
+    m_placeAttempts = 0;
+    m_framed = true;
+    m_managerMoved = true;
+    Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+    m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
     SetSize(m_placed);
+    m_settled.StartOnce(kSettledMs);
+    m_leftMaximized.StartOnce(kSettledMs * 2);
 }
 
 bool MainFrame::Show(bool show) {
@@ -223,7 +301,7 @@ bool MainFrame::Show(bool show) {
     if (show && !m_shown) {
         m_shown = true;
         m_shownAt = std::chrono::steady_clock::now();
-        if (!IsMaximized()) {
+        if (!m_maximizedStart) {
             Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
             Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
             m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });

@@ -55,6 +55,10 @@ private:
     void PlaceWindow();
     void OnIdleAfterMaximizedStart(wxIdleEvent& event);
     template <class Event>
+    void OnLeavingMaximized(Event& event);
+    void OnLeftMaximizedTimer(wxTimerEvent&);
+    void TakePlacementAfterMaximized();
+    template <class Event>
     void OnSettling(Event& event);
     void EndSettling();
 
@@ -67,7 +71,9 @@ private:
     std::unique_ptr<ui::CMain> m_main;
     wxRect m_placed;       // the outer rectangle of the start's placement
     bool m_shown = false;  // whether the window was shown once
-    std::chrono::steady_clock::time_point m_shownAt;  // when it was shown first
+    // When the watch of the placement began: the first show, or the return from a maximized
+    // start.
+    std::chrono::steady_clock::time_point m_shownAt;
     bool m_framed = false;        // whether the window manager has framed the new window
     bool m_managerMoved = false;  // whether it has moved it
     wxTimer m_settled;            // runs while the framed window stands at its placement
@@ -76,6 +82,13 @@ private:
     int m_placeAttempts = 0;      // moves to the placement asked of the manager so far
     bool m_wasMaximized = false;  // whether a maximized start has been seen maximized
     bool m_exitQueued = false;    // whether a close waits as a task of the web view
+
+    // A maximized start has no watch of the manager's placement (a size asked of the maximized
+    // window would become the rectangle that the manager restores); it takes its placement
+    // when it leaves that state, once the window stands still.
+    bool m_maximizedStart = false;
+    wxTimer m_leftMaximized;  // runs while the window that left the maximized state stands still
+    int m_leftMaximizedStep = 0;  // the next step of OnLeftMaximizedTimer
 };
 
 }  // namespace zwx

@@ -206,33 +206,61 @@ TEST_F(Commands, OpenAndSaveAsGoThroughTheFileDialogs) {
 }
 
 // A Save As that cannot write its file changes nothing that is remembered: the project keeps
-// its file, and the project folder of the dialogs (MRUPFOLDER) stays the last one that worked.
-TEST_F(Commands, FailedSaveAsKeepsTheRememberedProjectFolder) {
+// its file and its changed state, and the project folder of the dialogs (MRUPFOLDER) stays the
+// last one that worked. A saved project stays saved: the title shows no mark and closing asks
+// nothing; a changed one keeps its mark and the question.
+TEST_F(Commands, FailedSaveAsKeepsTheProjectsChangedStateAndTheRememberedProjectFolder) {
     const std::string folder = ScratchDir() + "/save-as-folder/";
     fs::create_directories(folder);
-    OpenWindow();
-    wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectFileDialog(folder + "kept.zelk"));
-    ASSERT_EQ(g_appData.m_project.m_strPath, folder + "kept.zelk");
-    ASSERT_EQ(g_appData.m_strLastProjectFolder, folder);
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        g_appData = CAppData();
+        fs::remove(folder + "ok.zelk");
+        OpenWindow();
+        wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectFileDialog(folder + "ok.zelk"));
+        ASSERT_EQ(g_appData.m_project.m_strPath, folder + "ok.zelk");
+        ASSERT_EQ(g_appData.m_strLastProjectFolder, folder);
+        const std::string saved = zwx::ToUtf8(m_frame->GetTitle());
+        ASSERT_NE(saved.find("ok.zelk"), std::string::npos) << saved;
+        ASSERT_EQ(saved.find(" *"), std::string::npos) << saved;
+        if (changed) {
+            wxTEST_DIALOG(Navigate(std::string(kCommand) + "maintitle"),
+                          ExpectDialog<zwx::TextEditDialog>([](zwx::TextEditDialog* d) {
+                              d->SetText("Changed after the save");
+                              return wxID_OK;
+                          }));
+            ASSERT_FALSE(g_appData.m_project.m_bSaved);
+        }
+        const std::string before = zwx::ToUtf8(m_frame->GetTitle());
 
-    std::string error;
-    wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectFileDialog("/proc/x.zelk"),
-                  ExpectDialog<wxMessageDialog>([&](wxMessageDialog* m) {
-                      error = zwx::ToUtf8(m->GetMessage());
-                      return wxID_OK;
-                  }));
-    EXPECT_NE(error.find("/proc/x.zelk"), std::string::npos) << error;
-    EXPECT_EQ(g_appData.m_project.m_strPath, folder + "kept.zelk");
-    EXPECT_EQ(g_appData.m_strLastProjectFolder, folder);
-    // The project is unsaved again: the exit asks, and No leaves without saving.
-    bool closed = false;
-    wxTEST_DIALOG(closed = m_frame->Close(), wxExpectModal<wxMessageDialog>(wxID_NO));
-    ASSERT_TRUE(closed);
-    m_frame = nullptr;
-    ASSERT_TRUE(PumpUntilNoWindows());
-    EXPECT_EQ(
-        GetProfileString("CONFIG", "MRUPFOLDER", "<missing>", 260, DataFolder() + "config.ini"),
-        folder);
+        std::string error;
+        wxTEST_DIALOG(ClickButton(ui::kLayoutSaveAs), ExpectFileDialog("/proc/again.zelk"),
+                      ExpectDialog<wxMessageDialog>([&](wxMessageDialog* m) {
+                          error = zwx::ToUtf8(m->GetMessage());
+                          return wxID_OK;
+                      }));
+        EXPECT_NE(error.find("/proc/again.zelk"), std::string::npos) << error;
+        EXPECT_EQ(g_appData.m_project.m_strPath, folder + "ok.zelk");
+        EXPECT_EQ(g_appData.m_project.m_strName, "ok.zelk");
+        EXPECT_EQ(g_appData.m_strLastProjectFolder, folder);
+        EXPECT_EQ(g_appData.m_project.m_bSaved, !changed);
+        EXPECT_EQ(zwx::ToUtf8(m_frame->GetTitle()), before);
+
+        // Closing asks to save only the changed project; No leaves without saving.
+        bool asked = false, closed = false;
+        wxTEST_DIALOG(closed = m_frame->Close(),
+                      ExpectDialog<wxMessageDialog>([&](wxMessageDialog*) {
+                          asked = true;
+                          return wxID_NO;
+                      }).Optional());
+        EXPECT_EQ(asked, changed);
+        ASSERT_TRUE(closed);
+        m_frame = nullptr;
+        ASSERT_TRUE(PumpUntilNoWindows());
+        EXPECT_EQ(
+            GetProfileString("CONFIG", "MRUPFOLDER", "<missing>", 260, DataFolder() + "config.ini"),
+            folder);
+    }
 }
 
 // The chooser in the test cannot hold a typed name of a file that does not exist (it reports
@@ -295,7 +323,7 @@ TEST_F(Commands, FileDialogsAreTitledInTheUiLanguageAndOpenJudgesTheTypedName) {
                       return wxID_CANCEL;
                   }));
     EXPECT_EQ(titles, (std::vector<std::string>{"Projekt öffnen", "Projekt öffnen",
-                                                "Projekt speichern unter", "Ausgabe wählen"}));
+                                                "Speichern unter", "Ausgabe wählen"}));
 }
 
 TEST_F(Commands, BuildFromTheProgressDialogShowsFinalCountersAndOpensThePage) {

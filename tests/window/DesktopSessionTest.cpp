@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OutsideClient.h"
@@ -27,6 +28,7 @@
 #include "ui/Main.h"
 #include "wx/BuildDialog.h"
 #include "wx/PatternListDialog.h"
+#include "wx/Pictures.h"
 #include "wx/StartHost.h"
 #include "wx/StripButton.h"
 #include "wx/WxText.h"
@@ -134,7 +136,7 @@ protected:
     // writes that rectangle.
     void CheckAMoveOneSecondAfterTheStartIsKept() {
         const char* stored[][2] = {
-            {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+            {"LEFT", "150"}, {"TOP", "100"}, {"RIGHT", "1250"}, {"BOTTOM", "800"}};
         for (const auto& kv : stored)
             WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
         OutsideClient x;
@@ -147,7 +149,7 @@ protected:
         }));
         const auto appeared = Clock::now();
         EXPECT_TRUE(PumpUntil([&] {
-            return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700);
+            return m_frame->GetScreenRect() == wxRect(150, 100, 1100, 700);
         })) << Describe(m_frame->GetScreenRect());
         PumpUntil([&] { return Clock::now() - appeared >= std::chrono::seconds(1); });
         const wxRect moved(340, 180, 1100, 700);
@@ -214,14 +216,14 @@ TEST_F(BareSession, StartShowsNoToolkitWarning) { EXPECT_EQ(ToolkitWarningsOfSta
 // start after start: the manager's decoration does not make it drift.
 TEST_F(ManagedWindowSession, StoredRectangleOpensThereAndIsWrittenBackUnchanged) {
     const char* stored[][2] = {
-        {"LEFT", "200"}, {"TOP", "100"}, {"RIGHT", "1300"}, {"BOTTOM", "800"}};
+        {"LEFT", "150"}, {"TOP", "100"}, {"RIGHT", "1250"}, {"BOTTOM", "800"}};
     for (const auto& kv : stored)
         WriteProfileString("WINDOW", kv[0], kv[1], DataFolder() + "config.ini");
     for (int start = 1; start <= 2; ++start) {
         g_appData = CAppData();
         OpenWindow();
         EXPECT_TRUE(PumpUntil(
-            [&] { return m_frame->GetScreenRect() == wxRect(200, 100, 1100, 700); }, 3000))
+            [&] { return m_frame->GetScreenRect() == wxRect(150, 100, 1100, 700); }, 3000))
             << "start " << start << ": " << Describe(m_frame->GetScreenRect());
         CloseWindow();
         for (const auto& kv : stored)
@@ -513,6 +515,96 @@ TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
             CloseWindow();
         }
     }
+}
+
+// The row labels of the settings page (the first cell of every row below a heading): each
+// that its cell cuts ("..." or hidden), with its text width and the room of its cell, and the
+// labels that occur more than once, each list joined by ", ", the two lists by "|".
+constexpr const char* kRowLabelScript =
+    "(function(){var cut=[],seen={},twice=[];"
+    "document.querySelectorAll('table.tab').forEach(function(t){"
+    "for(var i=1;i<t.rows.length;++i){var c=t.rows[i].cells[0],s=getComputedStyle(c);"
+    "var room=c.clientWidth-parseFloat(s.paddingLeft)-parseFloat(s.paddingRight);"
+    "var r=document.createRange();r.selectNodeContents(c);"
+    "var w=r.getBoundingClientRect().width,name=c.textContent.trim();"
+    "if(c.scrollWidth>c.clientWidth||w>room)cut.push('\\''+name+'\\' '+Math.ceil(w)+'>'+"
+    "Math.floor(room));"
+    "if(name&&seen[name])twice.push('\\''+name+'\\'');seen[name]=1;}});"
+    "return cut.join(', ')+'|'+twice.join(', ');})()";
+
+// The columns that the caption changed in a strip button's resting picture, compared with the
+// picture without a caption: the first and the last; -1, -1 when it drew nothing.
+std::pair<int, int> CaptionColumns(zwx::StripButton* button, const std::string& picture) {
+    wxImage plain = zwx::LoadPicture(g_appData, "btn_" + picture).ConvertToImage();
+    wxImage drawn = button->CurrentBitmap().ConvertToImage();
+    int first = -1, last = -1;
+    if (!plain.IsOk() || !drawn.IsOk() || plain.GetSize() != drawn.GetSize()) return {first, last};
+    for (int x = 0; x < drawn.GetWidth(); ++x) {
+        for (int y = drawn.GetHeight() * 65 / 100; y < drawn.GetHeight(); ++y) {
+            if (plain.GetRed(x, y) != drawn.GetRed(x, y) ||
+                plain.GetGreen(x, y) != drawn.GetGreen(x, y) ||
+                plain.GetBlue(x, y) != drawn.GetBlue(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The German texts are the program's own: at the window's minimum size every row label of the
+// settings page shows whole (no "...", no two rows alike), and every caption of the strip is
+// drawn in its own size with room to both sides of it, as the headings and buttons of the page
+// already are.
+TEST_F(PageFitSession, GermanRowLabelsAndStripCaptionsShowWholeAtTheMinimumSize) {
+    const CAppData defaults;
+    const wxRect rect(0, 0, defaults.m_nMinWidth, defaults.m_nMinHeight);
+    const std::string config = DataFolder() + "config.ini";
+    WriteProfileString("CONFIG", "LANGFILE", "deutsch.lang", config);
+    WriteProfileString("WINDOW", "LEFT", "0", config);
+    WriteProfileString("WINDOW", "TOP", "0", config);
+    WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
+    WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+    OpenWindow();
+    ASSERT_EQ(g_appData.m_nLanguage, 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
+        << Describe(m_frame->GetScreenRect());
+    Navigate("http://zelkgen.invalid/newproject0");
+    ASSERT_TRUE(PumpUntil([&] { return Eval("document.fonts.status") == "loaded"; }));
+    const std::string found = Eval(kRowLabelScript);
+    const size_t bar = found.find('|');
+    ASSERT_NE(bar, std::string::npos) << found;
+    EXPECT_EQ(found.substr(0, bar), "") << "row labels cut";
+    EXPECT_EQ(found.substr(bar + 1), "") << "row labels shown twice";
+    // The labels measured: the 69 settings, the project's two paths and the command line.
+    EXPECT_EQ(Eval("Array.from(document.querySelectorAll('table.tab')).reduce(function(n,t){"
+                   "return n+t.rows.length-1;},0)"),
+              "72");
+
+    const struct {
+        ui::LayoutEntry entry;
+        const char* picture;
+    } buttons[] = {
+        {ui::kLayoutNew, "new"},       {ui::kLayoutOpen, "open"},
+        {ui::kLayoutSave, "save"},     {ui::kLayoutSaveAs, "save_as"},
+        {ui::kLayoutBuild, "build"},   {ui::kLayoutWebsite, "website"},
+        {ui::kLayoutManual, "manual"}, {ui::kLayoutIndexFolder, "index_folder"},
+    };
+    // A caption too wide is drawn smaller until it fits edge to edge; one that fits in its own
+    // size leaves this much free at both sides.
+    constexpr int kMargin = 5;
+    for (const auto& b : buttons) {
+        zwx::StripButton* button = m_frame->Button(b.entry);
+        const int width = button->CurrentBitmap().GetWidth();
+        const auto [first, last] = CaptionColumns(button, b.picture);
+        ASSERT_GE(first, 0) << b.picture << ": no caption drawn";
+        EXPECT_GE(first, kMargin) << b.picture << ": caption from column " << first << " to "
+                                  << last << " of " << width;
+        EXPECT_LT(last, width - kMargin)
+            << b.picture << ": caption from column " << first << " to " << last << " of " << width;
+    }
+    CloseWindow();
 }
 
 }  // namespace
