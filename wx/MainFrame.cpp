@@ -169,6 +169,14 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     Destroy();
 }
 
+bool MainFrame::Destroy() {
+    // The window is deleted at the next idle time of the event loop, and a script of the web
+    // view spins that loop while it waits: the end of a load or a queued task that ran a
+    // script now would have the window deleted under it.
+    m_browser->Stop();
+    return wxFrame::Destroy();
+}
+
 void MainFrame::OnCharHook(wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE) {
         Close();

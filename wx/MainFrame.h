@@ -35,6 +35,10 @@ public:
     /// Shows the window in its normal size (also from minimized or maximized) and in front.
     void ShowInFront();
 
+    /// Destroys the window when the event loop is next idle; from now on its web view starts
+    /// no task or script (see WebViewControl::Stop).
+    bool Destroy() override;
+
     /// The window as the exit sees it.
     ui::WindowState CurrentWindowState() const;
 

@@ -52,6 +52,9 @@ std::string JsString(const std::string& s) {
     return out + "\"";
 }
 
+// The scripts of all web views that wait for their answers.
+int g_scriptsWaiting = 0;
+
 }  // namespace
 
 std::string BuildSetValuesScript(const std::vector<ElementValue>& values) {
@@ -115,14 +118,19 @@ void WebViewControl::ApplyValues(const std::vector<ElementValue>& values) {
 }
 
 bool WebViewControl::RunScript(const std::string& script, std::string* result) {
+    if (m_stopped) return false;
     wxString output;
     ++m_scriptDepth;
+    ++g_scriptsWaiting;
     bool ok = m_view->RunScript(FromUtf8(script), &output);
+    --g_scriptsWaiting;
     --m_scriptDepth;
     if (ok && result) *result = ToUtf8(output);
     if (m_scriptDepth == 0 && !m_tasks.empty()) RunWhenIdle({});
     return ok;
 }
+
+int WebViewControl::ScriptsWaiting() { return g_scriptsWaiting; }
 
 void WebViewControl::OnNavigating(wxWebViewEvent& event) {
     std::string url = ToUtf8(event.GetURL());
@@ -170,6 +178,7 @@ void WebViewControl::CheckDocumentLoaded() {
 
 // Queues a task (none for a bare wake-up) and makes sure the queue is run from the event loop.
 void WebViewControl::RunWhenIdle(std::function<void()> task) {
+    if (m_stopped) return;
     if (task) m_tasks.push_back(std::move(task));
     if (m_drainPosted) return;
     m_drainPosted = true;
@@ -181,10 +190,16 @@ void WebViewControl::RunWhenIdle(std::function<void()> task) {
     });
 }
 
+void WebViewControl::Stop() {
+    m_stopped = true;
+    m_tasks.clear();
+    m_pendingValues.clear();
+}
+
 // One task per turn of the event loop, and none while a script waits for its answer: a task
 // may write a document, run a script or open a modal dialog.
 void WebViewControl::RunTasks() {
-    if (m_scriptDepth > 0 || m_tasks.empty()) return;
+    if (m_stopped || m_scriptDepth > 0 || m_tasks.empty()) return;
     std::function<void()> task = std::move(m_tasks.front());
     m_tasks.pop_front();
     std::weak_ptr<bool> alive = m_alive;

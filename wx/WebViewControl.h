@@ -45,6 +45,9 @@ public:
     /// How many queued commands and tasks have run so far.
     int TasksRun() const { return m_tasksRun; }
 
+    /// How many scripts of all web views wait for their answers right now.
+    static int ScriptsWaiting();
+
     /// The addresses of the navigations cancelled so far, oldest first.
     const std::vector<std::string>& CancelledAddresses() const { return m_cancelled; }
 
@@ -53,6 +56,12 @@ public:
     /// Runs task from the event loop once no script waits for its answer, after the tasks
     /// queued before it. An empty task only wakes the queue.
     void RunWhenIdle(std::function<void()> task);
+
+    /// Drops the waiting tasks and runs no task or script from now on: the window is being
+    /// destroyed. A script waits for its answer in a nested event loop, and that loop deletes
+    /// the destroyed window, and this view, under it. Navigations are still cancelled.
+    /// Call it when no script waits.
+    void Stop();
 
 private:
     void OnNavigating(wxWebViewEvent& event);
@@ -69,6 +78,7 @@ private:
     int m_documents = 0;  // documents written so far
     bool m_loading = false;
     bool m_drainPosted = false;
+    bool m_stopped = false;  // the window is being destroyed: no more tasks or scripts
     int m_scriptDepth = 0;
     int m_tasksRun = 0;
     std::vector<ElementValue> m_pendingValues;  // written when the document has loaded

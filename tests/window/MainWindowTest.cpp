@@ -274,6 +274,37 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
 }
 
+// A close that comes while a page is still loading is carried out at once: the load is no work
+// that must end first. When the end of that load comes in the same turn of the event loop, it
+// must start no script on the closed window: a script waits for its answer in a nested event
+// loop, which deletes the closed window, and its web view, under the waiting script.
+TEST_F(Window, TheEndOfALoadAfterTheCloseRunsNoScriptOnTheClosedWindow) {
+    OpenWindow();
+    wxWebView* view = m_frame->Browser().View();
+    bool closeAccepted = false;
+    int scriptsWaitingAtDeletion = -1;
+    // Bound after the control's own handler, and so called before it: the close comes just
+    // before the end of the load is handled.
+    view->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) {
+        if (m_frame) {
+            closeAccepted = m_frame->Close();
+            m_frame = nullptr;
+        }
+        e.Skip();
+    });
+    view->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& e) {
+        if (e.GetEventObject() == view)
+            scriptsWaitingAtDeletion = zwx::WebViewControl::ScriptsWaiting();
+        e.Skip();
+    });
+    // A new document: the view loads once more.
+    m_frame->Logic().ShowStartPage();
+    ASSERT_TRUE(PumpUntilNoWindows(60000));
+    EXPECT_TRUE(closeAccepted);
+    EXPECT_EQ(scriptsWaitingAtDeletion, 0);
+    EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
+}
+
 TEST_F(Window, EscapeIsTheExit) {
     OpenWindow();
     m_frame->Raise();

@@ -53,13 +53,36 @@ OutsideClient::~OutsideClient() {
 unsigned long OutsideClient::FindWindow(pid_t pid, const std::string& title) {
     if (!m_display) return 0;
     Display* d = m_display;
-    for (unsigned long w : LongProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW)) {
-        std::vector<unsigned long> owner = LongProperty(d, w, "_NET_WM_PID", XA_CARDINAL);
-        if (owner.size() == 1 && owner[0] == static_cast<unsigned long>(pid) &&
-            (title.empty() || Title(d, w) == title))
-            return w;
+    // A window manager lists the windows it manages. Without one, the program's top-level
+    // windows are children of the root, and one has appeared once it is mapped.
+    std::vector<unsigned long> candidates =
+        LongProperty(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+    const bool managed = !candidates.empty();
+    if (!managed) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) && children)
+            candidates.assign(children, children + count);
+        if (children) XFree(children);
     }
-    return 0;
+    // A window may go while it is looked at; such a window is no candidate.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    unsigned long found = 0;
+    for (unsigned long w : candidates) {
+        std::vector<unsigned long> owner = LongProperty(d, w, "_NET_WM_PID", XA_CARDINAL);
+        if (owner.size() != 1 || owner[0] != static_cast<unsigned long>(pid)) continue;
+        if (!title.empty() && Title(d, w) != title) continue;
+        XWindowAttributes attributes;
+        if (!managed &&
+            (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable))
+            continue;
+        found = w;
+        break;
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return found;
 }
 
 void OutsideClient::SendDeleteWindow(unsigned long window) {

@@ -21,8 +21,9 @@ public:
 
     bool Ok() const { return m_display != nullptr; }
 
-    /// The top-level window of process pid that the window manager lists (_NET_CLIENT_LIST)
-    /// and whose title is title (any title when it is empty); 0 while there is none.
+    /// The top-level window of process pid whose title is title (any title when it is empty):
+    /// one that the window manager lists (_NET_CLIENT_LIST), or without a manager a mapped
+    /// child of the root; 0 while there is none.
     unsigned long FindWindow(pid_t pid, const std::string& title);
 
     /// Asks the window to close, as the window manager does for the close box.
