@@ -104,4 +104,25 @@ void OutsideClient::MoveWindow(unsigned long window, int x, int y) {
     XFlush(m_display);
 }
 
+OutsideClient::Rect OutsideClient::OuterRect(unsigned long window) {
+    if (!m_display) return {};
+    Display* d = m_display;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Rect outer;
+    XWindowAttributes a;
+    int x = 0, y = 0;
+    Window child = None;
+    if (XGetWindowAttributes(d, window, &a) &&
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
+        // left, right, top, bottom
+        std::vector<unsigned long> e = LongProperty(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (e.size() != 4) e.assign(4, 0);
+        outer = {x - static_cast<int>(e[0]), y - static_cast<int>(e[2]),
+                 a.width + static_cast<int>(e[0] + e[1]), a.height + static_cast<int>(e[2] + e[3])};
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return outer;
+}
+
 }  // namespace wintest

@@ -13,6 +13,10 @@ namespace wintest {
 
 class OutsideClient {
 public:
+    struct Rect {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
     /// Opens a connection to $DISPLAY; Ok() is false when that fails.
     OutsideClient();
     ~OutsideClient();
@@ -32,6 +36,11 @@ public:
     /// Moves the window's outer frame to x,y as xdotool's windowmove does (a configure request
     /// that the window manager carries out).
     void MoveWindow(unsigned long window, int x, int y);
+
+    /// The outer rectangle of window: its place on the screen with the frame that the window
+    /// manager put around it (_NET_FRAME_EXTENTS; none on a bare server); all 0 when the window
+    /// is gone.
+    Rect OuterRect(unsigned long window);
 
 private:
     _XDisplay* m_display = nullptr;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FrameReader.h"
+#include "OutsideClient.h"
 #include "WindowTestUtil.h"
 #include "platform/IniFile.h"
 #include "wx/StartHost.h"
@@ -37,12 +37,14 @@ protected:
         if (m_screen.width >= 1100)
             GTEST_SKIP() << "needs a screen narrower than 1100 pixels, not " << Describe(m_screen);
         WindowTest::SetUp();
-        ASSERT_TRUE(m_reader.Ok());
+        ASSERT_TRUE(m_x.Ok());
     }
 
     // The outer frame as another client sees it.
     wxRect Outer() {
-        const FrameReader::Rect r = m_reader.OuterRect(zwx::ToUtf8(m_frame->GetTitle()));
+        const unsigned long window = m_x.FindWindow(getpid(), zwx::ToUtf8(m_frame->GetTitle()));
+        if (window == 0) return wxRect();
+        const OutsideClient::Rect r = m_x.OuterRect(window);
         return wxRect(r.x, r.y, r.width, r.height);
     }
 
@@ -108,7 +110,7 @@ protected:
     }
 
     wxRect m_screen, m_area;
-    FrameReader m_reader;
+    OutsideClient m_x;
 };
 
 // A first start: the default rectangle, 100 pixels from the left and widened to the minimum
