@@ -249,15 +249,7 @@ TEST_F(FirstWindow, LeavingAMaximizedStartGivesTheDefaultRectangle) {
     for (const char* key : {"LEFT", "TOP", "RIGHT", "BOTTOM"})
         WriteProfileString("WINDOW", key, "1", DataFolder() + "config.ini");
     OpenWindow();
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
-    // The middle of the title bar, between the outer edge and the client area.
-    const wxRect outer = m_frame->GetScreenRect();
-    const wxPoint client = m_frame->ClientToScreen(wxPoint(0, 0));
-    ASSERT_GT(client.y, outer.y) << "no title bar";
-    wxUIActionSimulator sim;
-    sim.MouseMove(wxPoint(outer.x + outer.width / 2, (outer.y + client.y) / 2));
-    PumpUntil([&] { return wxGetMousePosition().y < client.y; }, 3000);
-    sim.MouseDblClick();
+    ASSERT_NO_FATAL_FAILURE(LeaveMaximizedByTitleBar());
     const wxRect expected = DefaultRectangle();
     EXPECT_TRUE(PumpUntil([&] {
         return !m_frame->IsMaximized() && m_frame->GetScreenRect() == expected;

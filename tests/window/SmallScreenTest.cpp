@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/display.h>
-#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -138,14 +137,7 @@ TEST_F(SmallScreen, LeavingAMaximizedStartLiesOnTheScreen) {
     if (!std::getenv("ZELK_TEST_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager";
     WriteStoredRectangle(1, 1, 1, 1);
     OpenWindow();
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
-    const wxRect outer = m_frame->GetScreenRect();
-    const wxPoint client = m_frame->ClientToScreen(wxPoint(0, 0));
-    ASSERT_GT(client.y, outer.y) << "no title bar";
-    wxUIActionSimulator sim;
-    sim.MouseMove(wxPoint(outer.x + outer.width / 2, (outer.y + client.y) / 2));
-    PumpUntil([&] { return wxGetMousePosition().y < client.y; }, 3000);
-    sim.MouseDblClick();
+    ASSERT_NO_FATAL_FAILURE(LeaveMaximizedByTitleBar());
     ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized(); }));
     ExpectOnTheScreen();
     ExpectTheExitWritesARectangleOnTheScreen();

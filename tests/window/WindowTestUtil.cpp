@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <chrono>
@@ -140,6 +141,18 @@ std::string WindowTest::Eval(const std::string& script) {
     std::string result;
     EXPECT_TRUE(m_frame->Browser().RunScript(script, &result)) << script;
     return result;
+}
+
+void WindowTest::LeaveMaximizedByTitleBar() {
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
+    // The middle of the title bar, between the outer edge and the client area.
+    const wxRect outer = m_frame->GetScreenRect();
+    const wxPoint client = m_frame->ClientToScreen(wxPoint(0, 0));
+    ASSERT_GT(client.y, outer.y) << "no title bar";
+    wxUIActionSimulator sim;
+    sim.MouseMove(wxPoint(outer.x + outer.width / 2, (outer.y + client.y) / 2));
+    PumpUntil([&] { return wxGetMousePosition().y < client.y; }, 3000);
+    sim.MouseDblClick();
 }
 
 }  // namespace wintest

@@ -117,6 +117,9 @@ protected:
     std::string Eval(const std::string& script);
     /// Waits until the page has loaded and no command or value write waits.
     void WaitIdle();
+    /// Waits until the window is maximized, then double-clicks the middle of its title bar as
+    /// a person does to leave that state (under a window manager).
+    void LeaveMaximizedByTitleBar();
 
     std::string m_docs;
     zwx::MainFrame* m_frame = nullptr;
