@@ -37,18 +37,6 @@ int OpenLockFile(int folderFd, bool* made) {
     return -1;
 }
 
-// The permission bits that come closest to the rule where the file system keeps no ACLs: the
-// owner (the builder, or the folder's owner when root builds); the group when the file has the
-// folder's group and the folder is group-writable; everyone when others may write the folder.
-// A file of another group than the folder's cannot tell the folder's group from others: its
-// group may open it where others may write the folder.
-mode_t LockMode(const struct stat& folder, gid_t fileGroup) {
-    const bool othersWrite = (folder.st_mode & S_IWOTH) != 0;
-    const bool groupWrites =
-        fileGroup == folder.st_gid ? (folder.st_mode & S_IWGRP) != 0 : othersWrite;
-    return 0600 | (groupWrites ? 0060 : 0) | (othersWrite ? 0006 : 0);
-}
-
 struct AclFree {
     void operator()(void* acl) const { acl_free(acl); }
 };
@@ -112,36 +100,51 @@ Acl MakeAcl(const std::vector<AclEntry>& entries) {
     return owned;
 }
 
-// The folder's access ACL when it holds more than its mode bits (named users or groups), else
-// null. The folder is reached through its descriptor where /proc allows, so that a folder
-// swapped in at its path lends no ACL.
-Acl ExtendedFolderAcl(int folderFd, const std::string& folder) {
-    const std::string byFd = "/proc/self/fd/" + std::to_string(folderFd);
-    Acl acl(acl_get_file(byFd.c_str(), ACL_TYPE_ACCESS));
-    if (!acl && errno == ENOENT) acl.reset(acl_get_file(folder.c_str(), ACL_TYPE_ACCESS));
-    if (!acl || acl_equiv_mode(acl.get(), nullptr) == 0) return nullptr;
-    return acl;
-}
-
-// The permissions of a lock file of fileOwner and fileGroup in folder, whose access ACL is
-// folderAcl (its mode bits as an ACL where it has none): each effective write permission of
-// the folder's entries made read-write and every other permission dropped. The file's owner
-// is the builder or the folder's owner, and opens it; where the file's owner or group is not
-// the folder's, the folder's owner and group keep their permission as named entries (root
-// needs none), and the file's group takes the folder's entry for that group or that of others.
-// An ACL whose entries all say the same is given as mode bits. Null on failure.
-Acl LockAcl(acl_t folderAcl, const struct stat& folder, uid_t fileOwner, gid_t fileGroup) {
-    const std::vector<AclEntry> entries = EntriesOf(folderAcl);
+// The entries of acl with the mask applied to those it limits, the mask itself left out.
+std::vector<AclEntry> EffectiveEntriesOf(acl_t acl) {
+    std::vector<AclEntry> entries = EntriesOf(acl);
     int mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
     for (const AclEntry& e : entries)
         if (e.tag == ACL_MASK) mask = e.perm;
-    // The permission on the lock file of those whom entry e of the folder's ACL decides.
-    auto lockPerm = [&](const AclEntry& e) {
-        const bool masked = e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP;
-        return ((masked ? e.perm & mask : e.perm) & ACL_WRITE) ? kReadWrite : 0;
-    };
+    std::erase_if(entries, [](const AclEntry& e) { return e.tag == ACL_MASK; });
+    for (AclEntry& e : entries)
+        if (e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP) e.perm &= mask;
+    return entries;
+}
+
+static_assert(ACL_READ == 4 && ACL_WRITE == 2 && ACL_EXECUTE == 1, "ACL bits are mode bits");
+
+// The effective entries of the access ACL of the folder (folderFd, at path folder, of mode
+// folderMode); where it holds no more than its mode bits, those bits as entries. The folder is
+// reached through its descriptor where /proc allows, so that a folder swapped in at its path
+// lends no ACL. Sets *keepsAcls to false where the file system keeps no ACLs.
+std::vector<AclEntry> FolderEntries(int folderFd, const std::string& folder, mode_t folderMode,
+                                    bool* keepsAcls) {
+    const std::string byFd = "/proc/self/fd/" + std::to_string(folderFd);
+    Acl acl(acl_get_file(byFd.c_str(), ACL_TYPE_ACCESS));
+    if (!acl && errno == ENOENT) acl.reset(acl_get_file(folder.c_str(), ACL_TYPE_ACCESS));
+    *keepsAcls = acl || (errno != ENOTSUP && errno != EOPNOTSUPP);
+    if (acl && acl_equiv_mode(acl.get(), nullptr) != 0) return EffectiveEntriesOf(acl.get());
+    return {{ACL_USER_OBJ, 0, static_cast<int>(folderMode >> 6 & 07)},
+            {ACL_GROUP_OBJ, 0, static_cast<int>(folderMode >> 3 & 07)},
+            {ACL_OTHER, 0, static_cast<int>(folderMode & 07)}};
+}
+
+// The permissions of a lock file of fileOwner and fileGroup in folder, whose access ACL has the
+// effective entries folderEntries (FolderEntries): each write permission of those entries made
+// read-write and every other permission dropped. The file's owner is the builder or the
+// folder's owner, and opens it; where the file's owner or group is not the folder's, the
+// folder's owner and group keep their permission as named entries (root needs none), and the
+// file's group takes the folder's entry for that group or that of others. Where the file system
+// keeps no ACLs (keepsAcls false) the named entries are left out: a file of another group than
+// the folder's cannot then tell the folder's group from others, and its group may open it where
+// others may write the folder. An ACL whose entries all say the same is given as mode bits.
+// Null on failure.
+Acl LockPermissions(const std::vector<AclEntry>& folderEntries, const struct stat& folder,
+                    uid_t fileOwner, gid_t fileGroup, bool keepsAcls) {
+    auto lockPerm = [](const AclEntry& e) { return (e.perm & ACL_WRITE) ? kReadWrite : 0; };
     auto find = [&](acl_tag_t tag, id_t id) -> std::optional<int> {
-        for (const AclEntry& e : entries)
+        for (const AclEntry& e : folderEntries)
             if (e.tag == tag && (e.id == id || (tag != ACL_USER && tag != ACL_GROUP)))
                 return lockPerm(e);
         return std::nullopt;
@@ -155,19 +158,21 @@ Acl LockAcl(acl_t folderAcl, const struct stat& folder, uid_t fileOwner, gid_t f
          fileGroup == folder.st_gid ? folderGroup : find(ACL_GROUP, fileGroup).value_or(others)},
         {ACL_OTHER, 0, others},
     };
-    for (const AclEntry& e : entries) {
-        if (e.tag == ACL_USER && e.id != fileOwner && e.id != folder.st_uid)
-            lock.push_back({ACL_USER, e.id, lockPerm(e)});
-        if (e.tag == ACL_GROUP && e.id != fileGroup && e.id != folder.st_gid)
-            lock.push_back({ACL_GROUP, e.id, lockPerm(e)});
+    if (keepsAcls) {
+        for (const AclEntry& e : folderEntries) {
+            if (e.tag == ACL_USER && e.id != fileOwner && e.id != folder.st_uid)
+                lock.push_back({ACL_USER, e.id, lockPerm(e)});
+            if (e.tag == ACL_GROUP && e.id != fileGroup && e.id != folder.st_gid)
+                lock.push_back({ACL_GROUP, e.id, lockPerm(e)});
+        }
+        if (fileOwner != folder.st_uid && folder.st_uid != 0)
+            lock.push_back({ACL_USER, folder.st_uid, kReadWrite});
+        if (fileGroup != folder.st_gid)
+            lock.push_back({ACL_GROUP, folder.st_gid,
+                            folderGroup | find(ACL_GROUP, folder.st_gid).value_or(0)});
+        else if (const std::optional<int> named = find(ACL_GROUP, folder.st_gid))
+            lock.push_back({ACL_GROUP, folder.st_gid, *named});
     }
-    if (fileOwner != folder.st_uid && folder.st_uid != 0)
-        lock.push_back({ACL_USER, folder.st_uid, kReadWrite});
-    if (fileGroup != folder.st_gid)
-        lock.push_back(
-            {ACL_GROUP, folder.st_gid, folderGroup | find(ACL_GROUP, folder.st_gid).value_or(0)});
-    else if (const std::optional<int> named = find(ACL_GROUP, folder.st_gid))
-        lock.push_back({ACL_GROUP, folder.st_gid, *named});
 
     bool alike = true;
     for (const AclEntry& e : lock)
@@ -182,32 +187,6 @@ Acl LockAcl(acl_t folderAcl, const struct stat& folder, uid_t fileOwner, gid_t f
         if (e.tag != ACL_USER_OBJ && e.tag != ACL_OTHER) named |= e.perm;
     lock.push_back({ACL_MASK, 0, named});
     return MakeAcl(lock);
-}
-
-// The permissions that the rule gives a lock file of fileOwner and fileGroup in folder (access
-// ACL folderAcl, or null where its mode bits decide); where the file system keeps no ACLs, the
-// closest mode bits. Null on failure.
-Acl LockPermissions(acl_t folderAcl, const struct stat& folder, uid_t fileOwner, gid_t fileGroup,
-                    bool keepsAcls) {
-    if (!keepsAcls) return Acl(acl_from_mode(LockMode(folder, fileGroup)));
-    Acl byMode;
-    if (!folderAcl) {
-        byMode.reset(acl_from_mode(folder.st_mode & 0777));
-        if (!byMode) return nullptr;
-    }
-    return LockAcl(folderAcl ? folderAcl : byMode.get(), folder, fileOwner, fileGroup);
-}
-
-// The entries of acl with the mask applied to those it limits, the mask itself left out.
-std::vector<AclEntry> EffectiveEntriesOf(acl_t acl) {
-    std::vector<AclEntry> entries = EntriesOf(acl);
-    int mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
-    for (const AclEntry& e : entries)
-        if (e.tag == ACL_MASK) mask = e.perm;
-    std::erase_if(entries, [](const AclEntry& e) { return e.tag == ACL_MASK; });
-    for (AclEntry& e : entries)
-        if (e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP) e.perm &= mask;
-    return entries;
 }
 
 // True when the lock file fd already opens for no one beyond the rule (wanted). An ACL of the
@@ -259,12 +238,6 @@ bool SetPermissions(int fd, acl_t wanted) {
     return acl_set_fd(fd, wanted) == 0;
 }
 
-// True when the file system of the open file fd keeps ACLs.
-bool KeepsAcls(int fd) {
-    Acl acl(acl_get_fd(fd));
-    return acl || (errno != ENOTSUP && errno != EOPNOTSUPP);
-}
-
 }  // namespace
 
 FolderLock::FolderLock(const std::string& folder) {
@@ -294,13 +267,17 @@ FolderLock::FolderLock(const std::string& folder) {
         lockError_ = EMLINK;
         return;
     }
-    const Acl folderAcl = ExtendedFolderAcl(folderFd_, path);
-    const bool keepsAcls = KeepsAcls(lockFd_);
+    bool keepsAcls = true;
+    const std::vector<AclEntry> folderEntries =
+        FolderEntries(folderFd_, path, dir.st_mode, &keepsAcls);
     const bool root = geteuid() == 0;
-    if (made || root || st.st_uid == geteuid()) {
-        // A lock file of the builder's own (root's are all) follows the folder on every build,
-        // widened or narrowed: the folder's owner and group where the system allows (root
-        // gives it to the folder's owner), and the permissions of the rule.
+    // A lock file of the builder's own (root's are all) follows the folder on every build,
+    // widened or narrowed: the folder's owner and group where the system allows (root gives it
+    // to the folder's owner), and the permissions of the rule. Another user's file that someone
+    // who may not write the folder could open would let him hold the lock; it cannot be changed
+    // here, so it is not used.
+    const bool own = made || root || st.st_uid == geteuid();
+    if (own) {
         const uid_t owner = root && st.st_uid != dir.st_uid ? dir.st_uid : static_cast<uid_t>(-1);
         const gid_t group = st.st_gid != dir.st_gid ? dir.st_gid : static_cast<gid_t>(-1);
         if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
@@ -308,19 +285,12 @@ FolderLock::FolderLock(const std::string& folder) {
             if (owner != static_cast<uid_t>(-1)) st.st_uid = owner;
             if (group != static_cast<gid_t>(-1)) st.st_gid = group;
         }
-        const Acl wanted = LockPermissions(folderAcl.get(), dir, st.st_uid, st.st_gid, keepsAcls);
-        if (!wanted || !SetPermissions(lockFd_, wanted.get())) {
-            lockError_ = EPERM;
-            return;
-        }
-    } else {
-        // Another user's file that someone who may not write the folder could open would let
-        // him hold the lock; it cannot be changed here, so it is not used.
-        const Acl wanted = LockPermissions(folderAcl.get(), dir, st.st_uid, st.st_gid, keepsAcls);
-        if (!wanted || !OpensForNoOneElse(lockFd_, st, wanted.get())) {
-            lockError_ = EPERM;
-            return;
-        }
+    }
+    const Acl wanted = LockPermissions(folderEntries, dir, st.st_uid, st.st_gid, keepsAcls);
+    if (!wanted || !(own ? SetPermissions(lockFd_, wanted.get())
+                         : OpensForNoOneElse(lockFd_, st, wanted.get()))) {
+        lockError_ = EPERM;
+        return;
     }
     int result;
     while ((result = flock(lockFd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {

@@ -108,6 +108,14 @@ bool KeepsAcls(const std::string& path) {
     return kept;
 }
 
+// Makes the folder out of dir (which everyone may enter) with owner, group and mode.
+void MakeOutputFolder(const TempDir& dir, uid_t owner, gid_t group, mode_t mode) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    fs::create_directories(dir / "out");
+    ASSERT_EQ(chown((dir / "out").c_str(), owner, group), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), mode), 0);
+}
+
 std::string LockFileOf(const std::string& folder) { return folder + "/" + kFolderLockName; }
 
 mode_t ModeOf(const std::string& path) {
@@ -176,11 +184,8 @@ TEST(FolderLock, TheLockOpensForEveryoneWhoMayWriteTheFolderAndNoOneElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, c.folderOwner.uid, c.folderGroup, c.mode));
         const std::string out = dir / "out";
-        fs::create_directories(out);
-        ASSERT_EQ(chown(out.c_str(), c.folderOwner.uid, c.folderGroup), 0);
-        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
         ASSERT_EQ(LockAs(c.first, out), 0) << Name(c.first);
         for (User user : c.writers) {
             EXPECT_EQ(LockAs(user, out), 0) << Name(user) << " may write the folder";
@@ -202,11 +207,8 @@ TEST(FolderLock, TheLockFollowsTheFolderOnTheOwnersNextBuild) {
     for (User owner : {kNobody, kRoot}) {
         SCOPED_TRACE(Name(owner));
         TempDir dir;
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, owner.uid, owner.gid, 0755));
         const std::string out = dir / "out";
-        fs::create_directories(out);
-        ASSERT_EQ(chown(out.c_str(), owner.uid, owner.gid), 0);
-        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
         ASSERT_EQ(LockAs(owner, out), 0);
         EXPECT_EQ(OpenAs(kMemberA, LockFileOf(out)), EACCES);
 
@@ -292,11 +294,8 @@ TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
     // A folder whose default ACL names a user whom its access rights do not let write: the new
     // lock file does not open for him.
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 100, 0775));
     const std::string out = dir / "out";
-    fs::create_directories(out);
-    ASSERT_EQ(chown(out.c_str(), 0, 100), 0);
-    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
     SetAcl(out, "u::rwx,g::rwx,o::r-x", "u::rwx,u:2004:rwx,g::rwx,m::rwx,o::r-x");
     ASSERT_EQ(LockAs(kMemberA, out), 0);
     EXPECT_EQ(OpenAs(kStranger, LockFileOf(out)), EACCES);
@@ -314,11 +313,8 @@ TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
         SCOPED_TRACE(wider);
         if (std::string(wider) == "acl" && !acls) continue;
         TempDir dir;
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, kNobody.uid, kNobody.gid, 0775));
         const std::string out = dir / "out";
-        fs::create_directories(out);
-        ASSERT_EQ(chown(out.c_str(), kNobody.uid, kNobody.gid), 0);
-        ASSERT_EQ(chmod(out.c_str(), 0775), 0);
         const std::string lockFile = LockFileOf(out);
         WriteFile(lockFile, "");
         ASSERT_EQ(chown(lockFile.c_str(), kLoner.uid, kNobody.gid), 0);
@@ -338,11 +334,8 @@ TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
     // its group may write (the folder's owner, in no such group, cannot open it until the
     // member or root builds again).
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, kNobody.uid, 100, 0775));
     const std::string out = dir / "out";
-    fs::create_directories(out);
-    ASSERT_EQ(chown(out.c_str(), kNobody.uid, 100), 0);
-    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
     const std::string lockFile = LockFileOf(out);
     WriteFile(lockFile, "");
     ASSERT_EQ(chown(lockFile.c_str(), kMemberA.uid, kMemberA.gid), 0);
