@@ -145,6 +145,19 @@ inline bool PageNamesFit(const CProjectSettings& p, size_t nameMax) {
     return LongestPageNameSize(p) <= nameMax;
 }
 
+/// The language texts that refuse a page name; the caption of each is the text after it.
+inline constexpr int kPageNameNotPlainText = 1872;
+inline constexpr int kPageNameTooLongText = 1874;
+
+/// Why a build of p may not write its pages into a folder whose names hold at most nameMax bytes,
+/// as the number of the language text that says so: kPageNameNotPlainText when OUTPUT/TITLE and
+/// OUTPUT/EXT make no plain name (IsPlainPageName), kPageNameTooLongText when a name made from
+/// them would not fit (PageNamesFit); 0 when it may.
+inline int PageNameRefusal(const CProjectSettings& p, size_t nameMax) {
+    if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return kPageNameNotPlainText;
+    return PageNamesFit(p, nameMax) ? 0 : kPageNameTooLongText;
+}
+
 /// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an
 /// empty width or "0".
 inline bool IsHiddenWidth(const std::string& width) { return width.empty() || width == "0"; }

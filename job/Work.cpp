@@ -58,17 +58,17 @@ void CWork::BuildIndex() {
     const CProjectSettings& p = m_inputs.project;
     const std::string outputFolder = OutputFolderPath(p);
     FolderLock outputLock(outputFolder);
-    // A title or extension that is no plain name would write and remove outside the folder.
-    if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) {
-        ReportError(BuildMessageText(m_inputs, 1872, "the page name is not one plain file name") +
-                        "\n" + p.m_strOutputTitle + p.m_strOutputExt,
-                    kBuildErrorCaption);
-    } else if (outputLock.folderFd() >= 0 &&
-               !PageNamesFit(p, folders::MaxNameSize(outputLock.folderFd()))) {
-        // Found here, the name stops the build before the scan instead of after it.
-        ReportError(BuildMessageText(m_inputs, 1874,
-                                     "the page name is too long for the output folder's file "
-                                     "system") +
+    // A title or extension that is no plain name would write and remove outside the folder; a
+    // name too long for the folder's file system, found here, stops the build before the scan
+    // instead of after it.
+    const size_t nameMax =
+        outputLock.folderFd() >= 0 ? folders::MaxNameSize(outputLock.folderFd()) : SIZE_MAX;
+    if (const int refusal = PageNameRefusal(p, nameMax)) {
+        ReportError(BuildMessageText(m_inputs, refusal,
+                                     refusal == kPageNameNotPlainText
+                                         ? "the page name is not one plain file name"
+                                         : "the page name is too long for the output folder's "
+                                           "file system") +
                         "\n" + p.m_strOutputTitle + p.m_strOutputExt,
                     kBuildErrorCaption);
     } else if (outputLock.busy()) {

@@ -53,6 +53,18 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Makes the project of dir (WriteProject) the window's, in language, with the page title given
+// and the extension ".html", ready for the window's build job.
+void SetUpWindowProject(const TempDir& dir, int language, const std::string& title) {
+    WriteProject(dir);
+    LoadLanguageAndReset(language);
+    g_appData.m_bSilent = false;
+    g_appData.m_project.m_strSourceFolder = dir / "src/";
+    g_appData.m_project.m_strOutputFolder = dir / "out/";
+    g_appData.m_project.m_strOutputTitle = title;
+    g_appData.m_project.m_strOutputExt = ".html";
+}
+
 }  // namespace
 
 // A second build into an output folder that a build is writing stops before it scans, with
@@ -759,13 +771,7 @@ TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
 
     // The build job refuses it before the scan, in the window's language.
     TempDir dir;
-    WriteProject(dir);
-    LoadLanguageAndReset(1);
-    g_appData.m_bSilent = false;
-    g_appData.m_project.m_strSourceFolder = dir / "src/";
-    g_appData.m_project.m_strOutputFolder = dir / "out/";
-    g_appData.m_project.m_strOutputTitle = "../escaped";
-    g_appData.m_project.m_strOutputExt = ".html";
+    SetUpWindowProject(dir, 1, "../escaped");
     RecordingObserver observer;
     CWork work(BuildInputsOf(g_appData), &observer);
     work.BuildIndex();
@@ -829,13 +835,7 @@ TEST(OutputSafety, APageNameTooLongForTheFileSystemIsRefusedBeforeTheScan) {
     }
 
     TempDir dir;
-    WriteProject(dir);
-    LoadLanguageAndReset(1);
-    g_appData.m_bSilent = false;
-    g_appData.m_project.m_strSourceFolder = dir / "src/";
-    g_appData.m_project.m_strOutputFolder = dir / "out/";
-    g_appData.m_project.m_strOutputTitle = std::string(300, 't');
-    g_appData.m_project.m_strOutputExt = ".html";
+    SetUpWindowProject(dir, 1, std::string(300, 't'));
     RecordingObserver observer;
     CWork work(BuildInputsOf(g_appData), &observer);
     work.BuildIndex();

@@ -166,21 +166,16 @@ void BuildProgress::OnSelectOutput() {
         return;
     }
 
-    // The page name must be one plain name in the chosen folder.
+    // The page name must be one plain name in the chosen folder, and every page name made from
+    // it must fit the folder's file system.
     const std::string ext = ExtensionOf(chosen.name);
     const std::string title = chosen.name.substr(0, chosen.name.size() - ext.size());
-    if (!IsPlainPageName(title, ext)) {
-        m_view.ShowMessage(LanguageTexts[1872], LanguageTexts[1873], MessageButtons::Ok,
-                           MessageIcon::Warning);
-        return;
-    }
-
-    // Every page name made from it must fit the chosen folder's file system.
     CProjectSettings chosenProject = m_app.m_project;
     chosenProject.m_strOutputTitle = title;
     chosenProject.m_strOutputExt = ext;
-    if (!PageNamesFit(chosenProject, folders::MaxNameSize(GetFolderOfPath(chosen.path)))) {
-        m_view.ShowMessage(LanguageTexts[1874], LanguageTexts[1875], MessageButtons::Ok,
+    if (const int refusal =
+            PageNameRefusal(chosenProject, folders::MaxNameSize(GetFolderOfPath(chosen.path)))) {
+        m_view.ShowMessage(LanguageTexts[refusal], LanguageTexts[refusal + 1], MessageButtons::Ok,
                            MessageIcon::Warning);
         return;
     }
