@@ -59,7 +59,8 @@ struct FolderEntry {
     bool viaLink = false;
     uint64_t examinedDev = 0;
     uint64_t examinedIno = 0;
-    // Device and inode of the folder as its own listing opened it (0, 0 until then).
+    // Device and inode of the folder as its own listing opened it (0, 0 until then); set by
+    // FolderIndex::SetListedIdentity, and compared up the chain of parents by IsOnFolderChain.
     uint64_t listedDev = 0;
     uint64_t listedIno = 0;
 };

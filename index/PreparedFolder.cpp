@@ -75,6 +75,10 @@ PathTrail ScanRules::TrailOf(std::string_view path) const {
 }
 
 PathTrail ScanRules::SubfolderTrail(const PathTrail& parent, std::string_view name) const {
+    PathTrail trail;
+    trail.known = true;
+    // Without exclude patterns a trail holds nothing: no path is lowered for it.
+    if (!filters.HasExcludes()) return trail;
     // The patterns that occur in the subfolder's path either occur in the parent's path or
     // reach into "name/", and so start inside the parent's trail.
     std::string lower;
@@ -82,8 +86,6 @@ PathTrail ScanRules::SubfolderTrail(const PathTrail& parent, std::string_view na
     lower.append(parent.lowerEnd);
     text::AppendLowerAscii(lower, name);
     lower += '/';
-    PathTrail trail;
-    trail.known = true;
     trail.held = parent.held | Held(lower);
     if (lower.size() > trailSize) lower.erase(0, lower.size() - trailSize);
     trail.lowerEnd = std::move(lower);
