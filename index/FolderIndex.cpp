@@ -11,7 +11,6 @@ bool FolderIndex::InsertFolder(std::unique_ptr<FolderEntry> folder) {
     raw->parent = raw->parentId != 0 ? FolderById(raw->parentId) : nullptr;
     raw->depth = raw->parent ? raw->parent->depth + 1 : 0;
     m_folderById.push_back(std::move(folder));
-    m_folderIdentity.emplace_back(0, 0);
     // A multiset inserts behind every element with an equal key, as the list walk does.
     m_folderOrder.insert(raw);
     return true;
@@ -47,7 +46,6 @@ void FolderIndex::Free() {
     m_folderOrder.clear();
     m_folderList.clear();
     m_children.clear();
-    m_folderIdentity.clear();
     m_listedIdentities.clear();
     m_folderById.clear();
 }
@@ -59,18 +57,16 @@ uint64_t IdentityHash(uint64_t dev, uint64_t ino) { return ino ^ (dev * 0x9E3779
 
 }  // namespace
 
-void FolderIndex::SetListedIdentity(uint64_t id, uint64_t dev, uint64_t ino) {
-    if (id < 1 || id > m_folderIdentity.size()) return;
-    m_folderIdentity[id - 1] = {dev, ino};
+void FolderIndex::SetListedIdentity(FolderEntry& folder, uint64_t dev, uint64_t ino) {
+    folder.listedDev = dev;
+    folder.listedIno = ino;
     m_listedIdentities.insert(IdentityHash(dev, ino));
 }
 
 bool FolderIndex::IsOnFolderChain(const FolderEntry& folder, uint64_t dev, uint64_t ino) const {
     if (!m_listedIdentities.contains(IdentityHash(dev, ino))) return false;
-    for (uint64_t id = folder.id; id >= 1 && id <= m_folderIdentity.size();) {
-        if (m_folderIdentity[id - 1] == std::make_pair(dev, ino)) return true;
-        id = m_folderById[id - 1]->parentId;
-    }
+    for (const FolderEntry* f = &folder; f; f = f->parent)
+        if (f->listedDev == dev && f->listedIno == ino) return true;
     return false;
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "index/IndexRecords.h"
@@ -29,8 +28,8 @@ public:
     /// folder's own totals over its subtree first. Returns true.
     bool AddSubtreeTotals(uint64_t id, uint64_t& size, uint64_t& count);
 
-    /// Records the device and inode of folder id, once it was listed.
-    void SetListedIdentity(uint64_t id, uint64_t dev, uint64_t ino);
+    /// Records the device and inode of folder, once it was listed (its listedDev, listedIno).
+    void SetListedIdentity(FolderEntry& folder, uint64_t dev, uint64_t ino);
 
     /// True when a folder with that device and inode is folder or one of its ancestors, so
     /// entering it again would walk in a circle.
@@ -84,10 +83,8 @@ public:
 private:
     // Every folder record, owned, at index id - 1.
     std::vector<std::unique_ptr<FolderEntry>> m_folderById;
-    // Device and inode of every folder that was listed, at index id - 1 (0, 0 until then).
-    std::vector<std::pair<uint64_t, uint64_t>> m_folderIdentity;
-    // A hash of every identity in m_folderIdentity: a folder whose identity was never listed
-    // cannot lead back up its chain, so the walk to the root is needed only on a hit.
+    // A hash of the identity of every folder that was listed: a folder whose identity was never
+    // listed cannot lead back up its chain, so the walk to the root is needed only on a hit.
     std::unordered_set<uint64_t> m_listedIdentities;
     // The folders inserted and not yet taken into the list: natural order of relative paths,
     // equal keys in insertion order.

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
-#include <utility>
 
 #include "index/PathFilters.h"
 #include "platform/DirectoryListing.h"
@@ -209,10 +208,6 @@ int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
 }
 
 }  // namespace
-
-std::string ExtractHtmlTitle(std::string path) {
-    return ExtractHtmlTitle(std::move(path), nullptr);
-}
 
 std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity) {
     if (path.empty()) return {};

@@ -4,19 +4,17 @@
 #include <cstdint>
 #include <string>
 
-/// The text between the first title tag ("<title>", else "<Title>", else "<TITLE>") and the
-/// next "<" within the first 60000 or so characters of an HTML-like file (.html, .htm, or an
-/// extension containing .php, .shtm or .asp), returned as it stands (bytes that are not UTF-8
-/// as U+FFFD); empty otherwise, and when the path is not a regular file or cannot be read (a
-/// FIFO or device is never opened).
-std::string ExtractHtmlTitle(std::string path);
-
 /// The device and inode of one file.
 struct FileIdentity {
     uint64_t dev = 0;
     uint64_t ino = 0;
 };
 
-/// ExtractHtmlTitle of path, but only when path still leads to the file with that identity (the
-/// one a listing examined): a name swapped meanwhile, for a link or another file, gives no title.
-std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity);
+/// The text between the first title tag ("<title>", else "<Title>", else "<TITLE>") and the
+/// next "<" within the first 60000 or so characters of an HTML-like file (.html, .htm, or an
+/// extension containing .php, .shtm or .asp), returned as it stands (bytes that are not UTF-8
+/// as U+FFFD); empty otherwise, and when the path is not a regular file or cannot be read (a
+/// FIFO or device is never opened). With identity, only when path still leads to the file with
+/// that identity (the one a listing examined): a name swapped meanwhile, for a link or another
+/// file, gives no title.
+std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity = nullptr);

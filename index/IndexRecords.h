@@ -21,13 +21,13 @@ struct FileEntry {
 };
 
 /// What the scan keeps of a folder's path for judging the folder's entries: the end of the path
-/// in lower case and which of the project's patterns the whole path already holds. An entry's
+/// in lower case and whether an exclude pattern already occurs in the whole path. An entry's
 /// path is then judged by that end and the entry's own name, so the work per entry does not grow
 /// with the depth of its folder.
 struct PathTrail {
-    bool known = false;    // false: not made yet; the judge lower-cases the whole path instead
-    uint8_t held = 0;      // the patterns that occur in the folder's path (bits of ScanRules)
-    std::string lowerEnd;  // the path's last bytes (all of a short one), ending in "/"
+    bool known = false;     // false: not made yet; the judge lower-cases the whole path instead
+    bool excluded = false;  // an exclude pattern occurs in the folder's path
+    std::string lowerEnd;   // the path's last bytes (all of a short one), ending in "/"
 };
 
 /// One folder of the index. The tree exists only through ids and parent ids. Its relative path
@@ -59,7 +59,8 @@ struct FolderEntry {
     bool viaLink = false;
     uint64_t examinedDev = 0;
     uint64_t examinedIno = 0;
-    // Device and inode of the folder as its own listing opened it (0, 0 until then).
+    // Device and inode of the folder as its own listing opened it (0, 0 until then); set by
+    // FolderIndex::SetListedIdentity, and compared up the chain of parents by IsOnFolderChain.
     uint64_t listedDev = 0;
     uint64_t listedIno = 0;
 };

@@ -61,20 +61,20 @@ ScanRules::ScanRules(const CProjectSettings& p, MimeTypesView types)
     trailSize = longest > 0 ? longest - 1 : 0;
 }
 
-uint8_t ScanRules::Held(std::string_view lowerPath) const {
-    return filters.AnyExcludeIn(lowerPath) ? kExcluded : 0;
-}
-
 PathTrail ScanRules::TrailOf(std::string_view path) const {
     PathTrail trail;
     trail.known = true;
     const std::string lower = text::ToLowerAscii(path);
-    trail.held = Held(lower);
+    trail.excluded = filters.AnyExcludeIn(lower);
     trail.lowerEnd = lower.substr(lower.size() > trailSize ? lower.size() - trailSize : 0);
     return trail;
 }
 
 PathTrail ScanRules::SubfolderTrail(const PathTrail& parent, std::string_view name) const {
+    PathTrail trail;
+    trail.known = true;
+    // Without exclude patterns a trail holds nothing: no path is lowered for it.
+    if (!filters.HasExcludes()) return trail;
     // The patterns that occur in the subfolder's path either occur in the parent's path or
     // reach into "name/", and so start inside the parent's trail.
     std::string lower;
@@ -82,9 +82,7 @@ PathTrail ScanRules::SubfolderTrail(const PathTrail& parent, std::string_view na
     lower.append(parent.lowerEnd);
     text::AppendLowerAscii(lower, name);
     lower += '/';
-    PathTrail trail;
-    trail.known = true;
-    trail.held = parent.held | Held(lower);
+    trail.excluded = parent.excluded || filters.AnyExcludeIn(lower);
     if (lower.size() > trailSize) lower.erase(0, lower.size() - trailSize);
     trail.lowerEnd = std::move(lower);
     return trail;
@@ -199,7 +197,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     const bool outputFolder =
         prepared->listing.error == 0 &&
         rules.ownOutput.IsOutputFolder(prepared->listing.dev, prepared->listing.ino);
-    const bool baseExcluded = (trail.held & ScanRules::kExcluded) != 0;
+    const bool baseExcluded = trail.excluded;
     std::vector<uint32_t>& taken = prepared->fileAt;  // listing positions of the files taken in
     bool anySubfolder = false;                        // a folder to enter was met
 

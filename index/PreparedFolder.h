@@ -59,8 +59,6 @@ struct ScanRules {
     MimeTypesView mime;    // the types of the custom column
     unsigned threads = 1;  // threads that examine the entries of a very large folder
 
-    // The bit of PathTrail::held for "an exclude pattern occurs in the path".
-    static constexpr uint8_t kExcluded = 1;
     // How many bytes of a folder's path its trail keeps: one less than the longest exclude
     // pattern, so that every occurrence that reaches past the folder's path starts inside the
     // trail.
@@ -70,10 +68,6 @@ struct ScanRules {
     PathTrail TrailOf(std::string_view path) const;
     /// The trail of the subfolder name of a folder with trail parent.
     PathTrail SubfolderTrail(const PathTrail& parent, std::string_view name) const;
-
-private:
-    // The patterns (bits of PathTrail::held) that occur in lowerPath.
-    uint8_t Held(std::string_view lowerPath) const;
 };
 
 /// What the scanner does with one entry of a listing.

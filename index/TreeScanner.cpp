@@ -125,11 +125,8 @@ bool TreeScanner::ScanFolder(FolderEntry& folder) {
     uint64_t foldersMet = 0;
     uint64_t filesMet = 0;
     m_nLastListError = prepared ? prepared->listing.error : 0;
-    if (prepared && prepared->listing.error == 0) {
-        m_index.SetListedIdentity(folder.id, prepared->listing.dev, prepared->listing.ino);
-        folder.listedDev = prepared->listing.dev;
-        folder.listedIno = prepared->listing.ino;
-    }
+    if (prepared && prepared->listing.error == 0)
+        m_index.SetListedIdentity(folder, prepared->listing.dev, prepared->listing.ino);
     // The source folder's own failure ends the build, and the driver reports it; a folder
     // below it stays empty, and whoever runs the build learns that the index lacks it.
     if (m_nLastListError != 0 && folder.parentId != 0 && m_observer && !m_bCancel)

@@ -24,20 +24,27 @@ constexpr size_t kRecordBytes = 32768;
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
 
+// Who the links of one folder are judged against: the folder's owner and the user who builds,
+// both read once per listing.
+struct LinkOwners {
+    uid_t folder = static_cast<uid_t>(-1);  // none when unknown
+    uid_t builder = geteuid();
+};
+
 // True when the link link, leading (through any further links) to target, is followed: the
 // builder's own links always, anyone else's only to what that owner owns too. Otherwise a build
 // by root would publish, through another user's link, what only root may read. A link with more
 // than one name may have been put there by another than its owner (a hard link to someone else's
 // link, where fs.protected_hardlinks is 0): it counts as its owner's only in a folder of that
 // owner's.
-bool FollowsLink(const struct stat& link, const struct stat& target, uid_t folderOwner) {
-    if (link.st_nlink > 1 && link.st_uid != folderOwner) return false;
-    return link.st_uid == target.st_uid || link.st_uid == geteuid();
+bool FollowsLink(const struct stat& link, const struct stat& target, const LinkOwners& owners) {
+    if (link.st_nlink > 1 && link.st_uid != owners.folder) return false;
+    return link.st_uid == target.st_uid || link.st_uid == owners.builder;
 }
 
-// Fills type, size, time and identity of one entry of the folder dirFd, which folderOwner owns;
-// false when the entry no longer exists.
-bool Examine(int dirFd, uid_t folderOwner, DirEntry& entry) {
+// Fills type, size, time and identity of one entry of the folder dirFd; false when the entry no
+// longer exists.
+bool Examine(int dirFd, const LinkOwners& owners, DirEntry& entry) {
     // The name block keeps a NUL behind every name.
     const char* name = entry.name.data();
     struct stat st;
@@ -49,7 +56,7 @@ bool Examine(int dirFd, uid_t folderOwner, DirEntry& entry) {
         // (missing target, a loop of links) or that is not followed stays a system entry with
         // the link's own time and identity: nothing of its target is shown or opened.
         struct stat target;
-        if (fstatat(dirFd, name, &target, 0) == 0 && FollowsLink(st, target, folderOwner)) {
+        if (fstatat(dirFd, name, &target, 0) == 0 && FollowsLink(st, target, owners)) {
             st = target;
             entry.viaLink = true;
         }
@@ -70,12 +77,12 @@ bool Examine(int dirFd, uid_t folderOwner, DirEntry& entry) {
 
 // Examines the entries from first to end (exclusive), marking those that vanished; ends early
 // when stop becomes set, marking the rest as not examined.
-void ExamineRange(int dirFd, uid_t folderOwner, std::vector<DirEntry>& entries,
+void ExamineRange(int dirFd, const LinkOwners& owners, std::vector<DirEntry>& entries,
                   std::vector<uint8_t>& keep, size_t first, size_t end,
                   const std::atomic<bool>* stop) {
     for (size_t i = first; i < end; ++i) {
         if (stop && stop->load(std::memory_order_relaxed)) return;
-        keep[i] = Examine(dirFd, folderOwner, entries[i]) ? 1 : 0;
+        keep[i] = Examine(dirFd, owners, entries[i]) ? 1 : 0;
     }
 }
 
@@ -141,12 +148,11 @@ DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic
     }
     const int fd = opened.get();
     struct stat self;
-    // The folder's owner, for judging links with more than one name; none when unknown.
-    uid_t owner = static_cast<uid_t>(-1);
+    LinkOwners owners;
     if (fstat(fd, &self) == 0) {
         listing.dev = static_cast<uint64_t>(self.st_dev);
         listing.ino = static_cast<uint64_t>(self.st_ino);
-        owner = self.st_uid;
+        owners.folder = self.st_uid;
     } else if (expected.identity) {
         listing.error = errno;
         return listing;
@@ -198,20 +204,20 @@ DirListing ListDirectoryAt(int dirFd, const std::string& path, const std::atomic
     const size_t n = listing.entries.size();
     const size_t parts = std::min<size_t>(std::max(threads, 1u), n / kEntriesPerThread + 1);
     if (parts <= 1) {
-        ExamineRange(fd, owner, listing.entries, keep, 0, n, stop);
+        ExamineRange(fd, owners, listing.entries, keep, 0, n, stop);
     } else {
         std::vector<std::thread> helpers;
         const size_t step = (n + parts - 1) / parts;
         try {
             for (size_t first = step; first < n; first += step)
-                helpers.emplace_back(ExamineRange, fd, owner, std::ref(listing.entries),
+                helpers.emplace_back(ExamineRange, fd, std::cref(owners), std::ref(listing.entries),
                                      std::ref(keep), first, std::min(n, first + step), stop);
         } catch (const std::system_error&) {
             // No thread to be had: the ranges not handed out are examined here.
             const size_t handedOut = step * (helpers.size() + 1);
-            ExamineRange(fd, owner, listing.entries, keep, handedOut, n, stop);
+            ExamineRange(fd, owners, listing.entries, keep, handedOut, n, stop);
         }
-        ExamineRange(fd, owner, listing.entries, keep, 0, std::min(n, step), stop);
+        ExamineRange(fd, owners, listing.entries, keep, 0, std::min(n, step), stop);
         for (std::thread& helper : helpers) helper.join();
     }
 

@@ -21,13 +21,14 @@ enum class EntryKind : uint8_t { File, Folder, System };
 struct DirEntry {
     TextRef name;       // a view of the listing's name block
     uint64_t size = 0;  // bytes for a regular file, 0 for everything else
-    int64_t mtime =
-        0;             // last-write time in seconds since 1970 (of a link itself when not followed)
-    uint64_t dev = 0;  // device and inode of what the entry leads to (a link not followed: its own)
+    // Last-write time in seconds since 1970 (of a link itself when not followed).
+    int64_t mtime = 0;
+    // Device and inode of what the entry leads to (of a link itself when not followed).
+    uint64_t dev = 0;
     uint64_t ino = 0;
     EntryKind kind = EntryKind::System;
-    bool viaLink =
-        false;  // a link that was followed: type, size, time and identity are its target's
+    // A link that was followed: type, size, time and identity are its target's.
+    bool viaLink = false;
 };
 
 /// The entries of one folder, or the reason it could not be read. Move-only: the names of the

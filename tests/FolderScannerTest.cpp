@@ -343,12 +343,7 @@ TEST_F(FolderScanner, CountersRefreshEvery33EntriesPerKindAndAtTheEndOfEachFolde
         project().m_strSourceFolder = dir.path() + "/";
         RecordingObserver observer;
         CWork job(BuildInputsOf(g_appData), &observer);
-        auto root = std::make_unique<FolderEntry>();
-        root->path = project().m_strSourceFolder;
-        root->id = 1;
-        FolderEntry& rootRef = *root;
-        job.Index().InsertFolder(std::move(root));
-        job.Scanner().ScanFolder(rootRef);
+        ScanRootOnly(job);
         auto expected = c.expected;
         const std::string folders = std::to_string(c.folders), files = std::to_string(c.files);
         expected.insert(expected.end(), {{kTotalFoldersField, folders},
@@ -691,12 +686,7 @@ TEST_F(FolderScanner, FolderThatCannotBeListedStaysEmptyAndIsReportedByItsPath) 
         g_appData.m_bSilent = silent;
         Observer observer;
         CWork job(BuildInputsOf(g_appData), &observer);
-        auto root = std::make_unique<FolderEntry>();
-        root->path = project().m_strSourceFolder;
-        root->id = 1;
-        FolderEntry& rootRef = *root;
-        job.Index().InsertFolder(std::move(root));
-        job.Scanner().ScanFolder(rootRef);
+        ScanRootOnly(job);
         FolderEntry* gone = job.Index().FolderById(2);
         FolderEntry* kept = job.Index().FolderById(3);
         ASSERT_TRUE(gone && kept);

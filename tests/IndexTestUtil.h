@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,18 @@ inline const FolderEntry* FindFolder(const CWork& job, const std::string& relPat
     for (const FolderEntry* f : job.Index().Folders())
         if (RelPath(*f) == relPath) return f;
     return nullptr;
+}
+
+/// Puts the root record (id 1, the project's source folder) into job's index and scans that
+/// folder alone: its subfolders enter the index unscanned. Returns the root record.
+inline FolderEntry& ScanRootOnly(CWork& job) {
+    auto root = std::make_unique<FolderEntry>();
+    root->path = g_appData.m_project.m_strSourceFolder;
+    root->id = 1;
+    FolderEntry& rootRef = *root;
+    job.Index().InsertFolder(std::move(root));
+    job.Scanner().ScanFolder(rootRef);
+    return rootRef;
 }
 
 /// True when permissions are not enforced for this process (running as root).
