@@ -142,6 +142,12 @@ SharedFolder OpenedFolder::Open(const std::string& path, const OpenedFolder* bas
     return std::make_shared<const OpenedFolder>(fd, std::move(shown));
 }
 
+SharedFolder OpenedFolder::OpenHolder(const std::string& path, std::string* name) {
+    const std::string folderPart = FolderPartOf(path);
+    *name = path.substr(folderPart.size());
+    return Open(folderPart);
+}
+
 SharedFolder OpenedFolder::OpenOwnSubfolder(const OpenedFolder& parent, const std::string& name,
                                             bool make) {
     // Made with every permission the umask leaves, as a folder the user makes; whatever is at
@@ -324,10 +330,10 @@ int PrepareReplacementAt(const SharedFolder& start, const std::string& startName
 }
 
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
-    const std::string folderPart = FolderPartOf(path);
-    const SharedFolder folder = OpenedFolder::Open(folderPart);
+    std::string name;
+    const SharedFolder folder = OpenedFolder::OpenHolder(path, &name);
     if (!folder) return errno;
-    return PrepareReplacementAt(folder, path.substr(folderPart.size()), out);
+    return PrepareReplacementAt(folder, name, out);
 }
 
 void KeepOldAttributes(int fd, const ReplacedFile& old) {

@@ -34,6 +34,12 @@ public:
     static std::shared_ptr<const OpenedFolder> Open(const std::string& path,
                                                     const OpenedFolder* base = nullptr);
 
+    /// Opens the folder that holds the file at path, as Open does, and stores the file's name
+    /// in it (what follows the last "/") in *name. Returns null with errno set when the folder
+    /// cannot be opened.
+    static std::shared_ptr<const OpenedFolder> OpenHolder(const std::string& path,
+                                                          std::string* name);
+
     /// Opens the folder name (one plain name) in parent, never through a link, and only when it
     /// is the user's own: anyone else's folder, or any link, at that name may lead where the
     /// user's pages must not go. With make set, the folder is made first where it is missing.

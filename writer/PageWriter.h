@@ -102,8 +102,9 @@ private:
     // be opened for the reason folderError.
     bool OpenOutputFile(const SharedFolder& folder, int folderError, const std::string& name,
                         const std::string& path);
-    // Opens the page of this project's main page (TITLE + EXT in the output folder), as
-    // OpenOutputFile.
+    // Starts a writer run: opens its folders afresh and this project's main page (TITLE + EXT
+    // in the output folder) as OpenOutputFile, then removes the temporaries that killed runs
+    // left in the folders of its pages. False when the page cannot be opened.
     bool OpenMainPage();
     // Opens the page of folder id in modes 2 and 3, as OpenOutputFile.
     bool OpenFolderPage(uint64_t id);
