@@ -126,6 +126,11 @@ bool LockNewTemporary(int fd) {
 // The name by which linkat reaches the open file fd, also when it has no name of its own.
 std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// True when a link, whose own status (lstat) is link, may be followed to the file that is to be
+// replaced: only when it belongs to this user. Whoever else put it there, the owner of the
+// folder included, would have this user write with this user's rights where he chose.
+bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
+
 // A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
 // that a folder the user may write but not read (0733) is written as by paths.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -278,8 +283,6 @@ void RemoveTemporary(int fd, int folderFd, const std::string& tmpName) {
     struct stat made {};
     if (fstat(fd, &made) == 0) RemoveTemporary(folderFd, tmpName, made);
 }
-
-bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
 
 int PrepareReplacementAt(const SharedFolder& start, const std::string& startName,
                          ReplacedFile* out) {

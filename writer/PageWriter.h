@@ -75,8 +75,6 @@ public:
     /// Writes the section of folder id and, except in mode 1, those of its shown subfolders,
     /// depth-first. False when cancelled, unknown, not shown or its page cannot be opened.
     bool WriteFolderSection(uint64_t id);
-    /// Writes the section of folder id alone. False as WriteFolderSection.
-    bool WriteOneSection(uint64_t id);
     /// Writes the top, up and subfolder rows of folder's table. False when cancelled.
     bool WriteFolderRows(const FolderEntry& folder, bool multiPage);
     /// Writes one row per file of folder into the open page. False when cancelled.
@@ -96,6 +94,8 @@ private:
     void StartRowsAhead();
     void StopRowsAhead();
     void ClosePage();
+    // Writes the section of folder id alone. False as WriteFolderSection.
+    bool WriteOneSection(uint64_t id);
     // The open folders of this writer run's pages, made at the first use in a run.
     PageFolders& Folders();
     // OpenOutputFile for the page name in folder, whose path is path; a null folder could not
