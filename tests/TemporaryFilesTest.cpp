@@ -132,7 +132,9 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         OutputPage page;
-        if (!page.Open(FolderAt(out.path()), "index.html", nullptr)) _exit(1);
+        // No exception in the child: it would go on with the parent's tests.
+        const SharedFolder folder = OpenedFolder::Open(out.path());
+        if (!folder || !page.Open(folder, "index.html", nullptr)) _exit(1);
         page.Write(std::string(size_t{1} << 20, 'x'));
         raise(SIGKILL);
     }
