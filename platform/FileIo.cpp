@@ -126,6 +126,11 @@ bool LockNewTemporary(int fd) {
 // The name by which linkat reaches the open file fd, also when it has no name of its own.
 std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// True when a link, whose own status (lstat) is link, may be followed to the file that is to be
+// replaced: only when it belongs to this user. Whoever else put it there, the owner of the
+// folder included, would have this user write with this user's rights where he chose.
+bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
+
 // A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
 // that a folder the user may write but not read (0733) is written as by paths.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -140,6 +145,12 @@ SharedFolder OpenedFolder::Open(const std::string& path, const OpenedFolder* bas
     std::string shown = base && relative ? base->path() + path : path;
     if (!shown.empty() && !shown.ends_with('/')) shown += '/';
     return std::make_shared<const OpenedFolder>(fd, std::move(shown));
+}
+
+SharedFolder OpenedFolder::OpenHolder(const std::string& path, std::string* name) {
+    const std::string folderPart = FolderPartOf(path);
+    *name = path.substr(folderPart.size());
+    return Open(folderPart);
 }
 
 SharedFolder OpenedFolder::OpenOwnSubfolder(const OpenedFolder& parent, const std::string& name,
@@ -273,8 +284,6 @@ void RemoveTemporary(int fd, int folderFd, const std::string& tmpName) {
     if (fstat(fd, &made) == 0) RemoveTemporary(folderFd, tmpName, made);
 }
 
-bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
-
 int PrepareReplacementAt(const SharedFolder& start, const std::string& startName,
                          ReplacedFile* out) {
     // Links are followed one by one, rather than with realpath, so that a link to a file that
@@ -324,10 +333,10 @@ int PrepareReplacementAt(const SharedFolder& start, const std::string& startName
 }
 
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
-    const std::string folderPart = FolderPartOf(path);
-    const SharedFolder folder = OpenedFolder::Open(folderPart);
+    std::string name;
+    const SharedFolder folder = OpenedFolder::OpenHolder(path, &name);
     if (!folder) return errno;
-    return PrepareReplacementAt(folder, path.substr(folderPart.size()), out);
+    return PrepareReplacementAt(folder, name, out);
 }
 
 void KeepOldAttributes(int fd, const ReplacedFile& old) {

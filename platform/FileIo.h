@@ -34,6 +34,12 @@ public:
     static std::shared_ptr<const OpenedFolder> Open(const std::string& path,
                                                     const OpenedFolder* base = nullptr);
 
+    /// Opens the folder that holds the file at path, as Open does, and stores the file's name
+    /// in it (what follows the last "/") in *name. Returns null with errno set when the folder
+    /// cannot be opened.
+    static std::shared_ptr<const OpenedFolder> OpenHolder(const std::string& path,
+                                                          std::string* name);
+
     /// Opens the folder name (one plain name) in parent, never through a link, and only when it
     /// is the user's own: anyone else's folder, or any link, at that name may lead where the
     /// user's pages must not go. With make set, the folder is made first where it is missing.
@@ -101,17 +107,13 @@ struct ReplacedFile {
     nlink_t links = 0;  // names it has
 };
 
-/// True when a link, whose own status (lstat) is link, may be followed to the file that is to
-/// be replaced: only when it belongs to this user. Whoever else put it there, the owner of the
-/// folder included, would have this user write with this user's rights where he chose.
-bool MayFollowLink(const struct stat& link);
-
 /// The one rule for replacing a file with a new version (pages, style sheets, INI files):
 /// fills *out for the file name in folder, following links, so that a link stays and the file
-/// it names gets the new version. Only this user's own links are followed (MayFollowLink), each
-/// of a chain; the folder of the file a link names is opened by the link's path. Returns 0, or
-/// the errno why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file
-/// this user may not write or a link of another user, ELOOP for a circle of links, or why the
+/// it names gets the new version. Only this user's own links are followed, each of a chain: a
+/// link of anyone else, the folder's owner included, would have this user write where he chose.
+/// The folder of the file a link names is opened by the link's path. Returns 0, or the errno
+/// why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file this
+/// user may not write or a link of another user, ELOOP for a circle of links, or why the
 /// folder a link leads to cannot be opened.
 int PrepareReplacementAt(const SharedFolder& folder, const std::string& name, ReplacedFile* out);
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
+#include "WriterTestUtil.h"
 #include "app/Startup.h"
 #include "platform/FolderLock.h"
 #include "platform/Text.h"
@@ -117,11 +117,6 @@ void MakeOutputFolder(const TempDir& dir, uid_t owner, gid_t group, mode_t mode)
 }
 
 std::string LockFileOf(const std::string& folder) { return folder + "/" + kFolderLockName; }
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-#include "TestUtil.h"
+#include "WriterTestUtil.h"
 #include "app/Startup.h"
 #include "data/LanguageTexts.h"
 #include "platform/FileIo.h"
@@ -46,11 +46,6 @@ std::string WriteProject(const TempDir& dir, const std::string& extra = "") {
     WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "out/") +
                            "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n" + extra);
     return project;
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 // Makes the project of dir (WriteProject) the window's, in language, with the page title given

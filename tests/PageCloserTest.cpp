@@ -17,11 +17,12 @@ size_t EntriesIn(const std::string& folder) {
         std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
-// Writes text as a page through closer.
-void ClosePageThrough(PageCloser& closer, const std::string& path, const std::string& text) {
+// Writes text as the page name in folder through closer.
+void ClosePageThrough(PageCloser& closer, const SharedFolder& folder, const std::string& name,
+                      const std::string& text) {
     OutputPage page;
     std::string error;
-    ASSERT_TRUE(page.Open(path, &error)) << error;
+    ASSERT_TRUE(page.Open(folder, name, &error)) << error;
     page.WriteText(text);
     EXPECT_TRUE(page.Close(&error, &closer)) << error;
 }
@@ -31,13 +32,14 @@ void ClosePageThrough(PageCloser& closer, const std::string& path, const std::st
 TEST(PageCloser, PagesReplaceTheirPreviousVersionsInQueueOrder) {
     TempDir out;
     WriteFile(out / "a.html", "previous");
+    const SharedFolder folder = FolderAt(out.path());
     PageCloser closer;
     // More pages than the closer queues at once, each a little longer than the last.
     std::string text;
     for (int i = 0; i < 100; ++i) {
         text += "line " + std::to_string(i) + "\n";
-        ClosePageThrough(closer, out / "a.html", text);
-        ClosePageThrough(closer, out / ("p" + std::to_string(i) + ".html"), text);
+        ClosePageThrough(closer, folder, "a.html", text);
+        ClosePageThrough(closer, folder, "p" + std::to_string(i) + ".html", text);
     }
     closer.Wait();
     EXPECT_EQ(ReadFile(out / "a.html"), text::ReplaceAll(text, "\n", "\r\n"));
@@ -48,17 +50,18 @@ TEST(PageCloser, PagesReplaceTheirPreviousVersionsInQueueOrder) {
 
 TEST(PageCloser, PageThatCannotBeMovedKeepsThePreviousOneAndIsReportedOnce) {
     TempDir out;
+    const SharedFolder folder = FolderAt(out.path());
     PageCloser closer;
     for (const char* name : {"d.html", "e.html"}) {
         OutputPage page;
-        ASSERT_TRUE(page.Open(out / name, nullptr));
+        ASSERT_TRUE(page.Open(folder, name, nullptr));
         page.WriteText("new\n");
         // The final name becomes a folder after the page was opened: the move must fail.
         fs::create_directory(out / name);
         EXPECT_TRUE(page.Close(nullptr, &closer));
         closer.Wait();
     }
-    ClosePageThrough(closer, out / "f.html", "fine\n");
+    ClosePageThrough(closer, folder, "f.html", "fine\n");
     closer.Wait();
     EXPECT_EQ(closer.TakeError(), out / "d.html" + ": Is a directory");
     EXPECT_EQ(closer.TakeError(), "");  // e.html failed too, after the build had failed

@@ -306,13 +306,13 @@ TEST(OutputPage, UnfinishedPageKeepsThePreviousVersion) {
     WriteFile(out / "p.html", "old");
     {
         OutputPage page;
-        ASSERT_TRUE(page.Open(out / "p.html", nullptr));
+        ASSERT_TRUE(page.Open(FolderAt(out.path()), "p.html", nullptr));
         page.Write("new");
     }
     EXPECT_EQ(ReadFile(out / "p.html"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
     OutputPage page;
-    ASSERT_TRUE(page.Open(out / "p.html", nullptr));
+    ASSERT_TRUE(page.Open(FolderAt(out.path()), "p.html", nullptr));
     page.WriteText("new\n");
     EXPECT_TRUE(page.Close());
     EXPECT_EQ(ReadFile(out / "p.html"), "new\r\n");
@@ -324,7 +324,7 @@ TEST(OutputPage, NameTakenWhileAFreshPageIsWrittenIsReplaced) {
     TempDir out;
     OutputPage page;
     std::string error;
-    ASSERT_TRUE(page.Open(out / "p.html", &error)) << error;
+    ASSERT_TRUE(page.Open(FolderAt(out.path()), "p.html", &error)) << error;
     page.WriteText("new\n");
     WriteFile(out / "p.html", "someone else's");
     EXPECT_TRUE(page.Close(&error)) << error;
@@ -337,7 +337,7 @@ TEST(OutputPage, NameAtTheFileSystemLimitCanBeWritten) {
     std::string name = std::string(250, 'n') + ".html";  // 255 bytes, the usual limit
     OutputPage page;
     std::string error;
-    ASSERT_TRUE(page.Open(out / name, &error)) << error;
+    ASSERT_TRUE(page.Open(FolderAt(out.path()), name, &error)) << error;
     page.WriteText("x\n");
     EXPECT_TRUE(page.Close(&error)) << error;
     EXPECT_EQ(ReadFile(out / name), "x\r\n");
@@ -348,7 +348,7 @@ TEST(OutputPage, NameAtTheFileSystemLimitCanBeWritten) {
 TEST(OutputPage, LargePageInPiecesOfManySizes) {
     TempDir out;
     OutputPage page;
-    ASSERT_TRUE(page.Open(out / "big.html", nullptr));
+    ASSERT_TRUE(page.Open(FolderAt(out.path()), "big.html", nullptr));
     std::string expected;
     uint32_t seed = 12345;
     for (int piece = 0; piece < 20000; ++piece) {

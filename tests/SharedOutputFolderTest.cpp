@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
+#include "WriterTestUtil.h"
 #include "app/Startup.h"
 #include "job/Work.h"
 #include "platform/FileIo.h"
@@ -91,11 +91,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
     for (const auto& e : fs::recursive_directory_iterator(folder))
         tree[e.path().lexically_relative(folder).string()] = state(e.path().string());
     return tree;
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 }  // namespace

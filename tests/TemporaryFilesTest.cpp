@@ -114,7 +114,7 @@ TEST(TemporaryFiles, UnnamedTemporaryIsNamedAtTheEnd) {
     TempDir dir;
     OutputPage page;
     std::string error;
-    ASSERT_TRUE(page.Open(dir / "p.html", &error)) << error;
+    ASSERT_TRUE(page.Open(FolderAt(dir.path()), "p.html", &error)) << error;
     page.Write("text");
     // While it is written, a sweep does not take it, whether it has a name or not.
     SweepFolder(dir.path());
@@ -132,7 +132,9 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         OutputPage page;
-        if (!page.Open(out / "index.html", nullptr)) _exit(1);
+        // No exception in the child: it would go on with the parent's tests.
+        const SharedFolder folder = OpenedFolder::Open(out.path());
+        if (!folder || !page.Open(folder, "index.html", nullptr)) _exit(1);
         page.Write(std::string(size_t{1} << 20, 'x'));
         raise(SIGKILL);
     }

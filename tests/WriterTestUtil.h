@@ -1,16 +1,23 @@
 // Helpers for the page-writer tests and the writer benchmark: a hand-built index, the project
-// set-up for an output folder, a fixed zone, and pages as they lie on disk.
+// set-up for an output folder, a fixed zone, the folder pages are made in, and pages as they lie
+// on disk.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "TestUtil.h"
 #include "job/Work.h"
+#include "platform/FileIo.h"
 #include "platform/Text.h"
 #include "writer/OutputPage.h"
 
@@ -118,4 +125,18 @@ inline std::string PageText(const std::string& path) {
     for (size_t i = 0; i < bytes.size(); ++i)
         if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) out += bytes[i];
     return out;
+}
+
+/// The folder at path, opened for pages to be made in it (OpenedFolder::Open). Throws, which
+/// fails the test, when it cannot be opened.
+inline SharedFolder FolderAt(const std::string& path) {
+    SharedFolder folder = OpenedFolder::Open(path);
+    if (!folder) throw std::runtime_error(path + ": " + std::strerror(errno));
+    return folder;
+}
+
+/// The permission bits of what is at path itself (no link followed); 0 when nothing is there.
+inline mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }

@@ -23,18 +23,6 @@ OutputPage::~OutputPage() {
     }
 }
 
-bool OutputPage::Open(const std::string& path, std::string* error) {
-    const size_t slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const SharedFolder folder = OpenedFolder::Open(folderPath);
-    if (!folder) {
-        m_path = path;
-        if (error) *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return Open(folder, path.substr(folderPath.size()), error);
-}
-
 bool OutputPage::Open(const SharedFolder& folder, const std::string& name, std::string* error) {
     m_path = folder->path() + name;
     // A folder could never be replaced, and a page the user may not write must not be.

@@ -26,9 +26,6 @@ public:
     /// an old page that this user may not write).
     bool Open(const SharedFolder& folder, const std::string& name, std::string* error);
 
-    /// Open for path, its folder opened by path.
-    bool Open(const std::string& path, std::string* error);
-
     /// Appends bytes to the page unchanged.
     void Write(std::string_view bytes);
 

@@ -73,7 +73,9 @@ PageCloser::~PageCloser() {
 
 void PageCloser::Close(int fd, std::string tail, std::string tmpName, SharedFolder folder,
                        std::string name, bool fresh) {
-    Lane& lane = *m_lanes[std::hash<std::string>()(folder->path() + name) % m_lanes.size()];
+    // By the name alone: the pages of one path, which all have its name, share a thread, and no
+    // path is put together for each page.
+    Lane& lane = *m_lanes[std::hash<std::string>()(name) % m_lanes.size()];
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_taken.wait(lock, [this] { return m_queued < kMaxQueued; });

@@ -27,9 +27,9 @@ std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
                            const OpenedFolder& folder, const std::string& name, bool fresh = false);
 
 /// The threads that finish closed pages. The pages of one path finish in the order they were
-/// handed over (each path, a folder's path and a name, always goes to the same thread); pages of
-/// different paths finish on several threads at once, since moving a page over its previous version
-/// is mostly waiting.
+/// handed over (each name, and so each path, always goes to the same thread); pages of different
+/// names finish on several threads at once, since moving a page over its previous version is
+/// mostly waiting.
 class PageCloser {
 public:
     /// Starts the threads.

@@ -83,12 +83,7 @@ PageFolders& PageWriter::Folders() {
 bool PageWriter::WriteSinglePageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    // A run opens its folders afresh: the output folder may have been replaced since the last.
-    m_pFolders.reset();
     if (!OpenMainPage()) return false;
-    int err = 0;
-    // Open: the main page was opened in it.
-    RemoveStaleTemporariesOfTitle(p, *Folders().Output(&err));
     StartRowsAhead();
     WritePageStart(p.m_strTextMainTitle, "");
     WriteFolderSection(1);
@@ -101,11 +96,7 @@ bool PageWriter::WriteSinglePageIndex() {
 bool PageWriter::WriteMultiPageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    m_pFolders.reset();
     if (!OpenMainPage()) return false;
-    int err = 0;
-    // Open: the main page was opened in it.
-    RemoveStaleTemporariesOfTitle(p, *Folders().Output(&err));
     // Pages are finished and moved to their names while the next ones are written; all are in
     // place, or reported, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
@@ -145,10 +136,9 @@ void PageWriter::StartRowsAhead() {
 void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 
 bool PageWriter::OpenOutputFile(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const SharedFolder folder = OpenedFolder::Open(folderPath);
-    return OpenOutputFile(folder, folder ? 0 : errno, path.substr(folderPath.size()), path);
+    std::string name;
+    const SharedFolder folder = OpenedFolder::OpenHolder(path, &name);
+    return OpenOutputFile(folder, folder ? 0 : errno, name, path);
 }
 
 bool PageWriter::OpenOutputFile(const SharedFolder& folder, int folderError,
@@ -163,9 +153,14 @@ bool PageWriter::OpenOutputFile(const SharedFolder& folder, int folderError,
 
 bool PageWriter::OpenMainPage() {
     const CProjectSettings& p = m_inputs.project;
+    // A run opens its folders afresh: the output folder may have been replaced since the last.
+    m_pFolders.reset();
     int err = 0;
     const SharedFolder folder = Folders().Output(&err);
-    return OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p));
+    if (!OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p)))
+        return false;
+    RemoveStaleTemporariesOfTitle(p, *folder);
+    return true;
 }
 
 bool PageWriter::OpenFolderPage(uint64_t id) {

@@ -75,8 +75,6 @@ public:
     /// Writes the section of folder id and, except in mode 1, those of its shown subfolders,
     /// depth-first. False when cancelled, unknown, not shown or its page cannot be opened.
     bool WriteFolderSection(uint64_t id);
-    /// Writes the section of folder id alone. False as WriteFolderSection.
-    bool WriteOneSection(uint64_t id);
     /// Writes the top, up and subfolder rows of folder's table. False when cancelled.
     bool WriteFolderRows(const FolderEntry& folder, bool multiPage);
     /// Writes one row per file of folder into the open page. False when cancelled.
@@ -96,14 +94,17 @@ private:
     void StartRowsAhead();
     void StopRowsAhead();
     void ClosePage();
+    // Writes the section of folder id alone. False as WriteFolderSection.
+    bool WriteOneSection(uint64_t id);
     // The open folders of this writer run's pages, made at the first use in a run.
     PageFolders& Folders();
     // OpenOutputFile for the page name in folder, whose path is path; a null folder could not
     // be opened for the reason folderError.
     bool OpenOutputFile(const SharedFolder& folder, int folderError, const std::string& name,
                         const std::string& path);
-    // Opens the page of this project's main page (TITLE + EXT in the output folder), as
-    // OpenOutputFile.
+    // Starts a writer run: opens its folders afresh and this project's main page (TITLE + EXT
+    // in the output folder) as OpenOutputFile, then removes the temporaries that killed runs
+    // left in the folders of its pages. False when the page cannot be opened.
     bool OpenMainPage();
     // Opens the page of folder id in modes 2 and 3, as OpenOutputFile.
     bool OpenFolderPage(uint64_t id);
