@@ -2,12 +2,15 @@
 // on a worker thread that another thread may cancel.
 #include "job/Work.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <exception>
 #include <iostream>
 
 #include "data/ProjectSettings.h"
 #include "index/ScanPool.h"
+#include "platform/FileIo.h"
 #include "platform/FolderLock.h"
 #include "platform/Folders.h"
 
@@ -84,7 +87,14 @@ void CWork::BuildIndex() {
                     kBuildErrorCaption);
     }
     try {
-        if (outputLock.held() && !m_bFailed) BuildInMemoryIndex();
+        if (outputLock.held() && !m_bFailed) {
+            // The pages go into the very folder that is locked, whatever its path leads to by
+            // the time they are written.
+            const int fd = fcntl(outputLock.folderFd(), F_DUPFD_CLOEXEC, 0);
+            if (fd >= 0)
+                m_writer.m_outputFolder = std::make_shared<const OpenedFolder>(fd, outputFolder);
+            BuildInMemoryIndex();
+        }
         m_writer.m_bCssWritten = false;
         m_writer.m_nThreads = m_nScanThreads;
         const int32_t mode = m_inputs.project.m_nMode;
@@ -101,6 +111,7 @@ void CWork::BuildIndex() {
     }
     // A writer run that stopped early still finishes (or reports) the pages it closed.
     m_writer.Finish();
+    m_writer.m_outputFolder.reset();
     FreeIndex();
     if (!m_inputs.silent && m_observer) m_observer->BuildEnded();
 }

@@ -76,7 +76,7 @@ void PageWriter::Finish() {
 }
 
 PageFolders& PageWriter::Folders() {
-    if (!m_pFolders) m_pFolders = std::make_unique<PageFolders>(m_inputs.project);
+    if (!m_pFolders) m_pFolders = std::make_unique<PageFolders>(m_inputs.project, m_outputFolder);
     return *m_pFolders;
 }
 

@@ -1,11 +1,13 @@
 #include "writer/PageFolders.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "data/ProjectSettings.h"
 #include "writer/PageNames.h"
 
-PageFolders::PageFolders(const CProjectSettings& p) : m_project(p) {}
+PageFolders::PageFolders(const CProjectSettings& p, SharedFolder output)
+    : m_project(p), m_output(std::move(output)) {}
 
 SharedFolder PageFolders::Output(int* err) {
     if (!m_output) {

@@ -17,11 +17,12 @@ struct CProjectSettings;
 /// The open folders of the pages of one writer run.
 class PageFolders {
 public:
-    /// The folders of the pages of project p (which must outlive it); none is opened yet.
-    explicit PageFolders(const CProjectSettings& p);
+    /// The folders of the pages of project p (which must outlive it), in the output folder
+    /// given, or else in the one opened at the first use; none other is opened yet.
+    explicit PageFolders(const CProjectSettings& p, SharedFolder output = nullptr);
 
-    /// The output folder, opened at the first call (following links: the folder the user
-    /// named). Null with *err set when it cannot be opened.
+    /// The output folder: the one given, or opened at the first call (following links: the
+    /// folder the user named). Null with *err set when it cannot be opened.
     SharedFolder Output(int* err);
 
     /// Mode 3: makes where missing and opens the folder of page folders and the page folders 0

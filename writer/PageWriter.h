@@ -51,6 +51,9 @@ public:
     std::unique_ptr<PageCloser> m_pCloser;  // finishes the closed pages of a writer run
     bool m_bCssWritten = false;             // the external style sheet was written in this build
     std::string m_strCss;  // the filled style sheet of this build; empty until the first head
+    /// The output folder that the build locked: when set, the pages go into that very folder,
+    /// not into whatever the folder's path leads to by the time they are written.
+    SharedFolder m_outputFolder;
     /// The clock of the footer's creation date, in seconds since 1970; the system clock when
     /// empty (tests set a fixed time).
     std::function<int64_t()> m_clock;
