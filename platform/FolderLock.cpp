@@ -240,11 +240,14 @@ bool SetPermissions(int fd, acl_t wanted) {
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& folder) {
+FolderLock::FolderLock(const std::string& folder)
     // O_PATH needs no read permission: a folder that may be written but not listed (0733) is
     // locked like any other.
+    : FolderLock(open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC),
+                 folder) {}
+
+FolderLock::FolderLock(int folderFd, const std::string& folder) : folderFd_(folderFd) {
     const std::string path = folder.empty() ? "." : folder;
-    folderFd_ = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat dir {};
     if (folderFd_ < 0 || fstat(folderFd_, &dir) != 0) {
         folderError_ = errno;

@@ -20,6 +20,10 @@ public:
     /// every open, widened or narrowed. A link, a non-regular file or a file with further names at
     /// the lock's name is not used, nor another user's file that opens for more than the rule.
     explicit FolderLock(const std::string& folder);
+    /// As above, for the folder already open as folderFd (an O_PATH or read descriptor, which
+    /// this object takes over and closes); folder is its path, for messages only. A negative
+    /// folderFd is a folder that could not be opened for the reason errno had at the call.
+    FolderLock(int folderFd, const std::string& folder);
     ~FolderLock();  // lets go of the lock and the folder
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
