@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -49,4 +50,21 @@ TEST(SettingsRows, EveryRowHasItsOwnIdPlaceholderAndCommandOnThePage) {
                                           "IMG_MODE"};
     for (const ElementValue& v : ui::ComputePageValues(g_appData))
         EXPECT_TRUE(ids.contains(v.id) != others.contains(v.id)) << v.id;
+}
+
+// Two rows with one label cannot be told apart on the page, nor in the text editor that
+// shows the row's label; in either language.
+TEST(SettingsRows, EveryRowHasALabelOfItsOwnInEveryLanguage) {
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language == 1 ? "German" : "English");
+        LoadLanguageAndReset(language);
+        std::map<std::string, std::string> rowOfLabel;
+        for (const ui::SettingsRow& row : ui::SettingsRows()) {
+            const std::string& label = LanguageTexts[row.title];
+            EXPECT_FALSE(label.empty()) << row.id;
+            const auto [at, fresh] = rowOfLabel.emplace(label, row.id);
+            EXPECT_TRUE(fresh) << "\"" << label << "\" labels " << at->second << " and " << row.id;
+        }
+    }
+    LoadLanguageAndReset();
 }
