@@ -2,9 +2,18 @@
 
 #include <sys/stat.h>
 
+#include "data/LanguageTexts.h"
+
 namespace ui {
 
 namespace {
+
+// The language texts of the button words; the dialogs' own OK and Cancel buttons read the
+// same texts, so every button of the program names an action with one word.
+constexpr int kOkText = 102;
+constexpr int kCancelText = 103;
+constexpr int kYesText = 161;
+constexpr int kNoText = 162;
 
 bool IsFile(const std::string& path) {
     struct stat st {};
@@ -22,6 +31,28 @@ std::string ExistingOpenChoice(const std::string& path, const std::string& defau
     if (name.empty() || hasExt || defaultExt.empty()) return {};
     const std::string withExt = path + "." + defaultExt;
     return IsFile(withExt) ? withExt : std::string();
+}
+
+std::vector<std::string> MessageButtonCaptions(MessageButtons buttons) {
+    std::vector<int> texts;
+    switch (buttons) {
+        case MessageButtons::Ok:
+            texts = {kOkText};
+            break;
+        case MessageButtons::YesNo:
+            texts = {kYesText, kNoText};
+            break;
+        case MessageButtons::YesNoCancel:
+            texts = {kYesText, kNoText, kCancelText};
+            break;
+    }
+    std::vector<std::string> captions;
+    for (int text : texts) {
+        // Half of the buttons in one language and half in another would be worse than none.
+        if (LanguageTexts[text].empty()) return {};
+        captions.push_back(LanguageTexts[text]);
+    }
+    return captions;
 }
 
 std::string ToolkitFilter(const std::string& languageFilter) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/AppData.h"
 
@@ -17,6 +18,11 @@ enum class MessageIcon { Information, Question, Warning, Error };
 
 /// The button that closed a message box.
 enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+/// The captions of a message box's buttons in the UI language, in the order of the buttons'
+/// names: {OK}, {Yes, No} or {Yes, No, Cancel}. Empty when the language table lacks one of
+/// them; the box then keeps the toolkit's own captions.
+std::vector<std::string> MessageButtonCaptions(MessageButtons buttons);
 
 /// A file dialog to show: open (an existing file) or save (with an overwrite question when
 /// confirmOverwrite is set). An open dialog takes a typed name without extension that names no

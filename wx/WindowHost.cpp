@@ -7,6 +7,9 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <string>
+#include <vector>
+
 #include "data/AppData.h"
 #include "data/LanguageTexts.h"
 #include "wx/BuildDialog.h"
@@ -15,6 +18,36 @@
 #include "wx/WxText.h"
 
 namespace zwx {
+
+namespace {
+
+// A caption as the toolkit takes it: "&" marks a mnemonic there, so a plain one is doubled.
+wxString ButtonCaption(const std::string& text) {
+    wxString caption = FromUtf8(text);
+    caption.Replace("&", "&&");
+    return caption;
+}
+
+// Puts the captions of the UI language on the box's buttons; without them the toolkit's
+// stock captions would stay in the system's language.
+void SetButtonCaptions(wxMessageDialog& dialog, ui::MessageButtons buttons) {
+    const std::vector<std::string> captions = ui::MessageButtonCaptions(buttons);
+    if (captions.empty()) return;
+    switch (buttons) {
+        case ui::MessageButtons::Ok:
+            dialog.SetOKLabel(ButtonCaption(captions[0]));
+            break;
+        case ui::MessageButtons::YesNo:
+            dialog.SetYesNoLabels(ButtonCaption(captions[0]), ButtonCaption(captions[1]));
+            break;
+        case ui::MessageButtons::YesNoCancel:
+            dialog.SetYesNoCancelLabels(ButtonCaption(captions[0]), ButtonCaption(captions[1]),
+                                        ButtonCaption(captions[2]));
+            break;
+    }
+}
+
+}  // namespace
 
 ui::MessageAnswer ShowMessageBox(wxWindow* owner, const std::string& text,
                                  const std::string& caption, ui::MessageButtons buttons,
@@ -46,6 +79,7 @@ ui::MessageAnswer ShowMessageBox(wxWindow* owner, const std::string& text,
             break;
     }
     wxMessageDialog dialog(owner, FromUtf8(text), FromUtf8(caption), style);
+    SetButtonCaptions(dialog, buttons);
     switch (dialog.ShowModal()) {
         case wxID_YES:
             return ui::MessageAnswer::Yes;

@@ -10,6 +10,7 @@
 #include <wx/webview.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
 #include "wx/WindowHost.h"
+#include "wx/WxText.h"
 
 namespace wintest {
 namespace {
@@ -272,6 +274,52 @@ TEST_F(Window, CancelAtTheExitQuestionKeepsTheWindowAndWritesNothing) {
     m_frame = nullptr;
     ASSERT_TRUE(PumpUntilNoWindows());
     EXPECT_NE(Config(DataFolder(), "WINDOW", "LEFT"), "<missing>");
+}
+
+// The question on leaving a changed project (here: the window's close) names its buttons in
+// the window's language, as it words its text; the toolkit's stock captions would stay in the
+// language of the process's locale. That locale is left alone: the toolkit's own texts (the
+// file choosers) stay in the C locale's English, as README says, and no number changes form.
+TEST_F(Window, LeaveQuestionButtonsSpeakTheWindowsLanguage) {
+    const struct {
+        const char* languageFile;
+        int language;
+        const char* yes;
+        const char* no;
+        const char* cancel;
+    } cases[] = {
+        {"deutsch.lang", 1, "Ja", "Nein", "Abbrechen"},
+        {"english.lang", 0, "Yes", "No", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.languageFile);
+        TearDown();
+        WindowTest::SetUp();
+        WriteProfileString("CONFIG", "LANGFILE", c.languageFile, DataFolder() + "config.ini");
+        OpenWindow();
+        ASSERT_EQ(g_appData.m_nLanguage, c.language);
+        g_appData.m_project.m_bSaved = false;
+        std::string text, yes, no, cancel;
+        long style = 0;
+        bool closed = true;
+        wxTEST_DIALOG(closed = m_frame->Close(),
+                      ExpectDialog<wxMessageDialog>([&](wxMessageDialog* box) {
+                          text = zwx::ToUtf8(box->GetMessage());
+                          style = box->GetMessageDialogStyle();
+                          yes = zwx::ToUtf8(box->GetYesLabel());
+                          no = zwx::ToUtf8(box->GetNoLabel());
+                          cancel = zwx::ToUtf8(box->GetCancelLabel());
+                          return wxID_CANCEL;
+                      }));
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(text, LanguageTexts[211]);
+        EXPECT_EQ(style & (wxYES_NO | wxCANCEL), wxYES_NO | wxCANCEL);
+        EXPECT_EQ(yes, c.yes);
+        EXPECT_EQ(no, c.no);
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C");
+        EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    }
 }
 
 // A close that comes while a page is still loading is carried out at once: the load is no work
