@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
+#include <string_view>
 
 #include "data/AppData.h"
 #include "data/Version.h"
@@ -75,6 +77,22 @@ OptionRead ReadOptions(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
+    // An installed program (PREFIX/lib/zelkgen/bin/zelkgen) names the documents that the same
+    // install put in PREFIX/share/doc/zelkgen/; a program run from its build names the source.
+    std::string documents =
+        "Documentation: README.md and docs/project-file.md in the source of zelkgen;\n"
+        "\"cmake --install\" puts them in PREFIX/share/doc/zelkgen/.\n";
+    const std::string programFolder = folders::ProgramFolderOf(folders::ExecutablePath());
+    constexpr std::string_view kInstalledFolder = "lib/zelkgen/bin/";
+    if (programFolder.ends_with(kInstalledFolder)) {
+        const std::string docFolder =
+            programFolder.substr(0, programFolder.size() - kInstalledFolder.size()) +
+            "share/doc/zelkgen/";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(docFolder + "README.md", error))
+            documents =
+                "Documentation: README.md and docs/project-file.md in\n  " + docFolder + "\n";
+    }
     return "Usage: zelkgen /runsilent=PROJECT\n"
            "       zelkgen\n"
            "       zelkgen -h | --help | -V | --version\n"
@@ -93,10 +111,11 @@ std::string UsageText() {
            "Exit codes (all but 0 come with one line on standard error that says why):\n"
            "  0  the index was built\n"
            "  1  the build failed (a page, the source folder or the output folder)\n"
-           "  2  nothing to build (command line, project file, lock folder or display)\n"
+           "  2  nothing to build (command line, project file, lock folder or display);\n"
+           "     --help and --version that cannot write to standard output\n"
            "  3  another instance runs, or another build writes the output folder\n"
-           "\n"
-           "Documentation: README.md and docs/project-file.md in the source of zelkgen.\n";
+           "\n" +
+           documents;
 }
 
 std::string VersionText() {

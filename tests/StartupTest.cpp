@@ -370,7 +370,8 @@ TEST(Startup, HelpVersionAndUnknownOptionsAnswerWithoutAWindow) {
     for (const char* part :
          {"Usage: zelkgen /runsilent=PROJECT\n", "\n       zelkgen\n",
           "\n  0  the index was built\n", "\n  1  the build failed", "\n  2  nothing to build",
-          "\n  3  another instance", "README.md", "docs/project-file.md"})
+          "\n  3  another instance", "README.md", "docs/project-file.md",
+          "\n     --help and --version that cannot write to standard output\n"})
         EXPECT_TRUE(text::Contains(usage, part)) << part;
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;

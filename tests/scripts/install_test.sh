@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build folder as the README says (`cmake --install BUILD --prefix P --strip`) into a
 # scratch prefix and checks the result: the programs are stripped, both links are in place and
-# listed in install_manifest.txt, the installed program builds an index and starts its window on
-# a virtual display, and the build's uninstall script leaves no file or link behind.
+# listed in install_manifest.txt, the documentation is installed and named by --help, the
+# installed program builds an index and starts its window on a virtual display, and the build's
+# uninstall script leaves no file or link behind.
 # usage: install_test.sh BUILD-FOLDER SOURCE-FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -49,6 +50,16 @@ while IFS= read -r path; do
     [ -e "$path" ] || [ -L "$path" ] || fail "listed in the manifest but not installed: $path"
 done <"$manifest"
 
+# The documentation lies in share/doc/zelkgen/ as the source has it (README.md links to
+# docs/project-file.md), and the installed program's help names that folder.
+doc="$prefix/share/doc/zelkgen"
+for file in README.md docs/project-file.md; do
+    cmp -s "$source_dir/$file" "$doc/$file" || fail "$doc/$file is not the source's $file"
+    grep -qxF "$doc/$file" "$manifest" || fail "$doc/$file is not in install_manifest.txt"
+done
+help="$("$prefix/bin/zelkgen" --help)" || fail "the installed program's --help failed"
+grep -qxF "  $doc/" <<<"$help" || fail "the installed program's --help does not name $doc/"
+
 # The installed program, started through its link, builds an index and opens its window.
 home="$scratch/home"
 mkdir -p "$home"
@@ -66,6 +77,7 @@ cmake -P "$build/uninstall.cmake" >/dev/null
 left="$(find "$prefix" \( -type f -o -type l \) -print)"
 [ -z "$left" ] || fail "left behind after the uninstall: $left"
 [ ! -e "$prefix/lib/zelkgen" ] || fail "the program folder lib/zelkgen is left behind"
+[ ! -e "$doc" ] || fail "the documentation folder share/doc/zelkgen is left behind"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed stripped, both links recorded, window started, uninstall left nothing"
+echo "installed stripped, both links recorded, docs in place, window started, uninstall left nothing"
