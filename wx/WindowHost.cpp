@@ -29,7 +29,7 @@ wxString ButtonCaption(const std::string& text) {
 }
 
 // Puts the captions of the UI language on the box's buttons; without them the toolkit's
-// stock captions would stay in the system's language.
+// stock captions would stay English: the program leaves the C locale of messages alone.
 void SetButtonCaptions(wxMessageDialog& dialog, ui::MessageButtons buttons) {
     const std::vector<std::string> captions = ui::MessageButtonCaptions(buttons);
     if (captions.empty()) return;
