@@ -35,8 +35,8 @@ TEST(MessageButtons, CaptionsAreTheWordsOfTheLanguageInUse) {
     LoadLanguageAndReset();
 }
 
-// The OK and Cancel of the program's own dialogs (the pattern lists, the text editor) read as
-// the message boxes' do.
+// The OK and Cancel of the program's own dialogs (the pattern lists, the text editor, the build
+// dialog) read as the message boxes' do.
 TEST(MessageButtons, DialogButtonsUseTheSameWords) {
     for (int language : {0, 1}) {
         SCOPED_TRACE(::testing::Message() << "language " << language);
@@ -45,7 +45,7 @@ TEST(MessageButtons, DialogButtonsUseTheSameWords) {
         ASSERT_EQ(okCancel.size(), 3u);
         const std::string ok = ui::MessageButtonCaptions(ui::MessageButtons::Ok).at(0);
         for (int text : {102, 116}) EXPECT_EQ(LanguageTexts[text], ok) << text;
-        for (int text : {103, 117}) EXPECT_EQ(LanguageTexts[text], okCancel[2]) << text;
+        for (int text : {103, 117, 215}) EXPECT_EQ(LanguageTexts[text], okCancel[2]) << text;
     }
     LoadLanguageAndReset();
 }
