@@ -35,7 +35,8 @@ public:
     }
     void BuildEnded() override {}
     void FolderNotListed(const std::string& path, int error) override {
-        err_ << "zelkgen: cannot list " << path << ": " << std::strerror(error) << "\n";
+        err_ << "zelkgen: cannot list " << text::EscapeControls(path) << ": "
+             << std::strerror(error) << "\n";
     }
 
 private:
@@ -138,18 +139,19 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     // without end.
     int readErr = 0;
     std::string bytes;
+    // Every name a line shows has its control characters escaped: one message, one line.
+    const std::string shownPath = text::EscapeControls(projectPath);
     if (projectPath.empty() || !ReadRegularFile(projectPath, kMaxIniFileSize, &bytes, &readErr)) {
         err << "zelkgen: ";
         if (projectPath.empty())
-            err << "cannot read the project file: : no path given";
+            err << "no project file given after /runsilent=";
         else if (readErr == EINVAL)
-            err << "the project file is not a regular file: " << projectPath;
+            err << "the project file is not a regular file: " << shownPath;
         else if (readErr == EFBIG)
             err << "the project file is larger than " << (kMaxIniFileSize >> 20)
-                << " MiB: " << projectPath;
+                << " MiB: " << shownPath;
         else
-            err << "cannot read the project file: " << projectPath << ": "
-                << std::strerror(readErr);
+            err << "cannot read the project file: " << shownPath << ": " << std::strerror(readErr);
         err << "\n";
         return kExitNothingToBuild;
     }
@@ -174,9 +176,9 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
             if (!IniFile::Load(projectPath, &loadErr) && loadErr == EILSEQ) {
                 err << "zelkgen: the project file's encoding is not one that zelkgen reads "
                        "(UTF-8, or UTF-16LE with its byte-order mark): "
-                    << projectPath << "\n";
+                    << shownPath << "\n";
             } else {
-                err << "zelkgen: the project does not set " << r.key << ": " << projectPath << "\n";
+                err << "zelkgen: the project does not set " << r.key << ": " << shownPath << "\n";
             }
             return kExitNothingToBuild;
         }
@@ -186,7 +188,7 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) {
         err << "zelkgen: OUTPUT/TITLE and OUTPUT/EXT must make one plain file name (no \"/\", "
                "no NUL, not \".\" or \"..\"): "
-            << projectPath << "\n";
+            << shownPath << "\n";
         return kExitNothingToBuild;
     }
 
@@ -201,8 +203,8 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
         std::string shown = written ? *written : std::to_string(p.m_nMode);
         const std::string cut = text::TruncateCodePoints(shown, kShownChars);
         if (cut.size() < shown.size()) shown = cut + "...";
-        err << "zelkgen: the project's output mode TABLE/MODE=" << shown
-            << " is not one of 0 to 3: " << projectPath << "\n";
+        err << "zelkgen: the project's output mode TABLE/MODE=" << text::EscapeControls(shown)
+            << " is not one of 0 to 3: " << shownPath << "\n";
         return kExitNothingToBuild;
     }
 
@@ -246,7 +248,8 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& out, std::ost
             case OptionRequest::Version:
                 return print(VersionText());
             case OptionRequest::UnknownOption:
-                err << "zelkgen: unknown option: " << option.option << " (see zelkgen --help)\n";
+                err << "zelkgen: unknown option: " << text::EscapeControls(option.option)
+                    << " (see zelkgen --help)\n";
                 return kExitNothingToBuild;
             case OptionRequest::None:
                 break;
@@ -263,17 +266,17 @@ int RunStartup(const std::vector<std::string>& args, std::ostream& out, std::ost
     // window there to come forward.
     if (instance.FolderUnusable()) {
         instance.Acquire(&whyNot);
-        err << "zelkgen: " << whyNot << "\n";
+        err << "zelkgen: " << text::EscapeControls(whyNot) << "\n";
         return kExitNothingToBuild;
     }
     if (!instance.Acquire(&whyNot)) {
         if (!instance.HeldByAnother()) {
-            err << "zelkgen: " << whyNot << "\n";
+            err << "zelkgen: " << text::EscapeControls(whyNot) << "\n";
             return kExitNothingToBuild;
         }
         instance.SignalRunningInstance();
         if (!silent) return 0;
-        err << "zelkgen: " << whyNot << "\n";
+        err << "zelkgen: " << text::EscapeControls(whyNot) << "\n";
         return kExitOtherInstance;
     }
 

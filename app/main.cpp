@@ -6,6 +6,7 @@
 
 #include "app/Startup.h"
 #include "platform/Folders.h"
+#include "platform/Text.h"
 #include "wx/WindowModule.h"
 
 namespace {
@@ -21,12 +22,14 @@ int RunWindow(SingleInstance& instance, std::ostream& err) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
-        err << "zelkgen: cannot load the window: " << (why ? why : path) << "\n";
+        err << "zelkgen: cannot load the window: " << text::EscapeControls(why ? why : path)
+            << "\n";
         return kExitNothingToBuild;
     }
     auto entry = reinterpret_cast<WindowEntry>(dlsym(module, kWindowEntryName));
     if (!entry) {
-        err << "zelkgen: cannot load the window: " << path << " has no entry point\n";
+        err << "zelkgen: cannot load the window: " << text::EscapeControls(path)
+            << " has no entry point\n";
         return kExitNothingToBuild;
     }
     // The module stays loaded until the process ends: the toolkit's objects live that long.

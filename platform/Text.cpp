@@ -253,4 +253,34 @@ std::string TruncateCodePoints(std::string_view s, size_t max) {
     return std::string(s.substr(0, i));
 }
 
+std::string EscapeControls(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    const auto octal = [&out](unsigned char byte) {
+        out += '\\';
+        out += static_cast<char>('0' + (byte >> 6));
+        out += static_cast<char>('0' + ((byte >> 3) & 7));
+        out += static_cast<char>('0' + (byte & 7));
+    };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            octal(byte);
+        } else if (byte == 0xC2 && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F: NEL (U+0085) among them ends a line on some terminals.
+            octal(byte);
+            octal(static_cast<unsigned char>(name[++i]));
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
 }  // namespace text

@@ -76,4 +76,9 @@ std::string SanitizeUtf8(std::string_view s);
 /// The first max code points of the UTF-8 text s.
 std::string TruncateCodePoints(std::string_view s, size_t max);
 
+/// A name (a path, a file name) as it may stand in a message of one line: a line feed becomes
+/// "\n", a tab "\t", every other control character (C0, DEL, and C1 as UTF-8) "\ooo" per byte
+/// in octal; every other byte stays as it is.
+std::string EscapeControls(std::string_view name);
+
 }  // namespace text

@@ -63,6 +63,10 @@ TEST(Startup, SilentRunReportsWhyNothingWasBuilt) {
     } cases[] = {
         {"/runsilent", "usage"},
         {"/runsilent=" + ShellQuote(dir / "missing.zelk"), "cannot read the project file"},
+        {"/runsilent=", "no project file given after /runsilent="},
+        // A name is shown with its control characters escaped: still one line.
+        {"/runsilent=" + ShellQuote(dir / "x\nzelkgen: forged.zelk"),
+         "cannot read the project file: " + (dir / "x\\nzelkgen: forged.zelk")},
         {"/runsilent=" + ShellQuote(dir / "incomplete.zelk"), "SOURCE/FOLDER"},
         {"", "no display"},
     };
@@ -408,19 +412,21 @@ TEST(Startup, FoldersThatCannotBeListedAreNamedAndTheBuildGoesOn) {
     TempDir dir;
     const std::string project = WriteProject(dir, "EMPTYFOLDER=Y\n");
     WriteFile(dir / "src/locked/secret.txt", "s");
-    WriteFile(dir / "src/sub/shut/hidden-away.txt", "h");
+    // A name of the folder's choosing cannot add a line of its own to the messages.
+    const std::string shut = "src/sub/shut\nzelkgen: forged";
+    WriteFile(dir / (shut + "/hidden-away.txt"), "h");
     if (geteuid() == 0) {
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
             ASSERT_EQ(lchown(e.path().c_str(), kOtherUid, kOtherUid), 0);
         ASSERT_EQ(chown(dir.path().c_str(), kOtherUid, kOtherUid), 0);
     }
-    for (const char* folder : {"src/locked", "src/sub/shut"})
+    for (const std::string& folder : {std::string("src/locked"), shut})
         ASSERT_EQ(chmod((dir / folder).c_str(), 0), 0);
     RunResult r = RunProgram(dir, dir.path(), "/runsilent=" + ShellQuote(project), *prefix);
     EXPECT_EQ(r.code, kExitBuilt) << r.err;
     EXPECT_EQ(r.err, "zelkgen: cannot list " + (dir / "src/locked") +
-                         ": Permission denied\nzelkgen: cannot list " + (dir / "src/sub/shut") +
-                         ": Permission denied\n");
+                         ": Permission denied\nzelkgen: cannot list " +
+                         (dir / "src/sub/shut\\nzelkgen: forged") + ": Permission denied\n");
     const std::string page = ReadFile(dir / "out/index.html");
     for (const char* shown : {">a.txt</a>", ">b.txt</a>", "locked", "shut"})
         EXPECT_TRUE(text::Contains(page, shown)) << shown;

@@ -135,3 +135,25 @@ TEST(NaturalCompare, LongSharedStartsAndDigitRunsThatBeginInThem) {
             << c.a.substr(c.a.size() - 12) << " / " << c.b.substr(c.b.size() - 12);
     }
 }
+
+TEST(Text, EscapeControlsKeepsANameOnOneLine) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain/\xC3\xA4 name\\x", "plain/\xC3\xA4 name\\x"},
+        {"x\nzelkgen: forged", "x\\nzelkgen: forged"},
+        {"a\tb\rc", "a\\tb\\015c"},
+        {std::string("nul\0del\x7F", 8), "nul\\000del\\177"},
+        {"nel\xC2\x85"
+         "end",
+         "nel\\302\\205end"},
+        {"\xC2\xA0kept", "\xC2\xA0kept"},
+        {"cut\xC2", "cut\xC2"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = text::EscapeControls(c.name);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_FALSE(text::HasLineBreak(shown)) << c.name;
+    }
+}

@@ -221,7 +221,7 @@ void PageWriter::ClosePage() {
 }
 
 void PageWriter::ReportPageWriteError(const std::string& reason) {
-    ReportError(BuildMessageText(m_inputs, 1806, "Error: Cannot write file ...\n") + reason,
+    ReportError(BuildMessageText(m_inputs, 1806, "cannot write file: ") + reason,
                 "fclose");
 }
 
