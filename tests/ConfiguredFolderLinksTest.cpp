@@ -154,6 +154,48 @@ TEST_F(ConfiguredFolderLinks, AnotherUsersLinkAtTheSourceFolderPublishesNothing)
     }
 }
 
+// In the window, a refused link is a message box in the window's language, with the link and
+// its owner on lines of their own; nothing is scanned or written.
+TEST_F(ConfiguredFolderLinks, ARefusedLinkInTheWindowIsAMessageInTheUiLanguage) {
+    ASSERT_TRUE(
+        AsOtherUser("mv X/out X/out.real && ln -s ../site X/out && "
+                    "mv X/pub X/pub.real && ln -s ../private X/pub"));
+    const auto siteBefore = Snapshot(dir / "site");
+    struct Case {
+        std::string source, output;
+        int text;
+        std::string link;
+    } cases[] = {
+        {dir / "src/", dir / "X/out/", kRefusedOutputLinkText, dir / "X/out"},
+        {dir / "X/pub/", dir / "X/out.real/", kRefusedSourceLinkText, dir / "X/pub"},
+    };
+    for (int language : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(language) + " " + c.link);
+            LoadLanguageAndReset(language);
+            g_appData.m_project.m_strSourceFolder = c.source;
+            g_appData.m_project.m_strOutputFolder = c.output;
+            g_appData.m_project.m_strOutputTitle = "index";
+            g_appData.m_project.m_strOutputExt = ".html";
+            RecordingObserver observer;
+            CWork work(BuildInputsOf(g_appData), &observer);
+            work.BuildIndex();
+            ASSERT_EQ(observer.errors.size(), 1u);
+            EXPECT_FALSE(LanguageTexts[c.text].empty());
+            EXPECT_EQ(observer.errors[0].message,
+                      LanguageTexts[c.text] + "\n" + c.link + "\nuid 65534 (nobody)");
+            EXPECT_EQ(observer.errors[0].caption, LanguageTexts[kRefusedLinkCaption]);
+            EXPECT_FALSE(LanguageTexts[kRefusedLinkCaption].empty());
+            EXPECT_TRUE(work.m_bFailed);
+            EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);
+            EXPECT_EQ(observer.ended, 1);
+        }
+    }
+    EXPECT_EQ(Snapshot(dir / "site"), siteBefore);
+    EXPECT_TRUE(HoldsNoPage(dir / "X/out.real"));
+    LoadLanguageAndReset();
+}
+
 // The links that keep working, each build ending with the main page where the link leads and
 // the source's names in it.
 TEST_F(ConfiguredFolderLinks, OwnLinksAndLinksToTheLinkOwnersFoldersKeepWorking) {
