@@ -106,7 +106,9 @@ TEST_F(PathWalk, FollowsOnlyTheLinksTheListingWouldFollow) {
         EXPECT_EQ(walked.error, c.error);
         EXPECT_EQ(walked.linkRefused, !c.refusedLink.empty());
         EXPECT_EQ(walked.linkPath, c.refusedLink);
-        if (!c.refusedLink.empty()) EXPECT_EQ(walked.linkOwner, c.owner);
+        if (!c.refusedLink.empty()) {
+            EXPECT_EQ(walked.linkOwner, c.owner);
+        }
         if (c.reaches.empty()) {
             EXPECT_LT(walked.fd.get(), 0);
         } else {
