@@ -154,11 +154,17 @@ void CWork::BuildIndex() {
     try {
         if (outputLock.held() && !m_bFailed) {
             // The pages go into the very folder that is locked, whatever its path leads to by
-            // the time they are written.
+            // the time they are written. Without a descriptor of its own the writer would open the
+            // folder's path again: the build stops instead.
             const int fd = fcntl(outputLock.folderFd(), F_DUPFD_CLOEXEC, 0);
+            const int dupError = errno;
             if (fd >= 0)
                 m_writer.m_outputFolder = std::make_shared<const OpenedFolder>(fd, outputFolder);
-            BuildInMemoryIndex();
+            else
+                ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") +
+                                ": " + outputFolder + ": " + std::strerror(dupError),
+                            kBuildErrorCaption);
+            if (!m_bFailed) BuildInMemoryIndex();
             // The folder pages are numbered by folder: the longest name is known now, and is
             // checked before a single page is written.
             const uint64_t largest = m_index.NextFolderId() - 1;
