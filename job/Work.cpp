@@ -54,7 +54,7 @@ void CWork::ReportRefusedLink(const WalkedFolder& walk, int number, const char* 
                 m_inputs.silent ? kBuildErrorCaption : m_inputs.texts[kRefusedLinkCaption]);
 }
 
-void CWork::ReportPageNamesTooLong(int refusal, uint64_t largestFolderId, size_t nameMax) {
+void CWork::ReportPageNameRefusal(int refusal, uint64_t largestFolderId, size_t nameMax) {
     const CProjectSettings& p = m_inputs.project;
     m_bPageNamesRefused = true;
     if (refusal != kPageNameTooLongText) {
@@ -137,7 +137,7 @@ void CWork::BuildIndex() {
                           "the path of the output folder leads through another user's link, "
                           "which the build does not follow");
     } else if (const int refusal = PageNameRefusal(p, nameMax)) {
-        ReportPageNamesTooLong(refusal, 2, nameMax);
+        ReportPageNameRefusal(refusal, 2, nameMax);
     } else if (outputLock.busy()) {
         m_bOutputBusy = true;
         ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption);
@@ -170,7 +170,7 @@ void CWork::BuildIndex() {
             const uint64_t largest = m_index.NextFolderId() - 1;
             if (!m_bCancel && (mode == 2 || mode == 3) && largest > 1 &&
                 !PageNamesFit(p, nameMax, largest))
-                ReportPageNamesTooLong(kPageNameTooLongText, largest, nameMax);
+                ReportPageNameRefusal(kPageNameTooLongText, largest, nameMax);
         }
         m_writer.m_bCssWritten = false;
         m_writer.m_nThreads = m_nScanThreads;

@@ -42,7 +42,7 @@ public:
     std::atomic<bool> m_bThreadRunning{false};
     bool m_bOutputBusy = false;        // another build was writing the output folder
     bool m_bFailed = false;            // an error was reported: the index is incomplete
-    bool m_bPageNamesRefused = false;  // a page name would not fit: nothing was written
+    bool m_bPageNamesRefused = false;  // a page name was refused: nothing was written
     unsigned m_nScanThreads = 0;  // threads that list folders and make rows; 0: ScanThreadCount()
 
     // --- the driver ---------------------------------------------------------------------
@@ -96,7 +96,7 @@ private:
     // Reports a page name that cannot be made (refusal: see PageNameRefusal) in a folder whose
     // names hold nameMax bytes, for a tree whose largest folder id is largestFolderId, and sets
     // m_bPageNamesRefused.
-    void ReportPageNamesTooLong(int refusal, uint64_t largestFolderId, size_t nameMax);
+    void ReportPageNameRefusal(int refusal, uint64_t largestFolderId, size_t nameMax);
     // Frees the index and ends the scan's workers.
     void FreeIndex();
 
