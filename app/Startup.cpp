@@ -209,7 +209,8 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     }
 
     // A page name that the output folder's file system cannot hold would fail the build only
-    // after the whole scan (see PageNamesFit).
+    // after the whole scan (see PageNamesFit): the names known before the scan are checked
+    // here, the longest folder page by the build once the scan has counted the folders.
     const size_t nameMax = folders::MaxNameSize(OutputFolderPath(p));
     if (!PageNamesFit(p, nameMax)) {
         err << "zelkgen: OUTPUT/TITLE and OUTPUT/EXT make page names of up to "
@@ -223,6 +224,7 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     work.m_bCancel = false;
     work.BuildIndex();
     if (work.m_bOutputBusy) return kExitOtherInstance;
+    if (work.m_bPageNamesRefused) return kExitNothingToBuild;
     return work.m_bFailed ? kExitBuildFailed : kExitBuilt;
 }
 

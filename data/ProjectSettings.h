@@ -120,29 +120,36 @@ inline bool IsPlainPageName(std::string_view title, std::string_view ext) {
     return !(onlyDots && (size == 1 || size == 2));
 }
 
-/// The most digits a folder id has: the ids of the folder pages are 64-bit numbers.
-inline constexpr size_t kMaxFolderIdDigits = 20;
+/// The decimal digits of a folder id.
+inline size_t FolderIdDigits(uint64_t id) {
+    size_t digits = 1;
+    for (; id >= 10; id /= 10) ++digits;
+    return digits;
+}
 
-/// The size of the longest name that a build of p makes in its output folder or below it: the
-/// main page T + X; the style sheet T + ".css" when it is written apart (CSS/EXTERN "Y"); in modes
-/// 2 and 3 the folder pages T + "-" + id + X, counted with an id of kMaxFolderIdDigits; in mode 3
-/// also the page folder T + "--". T is OUTPUT/TITLE and X OUTPUT/EXT.
-inline size_t LongestPageNameSize(const CProjectSettings& p) {
+/// The size of the longest name that a build of p makes in its output folder or below it, when
+/// the tree's largest folder id is largestFolderId: the main page T + X; the style sheet T + ".css"
+/// when it is written apart (CSS/EXTERN "Y"); in modes 2 and 3 the folder pages T + "-" + id + X,
+/// counted for the larger of largestFolderId and 2 (the first folder page); in mode 3 also the
+/// page folder T + "--". T is OUTPUT/TITLE and X OUTPUT/EXT. Before the scan, with the default,
+/// it counts what is known then.
+inline size_t LongestPageNameSize(const CProjectSettings& p, uint64_t largestFolderId = 2) {
     const size_t title = p.m_strOutputTitle.size();
     const size_t ext = p.m_strOutputExt.size();
     size_t longest = title + ext;
     if (p.m_strCssExtern == "Y") longest = std::max(longest, title + 4);
     if (p.m_nMode == 2 || p.m_nMode == 3)
-        longest = std::max(longest, title + 1 + kMaxFolderIdDigits + ext);
+        longest = std::max(
+            longest, title + 1 + FolderIdDigits(std::max<uint64_t>(largestFolderId, 2)) + ext);
     if (p.m_nMode == 3) longest = std::max(longest, title + 2);
     return longest;
 }
 
-/// True when every name that a build of p makes (LongestPageNameSize) fits a file system whose
-/// names hold at most nameMax bytes: a name that does not would fail the build only after the
-/// scan.
-inline bool PageNamesFit(const CProjectSettings& p, size_t nameMax) {
-    return LongestPageNameSize(p) <= nameMax;
+/// True when every name that a build of p makes (LongestPageNameSize for largestFolderId) fits a
+/// file system whose names hold at most nameMax bytes: a name that does not would fail the build
+/// only after some of its pages are written.
+inline bool PageNamesFit(const CProjectSettings& p, size_t nameMax, uint64_t largestFolderId = 2) {
+    return LongestPageNameSize(p, largestFolderId) <= nameMax;
 }
 
 /// The language texts that refuse a page name; the caption of each is the text after it.
@@ -152,10 +159,11 @@ inline constexpr int kPageNameTooLongText = 1874;
 /// Why a build of p may not write its pages into a folder whose names hold at most nameMax bytes,
 /// as the number of the language text that says so: kPageNameNotPlainText when OUTPUT/TITLE and
 /// OUTPUT/EXT make no plain name (IsPlainPageName), kPageNameTooLongText when a name made from
-/// them would not fit (PageNamesFit); 0 when it may.
-inline int PageNameRefusal(const CProjectSettings& p, size_t nameMax) {
+/// them would not fit (PageNamesFit for largestFolderId); 0 when it may.
+inline int PageNameRefusal(const CProjectSettings& p, size_t nameMax,
+                           uint64_t largestFolderId = 2) {
     if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return kPageNameNotPlainText;
-    return PageNamesFit(p, nameMax) ? 0 : kPageNameTooLongText;
+    return PageNamesFit(p, nameMax, largestFolderId) ? 0 : kPageNameTooLongText;
 }
 
 /// True when a column width (TABLE/WSIZE, TABLE/WDATE, TABLE/WCUSTOM) hides its column: an

@@ -176,23 +176,11 @@ private:
     bool m_failed = false;
 };
 
-/// Opens path for reading only when it is a regular file, so that a FIFO, a device or a folder
-/// with an HTML-like name is never opened and can never block; with identity, only when it is
-/// the file with that device and inode. Returns -1 otherwise.
-int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
-    // A path longer than one system call takes (a tree deeper than PATH_MAX): its folder is
-    // opened part by part, and the file by its name in that folder.
-    dirlist::FolderFd folder;
-    int at = AT_FDCWD;
-    std::string name = path;
-    if (path.size() >= PATH_MAX) {
-        const size_t slash = path.rfind('/');
-        if (slash == std::string::npos) return -1;
-        folder = dirlist::OpenFolder(AT_FDCWD, path.substr(0, slash + 1));
-        if (folder.get() < 0) return -1;
-        at = folder.get();
-        name = path.substr(slash + 1);
-    }
+/// Opens name in the open folder at (AT_FDCWD: the working folder) for reading only when it is a
+/// regular file, so that a FIFO, a device or a folder with an HTML-like name is never opened and
+/// can never block; with identity, only when it is the file with that device and inode. Returns
+/// -1 otherwise.
+int OpenRegularFileAt(int at, const std::string& name, const FileIdentity* identity) {
     struct stat st;
     if (fstatat(at, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
     // O_NONBLOCK guards against the entry being swapped for a FIFO after the test above.
@@ -207,13 +195,39 @@ int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
     return fd;
 }
 
+/// OpenRegularFileAt for a whole path.
+int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
+    // A path longer than one system call takes (a tree deeper than PATH_MAX): its folder is
+    // opened part by part, and the file by its name in that folder.
+    if (path.size() < PATH_MAX) return OpenRegularFileAt(AT_FDCWD, path, identity);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return -1;
+    const dirlist::FolderFd folder = dirlist::OpenFolder(AT_FDCWD, path.substr(0, slash + 1));
+    if (folder.get() < 0) return -1;
+    return OpenRegularFileAt(folder.get(), path.substr(slash + 1), identity);
+}
+
+// The title of the open file (see ExtractHtmlTitle); the file is closed.
+std::string TitleOfFile(int fd);
+
 }  // namespace
 
 std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity) {
     if (path.empty()) return {};
     if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(path)))) return {};
+    return TitleOfFile(OpenRegularFile(path, identity));
+}
 
-    FileDescriptor file(OpenRegularFile(path, identity));
+std::string ExtractHtmlTitleAt(int folderFd, std::string_view name, const FileIdentity* identity) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return {};
+    if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(name)))) return {};
+    return TitleOfFile(OpenRegularFileAt(folderFd, std::string(name), identity));
+}
+
+namespace {
+
+std::string TitleOfFile(int fd) {
+    FileDescriptor file(fd);
     if (file.get() < 0) return {};
 
     // Whole pieces until the text holds enough characters: at least the first kEnoughChars of
@@ -245,3 +259,5 @@ std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity) {
     if (end == std::string::npos) return {};
     return content.substr(begin, end - begin);
 }
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// The device and inode of one file.
 struct FileIdentity {
@@ -18,3 +19,8 @@ struct FileIdentity {
 /// that identity (the one a listing examined): a name swapped meanwhile, for a link or another
 /// file, gives no title.
 std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity = nullptr);
+
+/// ExtractHtmlTitle for the file name (one name, no "/") in the open folder folderFd, opened by
+/// that name and never by a whole path.
+std::string ExtractHtmlTitleAt(int folderFd, std::string_view name,
+                               const FileIdentity* identity = nullptr);

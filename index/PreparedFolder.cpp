@@ -12,9 +12,10 @@
 #include "index/HtmlTitle.h"
 #include "platform/FolderLock.h"
 #include "platform/NaturalCompare.h"
+#include "platform/PathWalk.h"
 #include "platform/Text.h"
 
-OwnOutput::OwnOutput(const CProjectSettings& p)
+OwnOutput::OwnOutput(const CProjectSettings& p, uint64_t dev, uint64_t ino)
     : m_title(p.m_strOutputTitle),
       m_ext(p.m_strOutputExt),
       m_mainPage(p.m_strOutputTitle + p.m_strOutputExt),
@@ -23,13 +24,28 @@ OwnOutput::OwnOutput(const CProjectSettings& p)
     // A build cannot start without all three output settings, so without them there is no
     // output to leave out. The folder is known by what it is, not by its path: a link to it,
     // or a path spelled another way, leads to the same folder.
+    m_active = HasOutputSettings(p);
+    m_dev = dev;
+    m_ino = ino;
+}
+
+namespace {
+
+// The identity of the folder that p's output path leads to now; false when there is none.
+bool OutputFolderIdentity(const CProjectSettings& p, struct stat& st) {
+    if (!HasOutputSettings(p)) return false;
+    const WalkedFolder output = WalkToFolder(OutputFolderPath(p));
+    return output.fd.get() >= 0 && fstat(output.fd.get(), &st) == 0;
+}
+
+}  // namespace
+
+OwnOutput::OwnOutput(const CProjectSettings& p) : OwnOutput(p, 0, 0) {
     struct stat st;
-    if (HasOutputSettings(p) && stat(OutputFolderPath(p).c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode)) {
-        m_active = true;
-        m_dev = st.st_dev;
-        m_ino = st.st_ino;
-    }
+    m_active = OutputFolderIdentity(p, st);
+    if (!m_active) return;
+    m_dev = static_cast<uint64_t>(st.st_dev);
+    m_ino = static_cast<uint64_t>(st.st_ino);
 }
 
 bool OwnOutput::IsOwnName(std::string_view name) const {
@@ -46,17 +62,19 @@ bool OwnOutput::IsOwnName(std::string_view name) const {
     return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ScanRules::ScanRules(const BuildInputs& in) : ScanRules(in.project, in.mime) {}
+ScanRules::ScanRules(const BuildInputs& in, const ScanStart& start)
+    : ScanRules(in.project, in.mime, start) {}
 
-ScanRules::ScanRules(const CProjectSettings& p, MimeTypesView types)
-    : ownOutput(p),
+ScanRules::ScanRules(const CProjectSettings& p, MimeTypesView types, const ScanStart& start)
+    : ownOutput(start.outputKnown ? OwnOutput(p, start.outputDev, start.outputIno) : OwnOutput(p)),
       filters(p),
       takeHidden(p.m_strSystem != "N"),
       takeSubfolders(p.m_strSubfolder == "Y"),
       wantCustom(!IsHiddenWidth(p.m_strWCustom)),
       customTitle(p.m_strCustomTitle == "Y"),
       customType(p.m_strCustomType == "Y"),
-      mime(types) {
+      mime(types),
+      sourceFd(start.sourceFd) {
     const size_t longest = filters.LongestExclude();
     trailSize = longest > 0 ? longest - 1 : 0;
 }
@@ -96,16 +114,16 @@ std::string ListingBase(const std::string& path) {
 
 namespace {
 
-// The custom-column text of a new file, for a project that shows the custom column.
-void SetCustomText(const ScanRules& rules, const std::string& base, const dirlist::DirEntry& e,
-                   std::string& path, FileEntry& file) {
+// The custom-column text of a new file, for a project that shows the custom column. folderFd is
+// the listed folder (-1 when it is not at hand: no title is read).
+void SetCustomText(const ScanRules& rules, int folderFd, const dirlist::DirEntry& e,
+                   FileEntry& file) {
     // Only regular files are opened: reading a FIFO or a device would block or never end.
-    if (rules.customTitle && e.kind == dirlist::EntryKind::File) {
-        path.assign(base).append(e.name.view());
+    if (rules.customTitle && e.kind == dirlist::EntryKind::File && folderFd >= 0) {
         // Only the very file that was examined and judged: a name swapped since, for a link
         // the build would not follow, gives no title.
         const FileIdentity examined{e.dev, e.ino};
-        std::string title = ExtractHtmlTitle(path, &examined);
+        std::string title = ExtractHtmlTitleAt(folderFd, e.name.view(), &examined);
         if (!title.empty()) {
             file.customText = title;
             file.customIsTitle = true;
@@ -134,7 +152,8 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
                                               const std::atomic<bool>* stop,
                                               FolderHandles* handles) {
     // The folder's whole path is made only where it is needed: to open the folder without its
-    // parent's descriptor, to read titles, and for a trail that the parent's scan did not make.
+    // parent's descriptor or the source folder's, and for a trail that the parent's scan did not
+    // make.
     std::string base;
     const auto baseNow = [&]() -> const std::string& {
         if (base.empty()) base = place.Path();
@@ -146,11 +165,25 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     const FolderEntry& folder = *place.folder;
     std::shared_ptr<const dirlist::FolderFd> parent =
         handles && folder.parentId != 0 ? handles->Find(folder.parentId) : nullptr;
+    // The listed folder's descriptor: kept for its subfolders, and the titles of its files are
+    // read by their names in it.
     dirlist::FolderFd own;
-    dirlist::FolderFd* const keep = handles && rules.takeSubfolders ? &own : nullptr;
+    const bool keepOwn = handles && rules.takeSubfolders;
+    const bool readTitles = rules.wantCustom && rules.customTitle;
+    dirlist::FolderFd* const opened = keepOwn || readTitles ? &own : nullptr;
+    // Below the source folder's descriptor, the folder's path relative to it; else its whole path.
+    const bool fromSource = rules.sourceFd >= 0;
+    const int top = fromSource ? rules.sourceFd : AT_FDCWD;
+    const auto pathFromTop = [&]() -> std::string {
+        if (!fromSource) return baseNow();
+        std::string rel;
+        AppendRelPathTail(rel, folder);
+        return rel.empty() ? std::string(".") : rel;
+    };
     if (folder.parentId == 0) {
-        prepared->listing =
-            dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop, rules.threads, keep);
+        // The source folder itself: its descriptor is the folder that the build reached.
+        prepared->listing = dirlist::ListDirectoryAt(top, fromSource ? "." : baseNow(), stop,
+                                                     rules.threads, opened);
     } else {
         // Only the folder that the parent's listing examined and judged is listed: a name swapped
         // since for a link, or for a link to somewhere else, must not lead the scan to what the
@@ -162,27 +195,29 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
                                              .ino = folder.examinedIno};
         if (parent) {
             prepared->listing = dirlist::ListDirectoryAt(parent->get(), folder.name, stop,
-                                                         rules.threads, keep, byName);
+                                                         rules.threads, opened, byName);
         } else {
-            // By its whole path, any name on the way may have been swapped: the path must end
-            // at the folder examined.
+            // By its path, any name on the way may have been swapped: the path must end at the
+            // folder examined.
             const dirlist::ExpectedFolder byPath{
                 .identity = true, .dev = folder.examinedDev, .ino = folder.examinedIno};
+            const std::string path = pathFromTop();
             prepared->listing =
-                dirlist::ListDirectoryAt(AT_FDCWD, baseNow(), stop, rules.threads, keep, byPath);
+                dirlist::ListDirectoryAt(top, path, stop, rules.threads, opened, byPath);
             if (prepared->listing.error == ENOENT && folder.parent) {
                 // An automount point is examined before it is mounted, and opening it mounts
                 // another folder there. The parent, opened again and found to be the folder it
                 // was, then opens it by name as above.
                 const FolderEntry& up = *folder.parent;
-                const std::string upPath = base.substr(0, base.size() - folder.name.size() - 1);
-                dirlist::FolderFd upFd = dirlist::OpenFolder(AT_FDCWD, upPath);
+                std::string upPath = path.substr(0, path.size() - folder.name.size() - 1);
+                if (upPath.empty()) upPath.assign(1, '.');
+                dirlist::FolderFd upFd = dirlist::OpenFolder(top, upPath);
                 struct stat st;
                 if (upFd.get() >= 0 && fstat(upFd.get(), &st) == 0 &&
                     static_cast<uint64_t>(st.st_dev) == up.listedDev &&
                     static_cast<uint64_t>(st.st_ino) == up.listedIno)
                     prepared->listing = dirlist::ListDirectoryAt(upFd.get(), folder.name, stop,
-                                                                 rules.threads, keep, byName);
+                                                                 rules.threads, opened, byName);
             }
         }
     }
@@ -238,8 +273,6 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         if (passes) taken.push_back(static_cast<uint32_t>(i));
     }
 
-    if (keep && anySubfolder) handles->Keep(place.folder->id, std::move(own));
-
     // Natural order of names; the listing is in byte order, so equal names keep their order
     // when ties go by listing position (the same list as inserting one by one behind equals).
     std::sort(taken.begin(), taken.end(), [&](uint32_t a, uint32_t b) {
@@ -247,7 +280,6 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         return order < 0 || (order == 0 && a < b);
     });
     prepared->files.reserve(taken.size());
-    std::string path;  // a file's path, reused
     for (uint32_t at : taken) {
         const dirlist::DirEntry& e = entries[at];
         FileEntry& file = prepared->files.emplace_back();
@@ -255,7 +287,8 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         file.time = e.mtime;
         file.size = e.size;
         if (rules.wantCustom && !(stop && stop->load(std::memory_order_relaxed)))
-            SetCustomText(rules, rules.customTitle ? baseNow() : base, e, path, file);
+            SetCustomText(rules, own.get(), e, file);
     }
+    if (keepOwn && anySubfolder) handles->Keep(place.folder->id, std::move(own));
     return prepared;
 }

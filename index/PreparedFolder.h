@@ -23,8 +23,11 @@ struct CProjectSettings;
 /// file system tells them apart.
 class OwnOutput {
 public:
-    /// The output of project p; none when p has no complete output settings or its output
-    /// folder cannot be reached now (a build then stops before its scan anyway).
+    /// The output of project p in the output folder with device dev and inode ino, as the build
+    /// opened it; none when p has no complete output settings.
+    OwnOutput(const CProjectSettings& p, uint64_t dev, uint64_t ino);
+    /// The same for the folder that p's output path leads to now (WalkToFolder); none when it
+    /// cannot be reached (a build then stops before its scan anyway).
     explicit OwnOutput(const CProjectSettings& p);
 
     /// True when the folder with device dev and inode ino is the output folder.
@@ -43,11 +46,21 @@ private:
     std::string m_title, m_ext, m_mainPage, m_styleSheet, m_pageFolder;
 };
 
+/// The folders a build has opened before its scan: the scan starts from these descriptors, so
+/// that neither configured path is followed a second time.
+struct ScanStart {
+    int sourceFd = -1;  // the source folder (borrowed, open while the scan runs); -1: by its path
+    bool outputKnown = false;  // the output folder's identity below is known
+    uint64_t outputDev = 0;
+    uint64_t outputIno = 0;
+};
+
 /// The project's rules for the entries of the source tree, read once per build. Read-only
 /// afterwards, so that any number of threads may use it at once.
 struct ScanRules {
-    explicit ScanRules(const BuildInputs& in);
-    ScanRules(const CProjectSettings& p, MimeTypesView types);
+    /// The rules of in's project; start gives the folders already open (by default none).
+    explicit ScanRules(const BuildInputs& in, const ScanStart& start = {});
+    ScanRules(const CProjectSettings& p, MimeTypesView types, const ScanStart& start = {});
 
     OwnOutput ownOutput;
     PathFilters filters;
@@ -58,6 +71,9 @@ struct ScanRules {
     bool customType;       // CCUSTOM/TYPE is "Y"
     MimeTypesView mime;    // the types of the custom column
     unsigned threads = 1;  // threads that examine the entries of a very large folder
+    // The source folder's descriptor: every folder is opened below it, by its relative path when
+    // its parent's descriptor is not kept; -1: by the folder's whole path.
+    int sourceFd = -1;
 
     // How many bytes of a folder's path its trail keeps: one less than the longest exclude
     // pattern, so that every occurrence that reaches past the folder's path starts inside the
@@ -110,9 +126,10 @@ struct FolderPlace {
 FolderPlace PlaceOf(const FolderEntry& folder, std::string_view sourcePath);
 
 /// Lists the folder at place and judges its entries by rules, making the file records with their
-/// custom texts. With handles, the folder is opened relative to its parent's descriptor when
-/// that is kept there (else by its full path), and its own descriptor is kept there when it has
-/// subfolders to enter. The listing stops early when stop becomes set. Throws only what memory
+/// custom texts (titles read by name in the listed folder). With handles, the folder is opened
+/// relative to its parent's descriptor when that is kept there (else by its relative path below
+/// rules.sourceFd, or its full path without one), and its own descriptor is kept there when it
+/// has subfolders to enter. The listing stops early when stop becomes set. Throws only what memory
 /// exhaustion throws.
 std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const ScanRules& rules,
                                               const std::atomic<bool>* stop,

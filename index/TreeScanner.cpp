@@ -52,7 +52,9 @@ void TreeScanner::SubmitNewFolders(uint64_t firstNew) {
         if (id != next) m_pScanPool->Submit(*m_index.FolderById(id), SourcePath());
 }
 
-int TreeScanner::ScanTree(unsigned threads) {
+int TreeScanner::ScanTree(unsigned threads) { return ScanTree(threads, ScanStart{}); }
+
+int TreeScanner::ScanTree(unsigned threads, const ScanStart& start) {
     auto root = std::make_unique<FolderEntry>();
     root->name.assign(1, '/');  // GCC 12 warns falsely (-Wrestrict) on "/" here
     root->path = m_inputs.project.m_strSourceFolder;
@@ -62,7 +64,7 @@ int TreeScanner::ScanTree(unsigned threads) {
 
     // Workers list and judge the folders ahead of this loop; the loop itself takes every
     // folder in, one at a time and in the same order as on one thread.
-    m_pScanRules = std::make_unique<ScanRules>(m_inputs);
+    m_pScanRules = std::make_unique<ScanRules>(m_inputs, start);
     m_pScanRules->threads = threads;
     m_pFolderHandles = std::make_unique<FolderHandles>(kKeptFolderHandles);
     if (threads > 1)

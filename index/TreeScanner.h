@@ -16,6 +16,7 @@ class FolderHandles;
 class ScanPool;
 struct PreparedFolder;
 struct ScanRules;
+struct ScanStart;
 
 /// Fills a FolderIndex from the source folder of its inputs and counts what it meets.
 class TreeScanner {
@@ -38,8 +39,10 @@ public:
     /// Inserts the root record for the source folder into the empty index and scans folders
     /// until every folder is scanned or the build is cancelled, with threads threads listing
     /// ahead (one: none); then finishes the folder list. Returns the errno of the source
-    /// folder's listing, 0 when it could be listed.
+    /// folder's listing, 0 when it could be listed. The source folder is listed by its path.
     int ScanTree(unsigned threads);
+    /// The same, starting from the folders that the build has opened (start).
+    int ScanTree(unsigned threads, const ScanStart& start);
 
     /// Lists one folder: inserts its subfolders and files as the project's filters allow,
     /// updates the counters and marks the folder scanned, also when it cannot be listed.

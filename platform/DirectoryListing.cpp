@@ -31,17 +31,6 @@ struct LinkOwners {
     uid_t builder = geteuid();
 };
 
-// True when the link link, leading (through any further links) to target, is followed: the
-// builder's own links always, anyone else's only to what that owner owns too. Otherwise a build
-// by root would publish, through another user's link, what only root may read. A link with more
-// than one name may have been put there by another than its owner (a hard link to someone else's
-// link, where fs.protected_hardlinks is 0): it counts as its owner's only in a folder of that
-// owner's.
-bool FollowsLink(const struct stat& link, const struct stat& target, const LinkOwners& owners) {
-    if (link.st_nlink > 1 && link.st_uid != owners.folder) return false;
-    return link.st_uid == target.st_uid || link.st_uid == owners.builder;
-}
-
 // Fills type, size, time and identity of one entry of the folder dirFd; false when the entry no
 // longer exists.
 bool Examine(int dirFd, const LinkOwners& owners, DirEntry& entry) {
@@ -56,7 +45,8 @@ bool Examine(int dirFd, const LinkOwners& owners, DirEntry& entry) {
         // (missing target, a loop of links) or that is not followed stays a system entry with
         // the link's own time and identity: nothing of its target is shown or opened.
         struct stat target;
-        if (fstatat(dirFd, name, &target, 0) == 0 && FollowsLink(st, target, owners)) {
+        if (fstatat(dirFd, name, &target, 0) == 0 &&
+            FollowsLink(st, target, owners.folder, owners.builder)) {
             st = target;
             entry.viaLink = true;
         }
@@ -90,6 +80,15 @@ void ExamineRange(int dirFd, const LinkOwners& owners, std::vector<DirEntry>& en
 constexpr size_t kEntriesPerThread = 8192;
 
 }  // namespace
+
+bool FollowsLink(const struct stat& link, const struct stat& target, uid_t folderOwner,
+                 uid_t builder) {
+    // Otherwise a build by root would publish, through another user's link, what only root may
+    // read. A link with a second name may have been put there by another than its owner (a hard
+    // link to someone else's link, where fs.protected_hardlinks is 0).
+    if (link.st_nlink > 1 && link.st_uid != folderOwner) return false;
+    return link.st_uid == target.st_uid || link.st_uid == builder;
+}
 
 FolderFd::~FolderFd() {
     if (fd_ >= 0) close(fd_);

@@ -2,6 +2,9 @@
 // every entry's type, size, time and identity (links followed where their owners allow).
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -16,6 +19,13 @@ namespace dirlist {
 /// followed only when it belongs to the user who builds (geteuid) or when its owner also owns
 /// what it finally leads to.
 enum class EntryKind : uint8_t { File, Folder, System };
+
+/// True when the symbolic link described by link (lstat), which leads through any further links
+/// to target (stat), is followed by a build of the user builder: the builder's own links always,
+/// anyone else's only to what that owner owns too. A link with more than one name counts as its
+/// owner's only in a folder of that owner's (folderOwner: the owner of the folder that holds it).
+bool FollowsLink(const struct stat& link, const struct stat& target, uid_t folderOwner,
+                 uid_t builder);
 
 /// One entry of a listing.
 struct DirEntry {

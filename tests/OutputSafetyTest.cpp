@@ -781,8 +781,8 @@ TEST(OutputSafety, APageNameThatIsNotOnePlainNameIsRefused) {
 // A page name that the output folder's file system cannot hold (255 bytes here) is refused
 // with exit 2 and one line before the scan: the source folder is missing, so a scan would have
 // ended with its own error. Counted are the main page, the style sheet when it is written apart,
-// the folder pages with the longest folder id (20 digits) in modes 2 and 3, and the page folder
-// in mode 3; a title of the longest length that fits still builds. The build job refuses it
+// the first folder page (id 2) in modes 2 and 3, and the page folder in mode 3; a title of the
+// longest length that fits still builds (the tree has two folders). The build job refuses it
 // too, before the scan, in the window's language.
 TEST(OutputSafety, APageNameTooLongForTheFileSystemIsRefusedBeforeTheScan) {
     TempDir probe;
@@ -798,8 +798,8 @@ TEST(OutputSafety, APageNameTooLongForTheFileSystemIsRefusedBeforeTheScan) {
         {"one page", 0, ".html", false, 250},
         {"one page with folder tables", 1, ".html", false, 250},
         {"style sheet apart", 0, ".h", true, 251},
-        {"folder pages beside the main page", 2, ".html", false, 255 - 1 - 20 - 5},
-        {"folder pages in page folders", 3, ".htm", true, 255 - 1 - 20 - 4},
+        {"folder pages beside the main page", 2, ".html", false, 255 - 1 - 1 - 5},
+        {"folder pages in page folders", 3, ".htm", true, 255 - 1 - 1 - 4},
     };
     for (const Case& c : cases) {
         for (size_t size : {c.longestTitle, c.longestTitle + 1, size_t{300}}) {
@@ -839,6 +839,78 @@ TEST(OutputSafety, APageNameTooLongForTheFileSystemIsRefusedBeforeTheScan) {
     EXPECT_EQ(observer.errors[0].message,
               LanguageTexts[1874] + "\n" + std::string(300, 't') + ".html");
     EXPECT_EQ(work.Scanner().m_nTotalFolders, 0u);
+    EXPECT_TRUE(HoldsNoPage(dir / "out"));
+    LoadLanguageAndReset();
+}
+
+// The folder pages' names are checked for the tree that was scanned: a 230-byte title builds in
+// modes 2 and 3 when the tree's page names fit. A title that fits the first folder page but not
+// the page of the largest folder id (10 folders: two digits) is refused once the scan has
+// counted the folders, with exit 2 and one line that gives the longest name, and nothing is
+// written: no page, no page folder, no style sheet. In the window it is the message box of
+// the name that is too long, after the scan.
+TEST(OutputSafety, PageNamesAreCheckedForTheFoldersTheTreeHas) {
+    TempDir probe;
+    const long nameMax = pathconf(probe.path().c_str(), _PC_NAME_MAX);
+    if (nameMax != 255) GTEST_SKIP() << "the temporary folder's names hold " << nameMax << " bytes";
+    struct Case {
+        int mode;
+        size_t title;
+        int subfolders;  // the tree's folders besides the source folder
+        bool builds;
+    } cases[] = {
+        {2, 230, 1, true},
+        {3, 230, 1, true},
+        {2, 255 - 1 - 1 - 5, 8, true},   // ids up to 9: one digit
+        {2, 255 - 1 - 1 - 5, 9, false},  // id 10: one byte too many
+        {3, 255 - 1 - 1 - 5, 9, false},
+    };
+    for (const Case& c : cases) {
+        const std::string title(c.title, 't');
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + ", title of " + std::to_string(c.title) +
+                     ", " + std::to_string(c.subfolders) + " subfolders");
+        TempDir dir;
+        WriteProject(dir);
+        fs::remove_all(dir / "src/sub");
+        for (int i = 0; i < c.subfolders; ++i)
+            WriteFile(dir / ("src/f" + std::to_string(i) + "/x.txt"), "x");
+        const std::string project = dir / "long.zelk";
+        WriteFile(project, "[OUTPUT]\nTITLE=" + title + "\nEXT=.html\nFOLDER=" + (dir / "out/") +
+                               "\n[SOURCE]\nSUBFOLDER=Y\nFOLDER=" + (dir / "src/") +
+                               "\n[CSS]\nEXTERN=Y\n[TABLE]\nMODE=" + std::to_string(c.mode) + "\n");
+        RunResult r = RunSilent(dir, project);
+        if (c.builds) {
+            EXPECT_EQ(r.code, kExitBuilt) << r.err;
+            EXPECT_TRUE(text::Contains(ReadFile(dir / ("out/" + title + ".html")), "a.txt"));
+            const std::string lastPage =
+                c.mode == 2 ? "out/" + title + "-" + std::to_string(c.subfolders + 1) + ".html"
+                            : "out/" + title + "--/0/" + title + "-" +
+                                  std::to_string(c.subfolders + 1) + ".html";
+            EXPECT_TRUE(text::Contains(ReadFile(dir / lastPage), "x.txt"));
+            continue;
+        }
+        EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(text::Contains(
+            r.err, "page names of up to " + std::to_string(c.title + 1 + 2 + 5) + " bytes"))
+            << r.err;
+        EXPECT_TRUE(HoldsNoPage(dir / "out"));
+    }
+
+    TempDir dir;
+    SetUpWindowProject(dir, 1, std::string(255 - 1 - 1 - 5, 't'));
+    for (int i = 0; i < 9; ++i) WriteFile(dir / ("src/f" + std::to_string(i) + "/x.txt"), "x");
+    g_appData.m_project.m_nMode = 2;
+    g_appData.m_project.m_strSubfolder = "Y";
+    RecordingObserver observer;
+    CWork work(BuildInputsOf(g_appData), &observer);
+    work.BuildIndex();
+    ASSERT_EQ(observer.errors.size(), 1u);
+    EXPECT_EQ(observer.errors[0].message,
+              LanguageTexts[1874] + "\n" + std::string(248, 't') + ".html");
+    EXPECT_EQ(observer.errors[0].caption, LanguageTexts[1875]);
+    EXPECT_TRUE(work.m_bPageNamesRefused);
+    EXPECT_EQ(work.Scanner().m_nTotalFolders, 10u);  // sub and f0 to f8: the scan ran
     EXPECT_TRUE(HoldsNoPage(dir / "out"));
     LoadLanguageAndReset();
 }

@@ -352,3 +352,57 @@ TEST_F(SourceLinks, FolderOpenedByItsPathIsTheOneExaminedThere) {
     ASSERT_EQ(symlink((dir / "decoy/d").c_str(), (src + "/mid/d").c_str()), 0);
     EXPECT_EQ(listed(), none);
 }
+
+// With the source folder's descriptor, a folder without its parent's descriptor is opened by
+// its path below the source folder reached, and titles are read by name in the folder listed:
+// the source folder's own path swapped meanwhile for a link to a tree of the same shape leads
+// the scan nowhere else, whoever owns the link.
+TEST_F(SourceLinks, FoldersAndTitlesAreReadBelowTheSourceFolderReached) {
+    Page(src + "/mid/d/page.html", "OwnTitle", 0, 0644);
+    Page(dir / "decoy/mid/d/page.html", "DecoyTitle", 0, 0644);
+    MakeFile(dir / "decoy/mid/d/decoy-file.txt");
+    SetUpSourceProject(src, dir / "out");
+    g_appData.m_project.m_strWCustom = "20%";
+    g_appData.m_project.m_strCustomTitle = "Y";
+    const dirlist::FolderFd source(open(src.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(source.get(), 0);
+    const ScanRules rules(BuildInputsOf(g_appData), ScanStart{.sourceFd = source.get()});
+    struct stat st {};
+    FolderIndex index;
+    const auto add = [&](uint64_t id, const std::string& name, const std::string& path) {
+        auto folder = std::make_unique<FolderEntry>();
+        folder->id = id;
+        folder->parentId = id - 1;
+        folder->name = name;
+        folder->depth = id - 1;
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        folder->examinedDev = folder->listedDev = st.st_dev;
+        folder->examinedIno = folder->listedIno = st.st_ino;
+        folder->parent = id > 1 ? index.FolderById(id - 1) : nullptr;
+        FolderEntry* raw = folder.get();
+        index.InsertFolder(std::move(folder));
+        return raw;
+    };
+    FolderEntry* root = add(1, "/", src);
+    root->path = src + "/";
+    add(2, "mid", src + "/mid");
+    FolderEntry* d = add(3, "d", src + "/mid/d");
+    // The names and titles listed in d.
+    const auto listed = [&] {
+        std::unique_ptr<PreparedFolder> prepared =
+            PrepareFolder(PlaceOf(*d, root->path), rules, nullptr, nullptr);
+        std::vector<std::string> rows;
+        for (const FileEntry& f : prepared->files)
+            rows.push_back(std::string(f.name) + ":" + std::string(f.customText.view()));
+        return rows;
+    };
+    const std::vector<std::string> own{"page.html:OwnTitle"};
+    EXPECT_EQ(listed(), own);
+    ASSERT_EQ(rename(src.c_str(), (dir / "src-aside").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "decoy").c_str(), src.c_str()), 0);
+    EXPECT_EQ(listed(), own);
+    // Examined before a mount, found another folder when opened: listed through its parent,
+    // which is opened below the source folder too.
+    d->examinedIno += 1000003;
+    EXPECT_EQ(listed(), own);
+}
