@@ -193,6 +193,25 @@ protected:
         return watch.Seen();
     }
 
+    // The dialog's outer frame lies on the work area, its client area is at least the size it
+    // asks for (so that what the toolkit lays out in it shows), and each of its buttons (as
+    // many as given) lies inside the client area and on the work area.
+    void ExpectWholeOnTheScreen(const SeenDialog& seen, size_t buttons) {
+        ASSERT_TRUE(seen.found) << "no dialog appeared";
+        EXPECT_TRUE(seen.settled) << "the dialog did not stand still";
+        EXPECT_TRUE(m_area.Contains(seen.outer)) << "outer frame " << Describe(seen.outer);
+        const std::string client = "client area " + Describe(seen.client) + ", minimum " +
+                                   std::to_string(seen.minimum.width) + "x" +
+                                   std::to_string(seen.minimum.height);
+        EXPECT_GE(seen.client.width, seen.minimum.width) << client;
+        EXPECT_GE(seen.client.height, seen.minimum.height) << client;
+        EXPECT_EQ(seen.buttons.size(), buttons);
+        for (const auto& [label, rect] : seen.buttons) {
+            EXPECT_TRUE(seen.client.Contains(rect) && m_area.Contains(rect))
+                << "button '" << label << "' at " << Describe(rect) << ", " << client;
+        }
+    }
+
     OutsideClient m_x;
     wxRect m_area;
     unsigned long m_main = 0;
@@ -229,25 +248,7 @@ TEST_F(SmallScreenDialogs, EveryDialogLiesOnTheScreenWithItsButtonsWhole) {
     for (const auto& c : cases) {
         if (c.chooser && !managed) continue;
         SCOPED_TRACE(std::string(c.name) + " on the work area " + Describe(m_area));
-        const SeenDialog seen = Watch(c.open);
-        ASSERT_TRUE(seen.found) << "no dialog appeared";
-        EXPECT_TRUE(seen.settled) << "the dialog did not stand still";
-        EXPECT_TRUE(m_area.Contains(seen.outer)) << "outer frame " << Describe(seen.outer);
-        EXPECT_GE(seen.client.width, seen.minimum.width)
-            << "client area " << Describe(seen.client) << ", minimum " << seen.minimum.width << "x"
-            << seen.minimum.height;
-        EXPECT_GE(seen.client.height, seen.minimum.height)
-            << "client area " << Describe(seen.client) << ", minimum " << seen.minimum.width << "x"
-            << seen.minimum.height;
-        EXPECT_EQ(seen.buttons.size(), c.buttons);
-        for (const auto& [label, rect] : seen.buttons) {
-            EXPECT_TRUE(seen.client.Contains(rect) && m_area.Contains(rect))
-                << "button '" << label << "' at " << Describe(rect) << ", client area "
-                << Describe(seen.client);
-        }
-        std::printf("%s: outer %s, client %s, minimum %dx%d\n", c.name,
-                    Describe(seen.outer).c_str(), Describe(seen.client).c_str(), seen.minimum.width,
-                    seen.minimum.height);
+        ExpectWholeOnTheScreen(Watch(c.open), c.buttons);
     }
 }
 
@@ -256,15 +257,7 @@ TEST_F(SmallScreenDialogs, EveryDialogLiesOnTheScreenWithItsButtonsWhole) {
 TEST_F(SmallScreenDialogs, ADialogPlacedOffTheScreenAsItAppearsComesBack) {
     const wxPoint displaced(m_area.GetRight() - 300, m_area.GetBottom() - 200);
     const SeenDialog seen = Watch([&] { Navigate(std::string(kCommand) + "includes"); }, displaced);
-    ASSERT_TRUE(seen.found) << "no dialog appeared";
-    EXPECT_TRUE(seen.settled) << "the dialog did not stand still";
-    EXPECT_TRUE(m_area.Contains(seen.outer)) << "outer frame " << Describe(seen.outer);
-    EXPECT_EQ(seen.buttons.size(), 6u);
-    for (const auto& [label, rect] : seen.buttons) {
-        EXPECT_TRUE(seen.client.Contains(rect) && m_area.Contains(rect))
-            << "button '" << label << "' at " << Describe(rect) << ", client area "
-            << Describe(seen.client);
-    }
+    ExpectWholeOnTheScreen(seen, 6);
 }
 
 }  // namespace
