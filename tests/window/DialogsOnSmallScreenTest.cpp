@@ -1,10 +1,10 @@
 // Every dialog of the window on the smallest screen the window supports (CTest runs these on a
 // 1000x570 screen, under openbox and on a bare server): the pattern dialogs, the text editor
-// of a setting, the build dialog, a message box and the desktop's file and folder choosers.
-// Each is read from the display server as another client sees it: its outer frame (the client
-// window's place plus the manager's _NET_FRAME_EXTENTS) lies on the screen's work area, its
-// client area is at least the size the dialog asks for, and each of its buttons lies inside
-// the client area and on the screen.
+// of a setting, the build dialog, a message box and (under the manager) the desktop's file and
+// folder choosers. Each is read from the display server as another client sees it: its outer frame
+// (the client window's place plus the manager's _NET_FRAME_EXTENTS) lies on the screen's work area,
+// its client area is at least the size the dialog asks for, and each of its buttons lies inside the
+// client area and on the screen.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/button.h>
