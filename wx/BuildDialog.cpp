@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "wx/DialogFit.h"
 #include "wx/DialogUnits.h"
 #include "wx/UiFonts.h"
 #include "wx/WindowHost.h"
@@ -82,7 +83,11 @@ BuildDialog::BuildDialog(wxWindow* parent, CAppData& app)
         }
         m_controls[c.id] = w;
     }
-    SizeInDialogUnits(this, 471, 242);
+    // On a small screen the gaps between the groups of rows, and between the two columns of
+    // counters, give up room.
+    static constexpr ui::Stretch kAcross[] = {{222, 240, 6}};
+    static constexpr ui::Stretch kDown[] = {{30, 54, 6}, {120, 144, 6}, {186, 210, 6}};
+    FitInDialogUnits(this, 471, 242, kAcross, kDown);
 
     m_logic = std::make_unique<ui::BuildProgress>(app, *this);
     Bind(

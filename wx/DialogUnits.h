@@ -12,10 +12,4 @@ inline void PlaceInDialogUnits(wxWindow* dialog, wxWindow* ctrl, int x, int y, i
                          dialog->ConvertDialogToPixels(wxSize(w, h))));
 }
 
-/// Gives dialog a client area of w x h dialog units and centres it on its parent.
-inline void SizeInDialogUnits(wxDialog* dialog, int w, int h) {
-    dialog->SetClientSize(dialog->ConvertDialogToPixels(wxSize(w, h)));
-    dialog->CentreOnParent();
-}
-
 }  // namespace zwx

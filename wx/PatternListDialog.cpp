@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "wx/DialogFit.h"
 #include "wx/DialogUnits.h"
 #include "wx/UiFonts.h"
 #include "wx/WxText.h"
@@ -61,7 +62,11 @@ PatternListDialog::PatternListDialog(wxWindow* parent, CProjectSettings& project
     PlaceInDialogUnits(this, reset, 336, 210, 120, 18);
     PlaceInDialogUnits(this, note, 12, 48, 438, 24);
     add->SetDefault();
-    SizeInDialogUnits(this, 471, 278);
+    // On a small screen the list gives up rows below Delete (Reset, Ok and Cancel move up with
+    // its bottom edge), and the list and the field give up width to the buttons at their right.
+    static constexpr ui::Stretch kAcross[] = {{100, 330, 0}};
+    static constexpr ui::Stretch kDown[] = {{150, 210, 6}};
+    FitInDialogUnits(this, 471, 278, kAcross, kDown);
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { PressAdd(); }, kAddId);

@@ -5,6 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "data/LanguageTexts.h"
+#include "wx/DialogFit.h"
 #include "wx/DialogUnits.h"
 #include "wx/UiFonts.h"
 #include "wx/WxText.h"
@@ -30,7 +31,11 @@ TextEditDialog::TextEditDialog(wxWindow* parent, const std::string& label, const
     PlaceInDialogUnits(this, cancel, 228, 78, 102, 18);
     PlaceInDialogUnits(this, labelCtrl, 12, 12, 318, 24);
     ok->SetDefault();
-    SizeInDialogUnits(this, 345, 110);
+    // On a small screen the gaps around the field, and the field's width left of the buttons,
+    // give up room.
+    static constexpr ui::Stretch kAcross[] = {{24, 120, 0}};
+    static constexpr ui::Stretch kDown[] = {{36, 48, 4}, {66, 78, 4}};
+    FitInDialogUnits(this, 345, 110, kAcross, kDown);
     m_edit->SetFocus();
 }
 

@@ -444,11 +444,9 @@ protected:
 };
 
 // The pages name Calibri, Segoe UI and Arial; with the metric-compatible faces a Linux desktop
-// maps them to, every help link and button of the settings and information pages shows whole,
-// in both languages, at the first-start size of a common display (1920x1080) and of a small
-// one (1280x800), and at the window's minimum size. The German texts are the program's own and
-// fit whole at every size; of the English headings only those that the pages' own widths cut
-// (25% of the window) may end in "...", and none at the first-start size of 1920x1080.
+// maps them to, every heading, help link and button of the settings and information pages
+// shows whole, in both languages, at the first-start size of a common display (1920x1080) and
+// of a small one (1280x800), and at the window's minimum size.
 TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
     const CAppData defaults;
     const wxRect screen = wxDisplay(0u).GetGeometry();
@@ -461,18 +459,16 @@ TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
     const struct {
         const char* name;
         wxSize size;
-        bool englishHeadingsWhole;
     } sizes[] = {
-        {"first start on 1920x1080", firstStart(1920, 1080), true},
-        {"first start on 1280x800", firstStart(1280, 800), false},
-        {"minimum size", wxSize(defaults.m_nMinWidth, defaults.m_nMinHeight), false},
+        {"first start on 1920x1080", firstStart(1920, 1080)},
+        {"first start on 1280x800", firstStart(1280, 800)},
+        {"minimum size", wxSize(defaults.m_nMinWidth, defaults.m_nMinHeight)},
     };
     const std::string config = DataFolder() + "config.ini";
     for (const auto& size : sizes) {
         for (const char* language : {"english.lang", "deutsch.lang"}) {
             SCOPED_TRACE(std::string(language) + ", " + size.name + " " +
                          Describe(wxRect(wxPoint(0, 0), size.size)));
-            const bool german = std::string(language) == "deutsch.lang";
             // The window stands at the top left corner of the display, in that size.
             const wxRect rect(wxPoint(0, 0), size.size);
             g_appData = CAppData();
@@ -496,11 +492,7 @@ TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
             EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length"), "69");
             PageFit settings = Fit();
             EXPECT_EQ(settings.hidden, "");
-            if (german || size.englishHeadingsWhole)
-                EXPECT_EQ(settings.cut, "");
-            else if (!settings.cut.empty())
-                std::printf("English headings ending in \"...\" (%s): %s\n", size.name,
-                            settings.cut.c_str());
+            EXPECT_EQ(settings.cut, "");
             Navigate("http://zelkgen.invalid/mrulicense");
             EXPECT_EQ(Eval("document.querySelectorAll('.tab td .but').length"), "3");
             EXPECT_EQ(Fit().hidden, "");
@@ -509,18 +501,27 @@ TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
     }
 }
 
-// The row labels of the settings page (the first cell of every row below a heading): each
-// that its cell cuts ("..." or hidden), with its text width and the room of its cell, and the
-// labels that occur more than once, each list joined by ", ", the two lists by "|".
-constexpr const char* kRowLabelScript =
+// The texts of the settings page's tables that must show whole: the headings (every cell of a
+// table's first row; of a section heading its text beside the help link) and the row labels
+// (the first cell of every row below). The result lists each text that its cell cuts ("..."
+// or hidden), as "heading" or "row", with its text width and the room of its cell (both as
+// laid out, in fractions of a pixel: a heading's room is as wide as its text when it fits),
+// then the row labels that occur more than once, each list joined by ", ", the two lists by
+// "|".
+constexpr const char* kPageTextsScript =
     "(function(){var cut=[],seen={},twice=[];"
+    "function measure(e,what){var s=getComputedStyle(e);"
+    "var room=e.getBoundingClientRect().width-parseFloat(s.paddingLeft)-"
+    "parseFloat(s.paddingRight)-parseFloat(s.borderLeftWidth)-parseFloat(s.borderRightWidth);"
+    "var r=document.createRange();r.selectNodeContents(e);"
+    "var w=r.getBoundingClientRect().width,name=e.textContent.trim();"
+    "if(e.scrollWidth>e.clientWidth||w>room)cut.push(what+' \\''+name+'\\' '+w.toFixed(1)+'>'+"
+    "room.toFixed(1));"
+    "return name;}"
     "document.querySelectorAll('table.tab').forEach(function(t){"
-    "for(var i=1;i<t.rows.length;++i){var c=t.rows[i].cells[0],s=getComputedStyle(c);"
-    "var room=c.clientWidth-parseFloat(s.paddingLeft)-parseFloat(s.paddingRight);"
-    "var r=document.createRange();r.selectNodeContents(c);"
-    "var w=r.getBoundingClientRect().width,name=c.textContent.trim();"
-    "if(c.scrollWidth>c.clientWidth||w>room)cut.push('\\''+name+'\\' '+Math.ceil(w)+'>'+"
-    "Math.floor(room));"
+    "Array.from(t.rows[0].cells).forEach(function(c){"
+    "measure(c.querySelector('.head span')||c,'heading');});"
+    "for(var i=1;i<t.rows.length;++i){var name=measure(t.rows[i].cells[0],'row');"
     "if(name&&seen[name])twice.push('\\''+name+'\\'');seen[name]=1;}});"
     "return cut.join(', ')+'|'+twice.join(', ');})()";
 
@@ -545,58 +546,73 @@ std::pair<int, int> CaptionColumns(zwx::StripButton* button, const std::string& 
     return {first, last};
 }
 
-// The German texts are the program's own: at the window's minimum size every row label of the
-// settings page shows whole (no "...", no two rows alike), and every caption of the strip is
-// drawn in its own size with room to both sides of it, as the headings and buttons of the page
-// already are.
-TEST_F(PageFitSession, GermanRowLabelsAndStripCaptionsShowWholeAtTheMinimumSize) {
+// At the window's minimum size, in both languages, every heading and row label of the settings
+// page shows whole (no "...", nothing hidden), the German row labels differ from each other,
+// and every caption of the strip is drawn in its own size with room to both sides of it, as
+// the buttons of the page already are.
+TEST_F(PageFitSession, HeadingsRowLabelsAndStripCaptionsShowWholeAtTheMinimumSize) {
     const CAppData defaults;
     const wxRect rect(0, 0, defaults.m_nMinWidth, defaults.m_nMinHeight);
     const std::string config = DataFolder() + "config.ini";
-    WriteProfileString("CONFIG", "LANGFILE", "deutsch.lang", config);
-    WriteProfileString("WINDOW", "LEFT", "0", config);
-    WriteProfileString("WINDOW", "TOP", "0", config);
-    WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
-    WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
-    OpenWindow();
-    ASSERT_EQ(g_appData.m_nLanguage, 1);
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
-        << Describe(m_frame->GetScreenRect());
-    Navigate("http://zelkgen.invalid/newproject0");
-    ASSERT_TRUE(PumpUntil([&] { return Eval("document.fonts.status") == "loaded"; }));
-    const std::string found = Eval(kRowLabelScript);
-    const size_t bar = found.find('|');
-    ASSERT_NE(bar, std::string::npos) << found;
-    EXPECT_EQ(found.substr(0, bar), "") << "row labels cut";
-    EXPECT_EQ(found.substr(bar + 1), "") << "row labels shown twice";
-    // The labels measured: the 69 settings, the project's two paths and the command line.
-    EXPECT_EQ(Eval("Array.from(document.querySelectorAll('table.tab')).reduce(function(n,t){"
-                   "return n+t.rows.length-1;},0)"),
-              "72");
-
     const struct {
-        ui::LayoutEntry entry;
-        const char* picture;
-    } buttons[] = {
-        {ui::kLayoutNew, "new"},       {ui::kLayoutOpen, "open"},
-        {ui::kLayoutSave, "save"},     {ui::kLayoutSaveAs, "save_as"},
-        {ui::kLayoutBuild, "build"},   {ui::kLayoutWebsite, "website"},
-        {ui::kLayoutManual, "manual"}, {ui::kLayoutIndexFolder, "index_folder"},
-    };
-    // A caption too wide is drawn smaller until it fits edge to edge; one that fits in its own
-    // size leaves this much free at both sides.
-    constexpr int kMargin = 5;
-    for (const auto& b : buttons) {
-        zwx::StripButton* button = m_frame->Button(b.entry);
-        const int width = button->CurrentBitmap().GetWidth();
-        const auto [first, last] = CaptionColumns(button, b.picture);
-        ASSERT_GE(first, 0) << b.picture << ": no caption drawn";
-        EXPECT_GE(first, kMargin) << b.picture << ": caption from column " << first << " to "
-                                  << last << " of " << width;
-        EXPECT_LT(last, width - kMargin)
-            << b.picture << ": caption from column " << first << " to " << last << " of " << width;
+        const char* file;
+        int language;
+    } languages[] = {{"english.lang", 0}, {"deutsch.lang", 1}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.file);
+        g_appData = CAppData();
+        WriteProfileString("CONFIG", "LANGFILE", language.file, config);
+        WriteProfileString("WINDOW", "LEFT", "0", config);
+        WriteProfileString("WINDOW", "TOP", "0", config);
+        WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
+        WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+        OpenWindow();
+        ASSERT_EQ(g_appData.m_nLanguage, language.language);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
+            << Describe(m_frame->GetScreenRect());
+        Navigate("http://zelkgen.invalid/newproject0");
+        ASSERT_TRUE(PumpUntil([&] { return Eval("document.fonts.status") == "loaded"; }));
+        const std::string found = Eval(kPageTextsScript);
+        const size_t bar = found.find('|');
+        ASSERT_NE(bar, std::string::npos) << found;
+        EXPECT_EQ(found.substr(0, bar), "") << "headings or row labels cut";
+        if (language.language == 1) {
+            EXPECT_EQ(found.substr(bar + 1), "") << "row labels shown twice";
+        }
+        // The texts measured: the headings of the six sections of settings (three columns
+        // each), of the project's paths and of the command line (two columns each); the 69
+        // settings, the project's two paths and the command line.
+        EXPECT_EQ(Eval("Array.from(document.querySelectorAll('table.tab')).reduce(function(n,t){"
+                       "return n+t.rows[0].cells.length;},0)"),
+                  "22");
+        EXPECT_EQ(Eval("Array.from(document.querySelectorAll('table.tab')).reduce(function(n,t){"
+                       "return n+t.rows.length-1;},0)"),
+                  "72");
+
+        const struct {
+            ui::LayoutEntry entry;
+            const char* picture;
+        } buttons[] = {
+            {ui::kLayoutNew, "new"},       {ui::kLayoutOpen, "open"},
+            {ui::kLayoutSave, "save"},     {ui::kLayoutSaveAs, "save_as"},
+            {ui::kLayoutBuild, "build"},   {ui::kLayoutWebsite, "website"},
+            {ui::kLayoutManual, "manual"}, {ui::kLayoutIndexFolder, "index_folder"},
+        };
+        // A caption too wide is drawn smaller until it fits edge to edge; one that fits in its
+        // own size leaves this much free at both sides.
+        constexpr int kMargin = 5;
+        for (const auto& b : buttons) {
+            zwx::StripButton* button = m_frame->Button(b.entry);
+            const int width = button->CurrentBitmap().GetWidth();
+            const auto [first, last] = CaptionColumns(button, b.picture);
+            ASSERT_GE(first, 0) << b.picture << ": no caption drawn";
+            EXPECT_GE(first, kMargin) << b.picture << ": caption from column " << first << " to "
+                                      << last << " of " << width;
+            EXPECT_LT(last, width - kMargin) << b.picture << ": caption from column " << first
+                                             << " to " << last << " of " << width;
+        }
+        CloseWindow();
     }
-    CloseWindow();
 }
 
 }  // namespace

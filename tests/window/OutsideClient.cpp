@@ -52,6 +52,23 @@ OutsideClient::~OutsideClient() {
 
 unsigned long OutsideClient::FindWindow(pid_t pid, const std::string& title) {
     if (!m_display) return 0;
+    const std::vector<unsigned long> windows = Windows(pid);
+    // A window may go while its title is read.
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    unsigned long found = 0;
+    for (unsigned long w : windows) {
+        if (title.empty() || Title(m_display, w) == title) {
+            found = w;
+            break;
+        }
+    }
+    XSync(m_display, False);
+    XSetErrorHandler(previous);
+    return found;
+}
+
+std::vector<unsigned long> OutsideClient::Windows(pid_t pid) {
+    if (!m_display) return {};
     Display* d = m_display;
     // A window manager lists the windows it manages. Without one, the program's top-level
     // windows are children of the root, and one has appeared once it is mapped.
@@ -68,17 +85,17 @@ unsigned long OutsideClient::FindWindow(pid_t pid, const std::string& title) {
     }
     // A window may go while it is looked at; such a window is no candidate.
     XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    unsigned long found = 0;
+    std::vector<unsigned long> found;
     for (unsigned long w : candidates) {
         std::vector<unsigned long> owner = LongProperty(d, w, "_NET_WM_PID", XA_CARDINAL);
         if (owner.size() != 1 || owner[0] != static_cast<unsigned long>(pid)) continue;
-        if (!title.empty() && Title(d, w) != title) continue;
+        // Without a manager, menus and tooltips are mapped children of the root too; they
+        // bypass the manager and are no top-level windows of their own.
         XWindowAttributes attributes;
-        if (!managed &&
-            (!XGetWindowAttributes(d, w, &attributes) || attributes.map_state != IsViewable))
+        if (!managed && (!XGetWindowAttributes(d, w, &attributes) ||
+                         attributes.map_state != IsViewable || attributes.override_redirect))
             continue;
-        found = w;
-        break;
+        found.push_back(w);
     }
     XSync(d, False);
     XSetErrorHandler(previous);
@@ -123,6 +140,36 @@ OutsideClient::Rect OutsideClient::OuterRect(unsigned long window) {
     XSync(d, False);
     XSetErrorHandler(previous);
     return outer;
+}
+
+OutsideClient::Rect OutsideClient::ClientRect(unsigned long window) {
+    if (!m_display) return {};
+    Display* d = m_display;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Rect client;
+    XWindowAttributes a;
+    int x = 0, y = 0;
+    Window child = None;
+    if (XGetWindowAttributes(d, window, &a) &&
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        client = {x, y, a.width, a.height};
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return client;
+}
+
+OutsideClient::Size OutsideClient::MinimumSize(unsigned long window) {
+    if (!m_display) return {};
+    Display* d = m_display;
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Size size;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(d, window, &hints, &supplied) && (hints.flags & PMinSize))
+        size = {hints.min_width, hints.min_height};
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return size;
 }
 
 }  // namespace wintest

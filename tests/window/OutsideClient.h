@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 struct _XDisplay;
 
@@ -15,6 +16,9 @@ class OutsideClient {
 public:
     struct Rect {
         int x = 0, y = 0, width = 0, height = 0;
+    };
+    struct Size {
+        int width = 0, height = 0;
     };
 
     /// Opens a connection to $DISPLAY; Ok() is false when that fails.
@@ -30,6 +34,10 @@ public:
     /// child of the root; 0 while there is none.
     unsigned long FindWindow(pid_t pid, const std::string& title);
 
+    /// Every top-level window of process pid that FindWindow would consider, in the order the
+    /// window manager (or the server) lists them; empty while there is none.
+    std::vector<unsigned long> Windows(pid_t pid);
+
     /// Asks the window to close, as the window manager does for the close box.
     void SendDeleteWindow(unsigned long window);
 
@@ -41,6 +49,14 @@ public:
     /// manager put around it (_NET_FRAME_EXTENTS; none on a bare server); all 0 when the window
     /// is gone.
     Rect OuterRect(unsigned long window);
+
+    /// The client area of window (without the manager's frame) on the screen; all 0 when the
+    /// window is gone.
+    Rect ClientRect(unsigned long window);
+
+    /// The smallest size that the window asks of the manager (WM_NORMAL_HINTS); 0x0 when it
+    /// asks none or is gone.
+    Size MinimumSize(unsigned long window);
 
 private:
     _XDisplay* m_display = nullptr;
