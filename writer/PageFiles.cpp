@@ -1,5 +1,5 @@
-// The page files of a build: the two entry points of the writer, the one open page, the
-// numbered page folders of mode 3 and the footer that ends a page.
+// The page files of a build: the two entry points of the writer, the start and end of a writer
+// run, the one open page and the footer that ends a page.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include "writer/PageFolders.h"
 #include "writer/PageNames.h"
 #include "writer/PageWriter.h"
+#include "writer/PendingPages.h"
 #include "writer/ValueFormat.h"
 
 namespace {
@@ -68,9 +69,41 @@ void PageWriter::ReportError(const std::string& message, const std::string& capt
     m_reports.ReportError(message, caption, reason);
 }
 
-void PageWriter::Finish() {
+void PageWriter::Finish() { EndRun(); }
+
+void PageWriter::StartRun() {
+    // A run opens its folders afresh: the output folder may have been replaced since the last.
+    m_pFolders.reset();
+    const int mode = m_inputs.project.m_nMode;
+    // One page per folder in modes 2 and 3 (ids count up from 1 without gaps), and the sheet.
+    const size_t expected =
+        mode == 2 || mode == 3 ? static_cast<size_t>(m_index.NextFolderId()) + 1 : 2;
+    m_pPending = std::make_unique<PendingPages>(m_inputs.project, expected);
+}
+
+void PageWriter::EndRun() {
     StopRowsAhead();
+    if (m_pPending) m_pOutput.reset();  // a page of a run that stopped early is dropped
     ReportCloseError(true);
+    if (m_pPending) {
+        const std::unique_ptr<PendingPages> pending = std::move(m_pPending);
+        // The closed temporaries of this run are safe from the sweep of other builds until
+        // they are moved or removed here: a build sweeps only the folder it holds locked (the
+        // output folder and its page folders), and this build holds that lock while it
+        // writes. Only a page that the user's own link led into another folder lies where
+        // the build of another output folder might sweep it; its move then fails the build.
+        bool whole = !m_reports.Failed() && !m_bCancel;
+        if (whole) {
+            const std::string error = pending->Commit(Folders());
+            if (!error.empty()) {
+                ReportPageWriteError(error);
+                whole = false;
+            }
+        } else {
+            pending->Discard(Folders());
+        }
+        if (!whole) Folders().RemoveEmptyMadeFolders();
+    }
     // The closer is done: the folders of this run are let go.
     m_pFolders.reset();
 }
@@ -83,22 +116,31 @@ PageFolders& PageWriter::Folders() {
 bool PageWriter::WriteSinglePageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenMainPage()) return false;
+    StartRun();
+    if (!OpenMainPage()) {
+        EndRun();
+        return false;
+    }
     StartRowsAhead();
     WritePageStart(p.m_strTextMainTitle, "");
     WriteFolderSection(1);
     StopRowsAhead();
     WritePageEnd();
     ClosePage();
+    EndRun();
     return true;
 }
 
 bool PageWriter::WriteMultiPageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenMainPage()) return false;
-    // Pages are finished and moved to their names while the next ones are written; all are in
-    // place, or reported, before the writer returns.
+    StartRun();
+    if (!OpenMainPage()) {
+        EndRun();
+        return false;
+    }
+    // Pages are finished under temporary names while the next ones are written; all are in
+    // place, or reported and removed, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
     StartRowsAhead();
     WritePageStart(p.m_strTextMainTitle, "");
@@ -111,7 +153,7 @@ bool PageWriter::WriteMultiPageIndex() {
         WritePageEnd();
         ClosePage();
     }
-    ReportCloseError(true);
+    EndRun();
     return true;
 }
 
@@ -138,26 +180,26 @@ void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 bool PageWriter::OpenOutputFile(const std::string& path) {
     std::string name;
     const SharedFolder folder = OpenedFolder::OpenHolder(path, &name);
-    return OpenOutputFile(folder, folder ? 0 : errno, name, path);
+    return OpenOutputFile(folder, folder ? 0 : errno, name, path, PendingPages::kMainPage);
 }
 
 bool PageWriter::OpenOutputFile(const SharedFolder& folder, int folderError,
-                                const std::string& name, const std::string& path) {
+                                const std::string& name, const std::string& path, uint64_t key) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
     if (!OpenOrReport(*page, folder, folderError, name, path)) return false;
     page->Write(kByteOrderMark);
     m_pOutput = std::move(page);
+    m_openKey = key;
     return true;
 }
 
 bool PageWriter::OpenMainPage() {
     const CProjectSettings& p = m_inputs.project;
-    // A run opens its folders afresh: the output folder may have been replaced since the last.
-    m_pFolders.reset();
     int err = 0;
     const SharedFolder folder = Folders().Output(&err);
-    if (!OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p)))
+    if (!OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p),
+                        PendingPages::kMainPage))
         return false;
     RemoveStaleTemporariesOfTitle(p, *folder);
     return true;
@@ -166,9 +208,16 @@ bool PageWriter::OpenMainPage() {
 bool PageWriter::OpenFolderPage(uint64_t id) {
     const CProjectSettings& p = m_inputs.project;
     int err = 0;
-    const SharedFolder folder =
-        p.m_nMode == 3 ? Folders().Numbered(id / 1000, &err) : Folders().Output(&err);
-    return OpenOutputFile(folder, err, FolderPageName(p, id), FolderPagePath(p, id, p.m_nMode));
+    if (p.m_nMode != 3)
+        return OpenOutputFile(Folders().Output(&err), err, FolderPageName(p, id),
+                              FolderPagePath(p, id, p.m_nMode), id);
+    // A page folder is made when its first page comes. One that leads elsewhere, or that
+    // another user may have put links into, is refused like a page that may not be written,
+    // and named in the message.
+    std::string failed;
+    const SharedFolder folder = Folders().Numbered(id / 1000, true, &err, &failed);
+    return OpenOutputFile(folder, err, FolderPageName(p, id),
+                          folder ? FolderPagePath(p, id, p.m_nMode) : failed, id);
 }
 
 bool PageWriter::OpenOrReport(OutputPage& page, const SharedFolder& folder, int folderError,
@@ -213,7 +262,7 @@ void PageWriter::ClosePage() {
         return;
     }
     std::string reason;
-    bool written = m_pOutput->Close(&reason, m_pCloser.get());
+    bool written = m_pOutput->Close(&reason, m_pCloser.get(), m_pPending.get(), m_openKey);
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
     if (!written) ReportPageWriteError(reason);
@@ -232,18 +281,6 @@ void PageWriter::ReportCloseError(bool wait) {
     // One failed page stops the build; the pages queued before it was seen are still finished.
     if (!reason.empty() && !m_reports.Failed()) ReportPageWriteError(reason);
     if (wait) m_pCloser.reset();
-}
-
-void PageWriter::CreateLargeVolumeFolders() {
-    // Ids count up from 1 without gaps, so the largest is the number of folders.
-    const uint64_t largest = m_index.NextFolderId() - 1;
-    if (largest <= 1) return;
-    // A page folder that leads elsewhere, or that another user may have put links into, is
-    // refused like a page that may not be written.
-    std::string failed;
-    if (const int err = Folders().MakeNumbered(largest / 1000, &failed))
-        ReportError("Error: Cannot open file for writing ...\n" + failed, "_wfopen_s",
-                    std::strerror(err));
 }
 
 void PageWriter::WriteFooter() {
