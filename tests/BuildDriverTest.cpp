@@ -402,6 +402,8 @@ TEST_F(BuildDriver, ModeThreeMakesNoPageFolderWhereNoPageGoes) {
         SCOPED_TRACE(c.file ? c.file : "empty");
         std::filesystem::remove_all(src);
         std::filesystem::remove_all(out);
+        // A file of the root's own: the main page is written in any case.
+        MakeFile(src + "/top.txt", 1);
         MakeFolder(src + "/empty");
         if (c.file) MakeFile(src + "/empty/" + c.file, 1);
         MakeFolder(out);
