@@ -233,6 +233,18 @@ int NameTemporary(int fd, int folderFd, std::string* tmpName) {
     return EEXIST;
 }
 
+int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string temporary = RandomTemporaryName();
+        if (linkat(folderFd, name.c_str(), folderFd, temporary.c_str(), 0) == 0) {
+            *tmpName = std::move(temporary);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 int LinkUnnamedAt(int fd, int folderFd, const std::string& name) {
     return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                ? 0

@@ -80,6 +80,11 @@ int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName);
 /// failure.
 int NameTemporary(int fd, int folderFd, std::string* tmpName);
 
+/// Gives the file at name in folderFd (no link followed) a second name there, a temporary name
+/// as CreateTemporaryIn makes them, stored in *tmpName. Returns 0, or the errno of the failure
+/// (ENOENT when nothing is at name).
+int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName);
+
 /// Gives the unnamed temporary fd the name name in folderFd, when nothing is there: the file
 /// appears whole at once, with no temporary name on the way. Returns 0, EEXIST when something
 /// is at that name, or the errno of another failure.

@@ -32,8 +32,9 @@ bool OutputPage::Open(const SharedFolder& folder, const std::string& name, std::
         if (error) *error = m_path + ": " + std::strerror(err);
         return false;
     }
-    // Unnamed where possible: a page of a killed build then leaves no file behind.
-    int fd = CreateTemporaryIn(m_target.folder->fd(), true, &m_tmpName);
+    // Named at once, and locked while it is open: every page of a run needs a name until the
+    // run ends anyway, and a file made unnamed and named later costs the file system more.
+    int fd = CreateTemporaryIn(m_target.folder->fd(), false, &m_tmpName);
     if (fd < 0) {
         if (error) *error = m_path + ": " + std::strerror(errno);
         return false;

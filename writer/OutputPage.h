@@ -1,9 +1,8 @@
 // One generated page on disk, written through one buffered stream. The page is written as a
-// temporary file in the folder of its final name (unnamed where the file system allows it) and
-// closed under a temporary name at Close: recorded with the pending pages of its writer run,
-// which moves all to their names together, or moved to its name at once. An interrupted build
-// never leaves a half page where a good one was. Every step is relative to the descriptor of
-// that folder.
+// temporary file in the folder of its final name and closed under its temporary name at Close:
+// recorded with the pending pages of its writer run, which moves all to their names together, or
+// moved to its name at once. An interrupted build never leaves a half page where a good one was.
+// Every step is relative to the descriptor of that folder.
 #pragma once
 
 #include <cstdint>

@@ -72,7 +72,21 @@ std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
     ino_t ino = 0;
     std::string error =
         FinishTemporary(fd, tail, std::move(tmpName), *folder, name, &temporary, &ino);
-    if (error.empty()) pending->Add(key, folder, redirected ? name : std::string(), temporary, ino);
+    if (!error.empty()) return error;
+    // The old page gets a keeper, so that the move over it at the end of the run does not have
+    // to free it (see PendingPages). Without one the move still replaces it, only slower.
+    std::string keeper;
+    struct stat kept {};
+    if (LinkUnderTemporaryName(folder->fd(), name, &keeper) == 0 &&
+        (fstatat(folder->fd(), keeper.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
+         !S_ISREG(kept.st_mode) || kept.st_uid != geteuid())) {
+        // Whatever else is at the name needs no keeper, and a file of another user's gets none:
+        // a killed run's keeper must be one that the next run's sweep removes.
+        unlinkat(folder->fd(), keeper.c_str(), 0);
+        keeper.clear();
+    }
+    pending->Add(key, folder, redirected ? name : std::string(), temporary, ino, keeper,
+                 kept.st_ino);
     return error;
 }
 

@@ -29,10 +29,13 @@ namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-// Removes what killed builds left: the temporaries beside the main page and in every numbered
-// page folder of this title, also those that this build will not write (a build of a bigger
-// tree, or in mode 3 before). Every step goes from the output folder's descriptor by one plain
-// name, and no link is followed, so that nothing outside the output folder is reached.
+// Removes what killed builds left: the temporaries beside the main page (the style sheet's
+// among them) and in every numbered page folder of this title, also those that this build will
+// not write (a build of a bigger tree, or in mode 3 before). A killed build leaves its closed
+// pages there under temporary names, unlocked; those of a running build are safe, since it
+// holds the output folder's lock, which this build holds now. Every step goes from the output
+// folder's descriptor by one plain name, and no link is followed, so that nothing outside the
+// output folder is reached.
 void RemoveStaleTemporariesOfTitle(const CProjectSettings& p, const OpenedFolder& output) {
     if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return;
     RemoveStaleTemporaries(output.fd());
@@ -198,11 +201,11 @@ bool PageWriter::OpenMainPage() {
     const CProjectSettings& p = m_inputs.project;
     int err = 0;
     const SharedFolder folder = Folders().Output(&err);
-    if (!OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p),
-                        PendingPages::kMainPage))
-        return false;
-    RemoveStaleTemporariesOfTitle(p, *folder);
-    return true;
+    // Swept first: a killed run's keeper is a second name of the old main page, which would
+    // keep the page from handing on its mode.
+    if (folder) RemoveStaleTemporariesOfTitle(p, *folder);
+    return OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p),
+                          PendingPages::kMainPage);
 }
 
 bool PageWriter::OpenFolderPage(uint64_t id) {

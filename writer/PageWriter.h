@@ -116,8 +116,8 @@ private:
     // (see PendingPages::Add); a null folder could not be opened for the reason folderError.
     bool OpenOutputFile(const SharedFolder& folder, int folderError, const std::string& name,
                         const std::string& path, uint64_t key);
-    // Opens this project's main page (TITLE + EXT in the output folder) as OpenOutputFile, then
-    // removes the temporaries that killed runs left in the folders of its pages. False when the
+    // Removes the temporaries that killed runs left in the folders of this project's pages, then
+    // opens its main page (TITLE + EXT in the output folder) as OpenOutputFile. False when the
     // page cannot be opened.
     bool OpenMainPage();
     // Opens the page of folder id in modes 2 and 3, as OpenOutputFile.

@@ -98,14 +98,21 @@ uint32_t PendingPages::PlaceOf(const SharedFolder& folder, std::optional<uint64_
 }
 
 void PendingPages::Add(uint64_t key, const SharedFolder& folder, const std::string& name,
-                       const std::string& tmpName, ino_t ino) {
+                       const std::string& tmpName, ino_t ino, const std::string& keeper,
+                       ino_t kept) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Mode 3 keeps no descriptor of a page folder: a tree of a million folders has a thousand.
     std::optional<uint64_t> k;
     if (m_project.m_nMode == 3 && key >= 2 && name.empty()) k = key / 1000;
     const uint32_t place = PlaceOf(folder, k);
     const std::optional<uint64_t> suffix = PackSuffix(tmpName);
-    Entry entry{ino, key, uint64_t{place} << kSuffixBits | suffix.value_or(0)};
+    Entry entry{ino, key, uint64_t{place} << kSuffixBits | suffix.value_or(0), 0, kept};
+    if (!keeper.empty()) {
+        if (const std::optional<uint64_t> keeperSuffix = PackSuffix(keeper))
+            entry.keeper = kHasKeeper | *keeperSuffix;
+        else  // never: keepers are named as temporaries; the old page is then freed by the move
+            unlinkat(folder->fd(), keeper.c_str(), 0);
+    }
     if (!name.empty() || !suffix) {
         // Rare: a page that a link led elsewhere, or a temporary name of another form.
         const std::string finalName = name.empty() ? FinalName(entry) : name;
@@ -166,18 +173,24 @@ std::string PendingPages::Finish(PageFolders& folders, bool commit) {
         if (!folder) fail(failedPath + ": " + std::strerror(err));
         return folder;
     };
-    // Moves one page to its name, or, once anything failed, removes its temporary.
+    // Moves one page to its name, or, once anything failed, removes its temporary; then
+    // removes its keeper, which frees the old page when the move replaced it.
     auto finishOne = [&](const OpenedFolder& folder, const Place& place, const Entry& entry) {
         const std::string tmpName = TemporaryName(entry);
-        if (!failed) {
-            const std::string name = FinalName(entry);
-            if (renameat(folder.fd(), tmpName.c_str(), folder.fd(), name.c_str()) == 0) return;
-            fail(folder.path() + name + ": " + std::strerror(errno));
-        }
         struct stat made {};
         made.st_dev = place.dev;
         made.st_ino = entry.ino;
-        RemoveTemporary(folder.fd(), tmpName, made);
+        bool moved = false;
+        if (!failed) {
+            const std::string name = FinalName(entry);
+            moved = renameat(folder.fd(), tmpName.c_str(), folder.fd(), name.c_str()) == 0;
+            if (!moved) fail(folder.path() + name + ": " + std::strerror(errno));
+        }
+        if (!moved) RemoveTemporary(folder.fd(), tmpName, made);
+        if (entry.keeper & kHasKeeper) {
+            made.st_ino = entry.kept;
+            RemoveTemporary(folder.fd(), UnpackSuffix(entry.keeper & kSuffixMask), made);
+        }
     };
 
     // The places in turns of a bounded number of open folders; each turn's pages go in chunks
