@@ -110,7 +110,7 @@ TEST(TemporaryFiles, AFailedTemporaryIsRemovedOnlyWhileItsNameLeadsToIt) {
     close(folderFd);
 }
 
-TEST(TemporaryFiles, UnnamedTemporaryIsNamedAtTheEnd) {
+TEST(TemporaryFiles, APageBeingWrittenIsNotSweptAndLeavesNoTemporary) {
     TempDir dir;
     OutputPage page;
     std::string error;
@@ -153,6 +153,35 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     EXPECT_TRUE(fs::exists(out / "index--/0/index-2.html"));
     EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
     EXPECT_TRUE(TemporaryLookingNames(out / "index--/0").empty());
+}
+
+// A build killed while it put its pages in place can leave a second, temporary name of an old
+// page. The next build sweeps it before it judges the old main page, which then still hands on
+// its mode (a page with a second name would not), and no second name of a page stays.
+TEST(TemporaryFiles, ASecondNameThatAKilledBuildLeftIsSweptBeforeTheMainPageIsJudged) {
+    for (int mode : {0, 2, 3}) {
+        SCOPED_TRACE(mode);
+        TempDir out;
+        WriteFile(out / "index.html", "earlier main page");
+        ASSERT_EQ(chmod((out / "index.html").c_str(), 0640), 0);
+        ASSERT_EQ(link((out / "index.html").c_str(), (out / ".zelk-Keep01").c_str()), 0);
+        UseCentralEuropeanTime();
+        ResetProjectForOutput(out.path(), mode);
+        CWork work(BuildInputsOf(g_appData));
+        EXPECT_TRUE(mode == 0 ? [&] {
+            IndexBuilder tree(work);
+            tree.File(1, "a.txt", 1);
+            tree.Finish();
+            return work.Writer().WriteSinglePageIndex();
+        }()
+                              : WriteTwoFolderPages(work));
+        EXPECT_EQ(ModeOf(out / "index.html"), 0640u);
+        EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
+        struct stat st {};
+        ASSERT_EQ(stat((out / "index.html").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_NE(ReadFile(out / "index.html"), "earlier main page");
+    }
 }
 
 // What appeared in a watched folder: the names created there and the names moved in.
