@@ -36,8 +36,8 @@ std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
                            const OpenedFolder& folder, const std::string& name);
 
 /// FinishTemporary, then, with pending pages, the page recorded there as the page key (see
-/// PendingPages::Add), else FinishPageFile's move to its name at once. Returns as
-/// FinishTemporary.
+/// PendingPages::Add), with a keeper (a temporary second name) for the user's own old page at
+/// the name; else FinishPageFile's move to its name at once. Returns as FinishTemporary.
 std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
                        const SharedFolder& folder, const std::string& name, PendingPages* pending,
                        uint64_t key, bool redirected);
