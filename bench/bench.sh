@@ -14,7 +14,7 @@
 # run (200 deep, and 2,000 deep past PATH_MAX with short and with 40-byte names, the whole
 # build and the scan alone checked at 3x find > /dev/null). --against REV builds the commit REV
 # of this repository into the work folder (same build type as --zelkgen's build) and runs its
-# mode 0 alternating with today's on every tree. Every tree's pages must be the same
+# modes 0, 2 and 3 alternating with today's on every tree. Every tree's pages must be the same
 # with 1 and with 8 scan threads. Exits non-zero on a failure.
 set -euo pipefail
 
@@ -304,18 +304,21 @@ bench_tree() {
     for mode in 0 2 3; do
         mkdir -p "$out/mode$mode"
         write_project "$proj/mode$mode.zelk" "$dir" "$out/mode$mode" "$mode"
-        if [ "$mode" = 0 ] && [ -n "$against" ]; then
-            # Today's build and the earlier commit's by turns, each into its own output folder.
-            mkdir -p "$out/against"
-            write_project "$proj/against.zelk" "$dir" "$out/against" 0
-            first_cmd=("${zelk_env[@]}" "$zelkgen" "/runsilent=$proj/mode0.zelk")
-            second_cmd=("${zelk_env[@]}" "$against_zelkgen" "/runsilent=$proj/against.zelk")
-            measure_by_turns "$name" "$files" "zelkgen mode 0" "zelkgen mode 0 @ $against"
-            if pages_of_two_builds_same "$name" "$out/mode0" "$out/against"; then
-                printf '%s\tsame page\n' "$name" >> "$work/against-pages"
+        if [ -n "$against" ]; then
+            # Today's build and the earlier commit's by turns, each into its own output folder
+            # (rebuilding its own pages, as a build of a changed tree does).
+            mkdir -p "$out/against$mode"
+            write_project "$proj/against$mode.zelk" "$dir" "$out/against$mode" "$mode"
+            first_cmd=("${zelk_env[@]}" "$zelkgen" "/runsilent=$proj/mode$mode.zelk")
+            second_cmd=("${zelk_env[@]}" "$against_zelkgen" "/runsilent=$proj/against$mode.zelk")
+            measure_by_turns "$name" "$files" "zelkgen mode $mode" \
+                "zelkgen mode $mode @ $against"
+            if pages_of_two_builds_same "$name" "$out/mode$mode" "$out/against$mode"; then
+                printf '%s\t%s\tsame pages\n' "$name" "$mode" >> "$work/against-pages"
             else
-                printf '%s\tpage differs\n' "$name" >> "$work/against-pages"
+                printf '%s\t%s\tpages differ\n' "$name" "$mode" >> "$work/against-pages"
             fi
+            rm -rf "$out/against$mode"
             continue
         fi
         measure "$name" "$files" "zelkgen mode $mode" -- \

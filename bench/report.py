@@ -8,8 +8,8 @@ RESULTS.tsv holds one line per measured run: tree name, file count, command labe
 in microseconds, peak resident set size in KiB. Each table shows medians per command. --threads
 names the scan threads of the run (for the heading); --cold marks a run with the page cache
 dropped before every command, which checks the cold-cache target instead of the warm ones.
---against names the earlier commit whose mode 0 ran by turns with today's; PAGES.tsv says per
-tree whether its page was the same as today's. CHECKED.tsv names the trees whose pages were the
+--against names the earlier commit whose modes 0, 2 and 3 ran by turns with today's; PAGES.tsv
+says per tree and mode whether its pages were the same as today's. CHECKED.tsv names the trees whose pages were the
 same on 1 and on 8 scan threads.
 """
 
@@ -190,31 +190,33 @@ def print_deep_chains(data):
 
 
 def print_against(data, rev, pages_path):
-    """Today's mode 0 beside the earlier commit's, run by turns on each balanced tree."""
+    """Today's modes 0, 2 and 3 beside the earlier commit's, run by turns on each tree."""
     pages = {}
     if pages_path:
         for line in open(pages_path, encoding="utf-8"):
             fields = line.rstrip("\n").split("\t")
-            if len(fields) == 2:
-                pages[fields[0]] = fields[1]
-    other = "zelkgen mode 0 @ %s" % rev
+            if len(fields) == 3:
+                pages[(fields[0], fields[1])] = fields[2]
     # The target is held on the largest balanced tree; on the small trees a run takes a few
     # hundredths of a second and the ratio is shown only.
     balanced = [(files, tree) for tree, (files, _) in data.items() if tree.startswith("balanced-")]
     largest = max(balanced)[1] if balanced else None
-    lines = []
-    for tree, (files, medians) in data.items():
-        if MODE0 not in medians or other not in medians:
-            continue
-        today, before = medians[MODE0][0], medians[other][0]
-        verdict = ("met" if today <= before else "MISSED") if tree == largest else "shown"
-        lines.append("  %-18s today %8.3f s   %s %8.3f s   today/%s x%.3f   [%s] no slower;"
-                     " page: %s" % (tree, today, rev, before, rev, today / before, verdict,
-                                    pages.get(tree, "not compared")))
-    if lines:
-        print("Mode 0, today's build against %s (run by turns, medians):" % rev)
-        print("\n".join(lines))
-        print()
+    for mode in (0, 2, 3):
+        mine = "zelkgen mode %d" % mode
+        other = "%s @ %s" % (mine, rev)
+        lines = []
+        for tree, (files, medians) in data.items():
+            if mine not in medians or other not in medians:
+                continue
+            today, before = medians[mine][0], medians[other][0]
+            verdict = ("met" if today <= before else "MISSED") if tree == largest else "shown"
+            lines.append("  %-18s today %8.3f s   %s %8.3f s   today/%s x%.3f   [%s] no slower;"
+                         " pages: %s" % (tree, today, rev, before, rev, today / before, verdict,
+                                         pages.get((tree, str(mode)), "not compared")))
+        if lines:
+            print("Mode %d, today's build against %s (run by turns, medians):" % (mode, rev))
+            print("\n".join(lines))
+            print()
 
 
 def print_paged(data):

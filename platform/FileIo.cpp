@@ -154,10 +154,11 @@ SharedFolder OpenedFolder::OpenHolder(const std::string& path, std::string* name
 }
 
 SharedFolder OpenedFolder::OpenOwnSubfolder(const OpenedFolder& parent, const std::string& name,
-                                            bool make) {
+                                            bool make, bool* made) {
     // Made with every permission the umask leaves, as a folder the user makes; whatever is at
     // the name already, or comes there before it is opened, is judged by what is opened.
-    if (make) mkdirat(parent.fd(), name.c_str(), 0777);
+    const bool madeHere = make && mkdirat(parent.fd(), name.c_str(), 0777) == 0;
+    if (made) *made = madeHere;
     const int fd = openat(parent.fd(), name.c_str(), kFolderFlags | O_NOFOLLOW);
     if (fd < 0) {
         // With O_DIRECTORY a link is "no folder": told apart, since it is refused for another
@@ -225,6 +226,18 @@ int NameTemporary(int fd, int folderFd, std::string* tmpName) {
         std::string name = RandomTemporaryName();
         if (linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             *tmpName = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string temporary = RandomTemporaryName();
+        if (linkat(folderFd, name.c_str(), folderFd, temporary.c_str(), 0) == 0) {
+            *tmpName = std::move(temporary);
             return 0;
         }
         if (errno != EEXIST) return errno;

@@ -42,11 +42,13 @@ public:
 
     /// Opens the folder name (one plain name) in parent, never through a link, and only when it
     /// is the user's own: anyone else's folder, or any link, at that name may lead where the
-    /// user's pages must not go. With make set, the folder is made first where it is missing.
-    /// Returns null with errno set: EACCES for a link or another user's folder, ENOTDIR for
-    /// anything else that is no folder, or why it cannot be made or opened.
+    /// user's pages must not go. With make set, the folder is made first where it is missing,
+    /// and *made (when given) tells whether this call made it. Returns null with errno set:
+    /// EACCES for a link or another user's folder, ENOTDIR for anything else that is no folder,
+    /// or why it cannot be made or opened.
     static std::shared_ptr<const OpenedFolder> OpenOwnSubfolder(const OpenedFolder& parent,
-                                                                const std::string& name, bool make);
+                                                                const std::string& name, bool make,
+                                                                bool* made = nullptr);
 
     OpenedFolder(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
     ~OpenedFolder();
@@ -77,6 +79,11 @@ int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName);
 /// locked like a named temporary, and stores it in *tmpName. Returns 0, or the errno of the
 /// failure.
 int NameTemporary(int fd, int folderFd, std::string* tmpName);
+
+/// Gives the file at name in folderFd (no link followed) a second name there, a temporary name
+/// as CreateTemporaryIn makes them, stored in *tmpName. Returns 0, or the errno of the failure
+/// (ENOENT when nothing is at name).
+int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName);
 
 /// Gives the unnamed temporary fd the name name in folderFd, when nothing is there: the file
 /// appears whole at once, with no temporary name on the way. Returns 0, EEXIST when something

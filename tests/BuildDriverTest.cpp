@@ -327,25 +327,25 @@ TEST_F(BuildDriver, CancelDuringTheScanWritesNoPageAndFreesTheIndex) {
     }
 }
 
-TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) {
+TEST_F(BuildDriver, CancelWhilePagesAreWrittenKeepsEveryPreviousPage) {
     MakeFile(src + "/top.txt", 1);
     MakeFile(src + "/a/x.txt", 2);
     MakeFile(src + "/b/y.txt", 3);
     g_appData.m_project.m_strCreateDate = "Y";
     struct Case {
         int mode;
-        int cancelAtFooter;              // the footer of the n-th page sets the cancel flag
-        std::vector<std::string> pages;  // the pages closed before it
-    } cases[] = {
-        {2, 1, {}},
-        {2, 2, {"index.html"}},
-        {3, 2, {"index.html"}},
-        {2, 3, {"index-2.html", "index.html"}},
-    };
+        int cancelAtFooter;  // the footer of the n-th page sets the cancel flag
+    } cases[] = {{2, 1}, {2, 2}, {3, 2}, {2, 3}, {3, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " at " + std::to_string(c.cancelAtFooter));
         std::filesystem::remove_all(out);
         MakeFolder(out);
+        // The pages of an earlier build of the same tree.
+        const std::vector<std::string> previous =
+            c.mode == 2 ? std::vector<std::string>{"index-2.html", "index-3.html", "index.html"}
+                        : std::vector<std::string>{"index--/0/index-2.html",
+                                                   "index--/0/index-3.html", "index.html"};
+        for (const std::string& page : previous) WriteFile(out + "/" + page, "earlier " + page);
         g_appData.m_project.m_nMode = c.mode;
         CWork job(BuildInputsOf(g_appData));
         int footers = 0;
@@ -354,10 +354,73 @@ TEST_F(BuildDriver, CancelWhilePagesAreWrittenDropsThatPageAndWritesNoLaterOne) 
             return int64_t{1700000000};
         };
         job.BuildIndex();
-        EXPECT_EQ(FilesBelow(out), c.pages);
-        for (const std::string& page : c.pages) EXPECT_TRUE(PageIsComplete(out + "/" + page));
+        // Also the pages closed before the cancel stay in their earlier versions, and no
+        // temporary is left.
+        EXPECT_EQ(FilesBelow(out), previous);
+        for (const std::string& page : previous)
+            EXPECT_EQ(ReadFile(out + "/" + page), "earlier " + page);
         EXPECT_EQ(footers, c.cancelAtFooter);
         EXPECT_TRUE(job.Index().Folders().empty());
+    }
+}
+
+TEST_F(BuildDriver, ACancelledFirstBuildLeavesNothing) {
+    MakeFile(src + "/top.txt", 1);
+    MakeFile(src + "/a/x.txt", 2);
+    MakeFile(src + "/b/y.txt", 3);
+    g_appData.m_project.m_strCreateDate = "Y";
+    for (int mode : {0, 2, 3}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(out);
+        MakeFolder(out);
+        g_appData.m_project.m_nMode = mode;
+        g_appData.m_project.m_strCssExtern = "Y";  // the style sheet too waits for the pages
+        CWork job(BuildInputsOf(g_appData));
+        // The last footer: every page has been written by then.
+        const int last = mode == 0 ? 1 : 3;
+        int footers = 0;
+        job.Writer().m_clock = [&] {
+            if (++footers == last) job.m_bCancel = true;
+            return int64_t{1700000000};
+        };
+        job.BuildIndex();
+        EXPECT_EQ(footers, last);
+        // No page, no style sheet, no temporary and no page folder.
+        EXPECT_TRUE(HoldsNoPage(out));
+    }
+    g_appData.m_project.m_strCssExtern = "N";
+}
+
+// Mode 3 needs its folder of page folders only for a folder page: a file of the user's at
+// that name stops only a build that has such a page to write, and is never touched.
+TEST_F(BuildDriver, ModeThreeMakesNoPageFolderWhereNoPageGoes) {
+    struct Case {
+        const char* file;  // a file in the source's subfolder, or none
+        bool failed;
+    } cases[] = {{nullptr, false}, {"x.txt", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "empty");
+        std::filesystem::remove_all(src);
+        std::filesystem::remove_all(out);
+        // A file of the root's own: the main page is written in any case.
+        MakeFile(src + "/top.txt", 1);
+        MakeFolder(src + "/empty");
+        if (c.file) MakeFile(src + "/empty/" + c.file, 1);
+        MakeFolder(out);
+        WriteFile(out + "/index--", "the user's own file");
+        g_appData.m_project.m_nMode = 3;
+        g_appData.m_project.m_strEmptyFolder = "N";
+        RecordingObserver observer;
+        CWork job(BuildInputsOf(g_appData), &observer);
+        job.BuildIndex();
+        EXPECT_EQ(job.m_bFailed, c.failed);
+        EXPECT_EQ(observer.errors.size(), c.failed ? 1u : 0u);
+        EXPECT_EQ(PageIsComplete(MainPage()), !c.failed);
+        EXPECT_EQ(ReadFile(out + "/index--"), "the user's own file");
+        const std::vector<std::string> files =
+            c.failed ? std::vector<std::string>{"index--"}
+                     : std::vector<std::string>{"index--", "index.html"};
+        EXPECT_EQ(FilesBelow(out), files);
     }
 }
 

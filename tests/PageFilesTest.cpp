@@ -87,13 +87,15 @@ TEST_F(PageFilesTest, ModeTwoNamesPagesByIdBesideTheMainPage) {
     EXPECT_TRUE(fs::exists(out_ / "index.html"));
 }
 
-TEST_F(PageFilesTest, ModeThreeNumberedFoldersFollowTheLargestId) {
+TEST_F(PageFilesTest, ModeThreeMakesOnlyThePageFoldersThatGetAPage) {
+    // Only the last folder holds a file, so it alone has a page: page folders below its own
+    // would stay empty and are not made.
     struct Case {
         uint64_t largest;
         std::vector<std::string> folders;
     };
     const Case cases[] = {
-        {1, {}}, {999, {"0"}}, {1000, {"0", "1"}}, {1001, {"0", "1"}}, {2000, {"0", "1", "2"}},
+        {1, {}}, {999, {"0"}}, {1000, {"1"}}, {1001, {"1"}}, {2000, {"2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.largest);
@@ -215,26 +217,27 @@ TEST_F(PageFilesTest, MissingOutputFolderGivesOneErrorAndNoPage) {
     EXPECT_TRUE(fs::is_empty(out_.path()));
 }
 
-TEST_F(PageFilesTest, FolderPageThatCannotBeOpenedStopsModeTwoHalfWay) {
+TEST_F(PageFilesTest, FolderPageThatCannotBeOpenedStopsModeTwoAndKeepsThePreviousPages) {
     Reset(2);
     IndexBuilder tree(work_);
     tree.File(1, "r", 1);
     for (const char* name : {"a", "b", "c"}) tree.File(tree.Folder(1, name).id, "x", 1);
     tree.Finish();
-    fs::create_directory(out_ / "index-3.html");  // the page of b cannot be written
+    // The pages of an earlier build; the page of b cannot be written.
+    for (const char* page : {"index.html", "index-2.html", "index-4.html"})
+        WriteFile(out_ / page, std::string("earlier ") + page);
+    fs::create_directory(out_ / "index-3.html");
     EXPECT_TRUE(Write());
     ASSERT_EQ(observer_.errors.size(), 1u);
     EXPECT_EQ(observer_.errors[0].message,
               "Error: Cannot open file for writing ...\n" + out_ / "index-3.html");
     EXPECT_TRUE(work_.m_bCancel);
-    for (const char* page : {"index.html", "index-2.html"}) {
-        std::string text = PageText(out_ / page);
-        EXPECT_TRUE(text.ends_with("</div>\n</body>\n</html>\n")) << page;
-    }
+    // The main page and a's page were written before b's failed: neither is put in place.
+    for (const char* page : {"index.html", "index-2.html", "index-4.html"})
+        EXPECT_EQ(ReadFile(out_ / page), std::string("earlier ") + page);
     EXPECT_TRUE(fs::is_directory(out_ / "index-3.html"));
-    EXPECT_FALSE(fs::exists(out_ / "index-4.html"));
     size_t entries = std::distance(fs::directory_iterator(out_.path()), fs::directory_iterator());
-    EXPECT_EQ(entries, 3u);  // two pages and the folder: no temporary file left behind
+    EXPECT_EQ(entries, 4u);  // the three pages and the folder: no temporary file left behind
 }
 
 TEST_F(PageFilesTest, CancelDuringAPageDropsItAndWritesNoFurtherPage) {

@@ -110,7 +110,7 @@ TEST(TemporaryFiles, AFailedTemporaryIsRemovedOnlyWhileItsNameLeadsToIt) {
     close(folderFd);
 }
 
-TEST(TemporaryFiles, UnnamedTemporaryIsNamedAtTheEnd) {
+TEST(TemporaryFiles, APageBeingWrittenIsNotSweptAndLeavesNoTemporary) {
     TempDir dir;
     OutputPage page;
     std::string error;
@@ -155,6 +155,35 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     EXPECT_TRUE(TemporaryLookingNames(out / "index--/0").empty());
 }
 
+// A build killed while it put its pages in place can leave a second, temporary name of an old
+// page. The next build sweeps it before it judges the old main page, which then still hands on
+// its mode (a page with a second name would not), and no second name of a page stays.
+TEST(TemporaryFiles, ASecondNameThatAKilledBuildLeftIsSweptBeforeTheMainPageIsJudged) {
+    for (int mode : {0, 2, 3}) {
+        SCOPED_TRACE(mode);
+        TempDir out;
+        WriteFile(out / "index.html", "earlier main page");
+        ASSERT_EQ(chmod((out / "index.html").c_str(), 0640), 0);
+        ASSERT_EQ(link((out / "index.html").c_str(), (out / ".zelk-Keep01").c_str()), 0);
+        UseCentralEuropeanTime();
+        ResetProjectForOutput(out.path(), mode);
+        CWork work(BuildInputsOf(g_appData));
+        EXPECT_TRUE(mode == 0 ? [&] {
+            IndexBuilder tree(work);
+            tree.File(1, "a.txt", 1);
+            tree.Finish();
+            return work.Writer().WriteSinglePageIndex();
+        }()
+                              : WriteTwoFolderPages(work));
+        EXPECT_EQ(ModeOf(out / "index.html"), 0640u);
+        EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
+        struct stat st {};
+        ASSERT_EQ(stat((out / "index.html").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_NE(ReadFile(out / "index.html"), "earlier main page");
+    }
+}
+
 // What appeared in a watched folder: the names created there and the names moved in.
 struct FolderEvents {
     std::vector<std::string> created, movedIn;
@@ -178,37 +207,39 @@ FolderEvents ReadFolderEvents(int fd) {
     return events;
 }
 
-// A page where none was appears under its own name at once, whole: no temporary name and no
-// move in the folder, in both modes that write one page per folder. A page that replaces an
-// earlier one still goes through a temporary and a move.
-TEST(TemporaryFiles, AFreshPageAppearsUnderItsOwnNameAlone) {
+// Every page of a build, also one where none was, is made under a temporary name and moved to
+// its own name only once all pages are written: the folder pages first, the main page last.
+TEST(TemporaryFiles, PagesAreMovedToTheirNamesAtTheEndTheMainPageLast) {
     for (int mode : {2, 3}) {
         SCOPED_TRACE(mode);
         TempDir out;
-        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, out.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
         UseCentralEuropeanTime();
         ResetProjectForOutput(out.path(), mode);
+        const std::string pageFolder = mode == 2 ? out.path() : out / "index--/0";
         for (int build = 0; build < 2; ++build) {
             SCOPED_TRACE(build);
+            // One queue for both folders keeps their events in the order they happened.
+            const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, out.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+            // The page folder of mode 3 is there from the second build on.
+            if (build == 1 && mode == 3) {
+                ASSERT_GE(inotify_add_watch(watch, pageFolder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+            }
             CWork work(BuildInputsOf(g_appData));
             EXPECT_TRUE(WriteTwoFolderPages(work));
             const FolderEvents events = ReadFolderEvents(watch);
-            const std::string page = mode == 2 ? "index-2.html" : "index--";
-            if (build == 0) {
-                EXPECT_EQ(events.movedIn, std::vector<std::string>{}) << "a fresh page was moved";
-                EXPECT_NE(std::find(events.created.begin(), events.created.end(), page),
-                          events.created.end());
-                for (const std::string& name : events.created)
-                    EXPECT_FALSE(name.starts_with(".zelk-") && name.size() == 12) << name;
-            } else {
-                EXPECT_NE(std::find(events.movedIn.begin(), events.movedIn.end(), "index.html"),
-                          events.movedIn.end());
+            close(watch);
+            for (const std::string& name : events.created)
+                EXPECT_TRUE(name.starts_with(".zelk-") || name == "index--") << name;
+            ASSERT_FALSE(events.movedIn.empty());
+            EXPECT_EQ(events.movedIn.back(), "index.html");
+            if (build == 1 || mode == 2) {
+                EXPECT_EQ(events.movedIn, (std::vector<std::string>{"index-2.html", "index.html"}));
             }
         }
         EXPECT_TRUE(TemporaryLookingNames(out.path()).empty());
-        close(watch);
+        EXPECT_TRUE(TemporaryLookingNames(pageFolder).empty());
     }
 }
 

@@ -83,8 +83,6 @@ bool PageWriter::WriteOneSection(uint64_t id) {
         const std::string base =
             mode == 3 ? "../../" + PageAddress(p.m_strOutputTitle + p.m_strOutputExt) : "";
         WritePageStart(title, base);
-    } else if (mode == 3) {
-        CreateLargeVolumeFolders();
     }
 
     if (id == 1) {

@@ -9,6 +9,7 @@
 #include "writer/PageFolders.h"
 #include "writer/PageNames.h"
 #include "writer/PageWriter.h"
+#include "writer/PendingPages.h"
 
 namespace {
 
@@ -126,5 +127,6 @@ void PageWriter::WriteStyleSheet(const std::string& css) {
     // link a sheet of another build.
     if (!OpenOrReport(sheet, folder, err, name, OutputFolderPath(p) + name)) return;
     sheet.WriteText(ToUsAscii(css));
-    sheet.Close();
+    // Put in place with the pages of the run, before the main page.
+    sheet.Close(nullptr, nullptr, m_pPending.get(), PendingPages::kStyleSheet);
 }

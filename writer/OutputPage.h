@@ -1,17 +1,20 @@
 // One generated page on disk, written through one buffered stream. The page is written as a
-// temporary file in the folder of its final name (unnamed where the file system allows it) and
-// moved to that name at Close, so an interrupted build never leaves a half page where a good one
-// was. Every step is relative to the descriptor of that folder.
+// temporary file in the folder of its final name and closed under its temporary name at Close:
+// recorded with the pending pages of its writer run, which moves all to their names together, or
+// moved to its name at once. An interrupted build never leaves a half page where a good one was.
+// Every step is relative to the descriptor of that folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/FileIo.h"
 
 class PageCloser;
+class PendingPages;
 
-/// A page being written: opened under a temporary name, moved to its path at Close.
+/// A page being written: opened under a temporary name, finished at Close.
 class OutputPage {
 public:
     OutputPage() = default;
@@ -32,10 +35,13 @@ public:
     /// Appends text to the page with every line feed written as CR LF.
     void WriteText(std::string_view text);
 
-    /// Writes the rest, starts the writeback when it replaces a page and moves the page to its
-    /// final path. Returns false when writing failed. With a closer, the page is handed to it after
-    /// the writes done so far succeeded, and the closer reports whether the rest succeeded.
-    bool Close(std::string* error = nullptr, PageCloser* closer = nullptr);
+    /// Writes the rest, starts the writeback and closes the page under a temporary name, then
+    /// records it in pending as the page key (see PendingPages::Add), or, without pending
+    /// pages, moves it to its final path. Returns false when writing failed (the temporary is
+    /// removed). With a closer, the page is handed to it after the writes done so far
+    /// succeeded, and the closer reports whether the rest succeeded.
+    bool Close(std::string* error = nullptr, PageCloser* closer = nullptr,
+               PendingPages* pending = nullptr, uint64_t key = 0);
 
     /// The page's path: the folder's path and the name given to Open.
     const std::string& path() const { return m_path; }
@@ -47,6 +53,8 @@ private:
     int m_fd = -1;
     std::string m_buffer;  // bytes not yet handed to the file
     std::string m_path;
+    SharedFolder m_folder;  // the folder given to Open
+    std::string m_name;     // the name given to Open
     ReplacedFile m_target;  // the file that replaces: m_path's, or the one a link there names
     std::string m_tmpName;  // empty while the temporary file has no name
     int m_writeError = 0;   // errno of the first failed write

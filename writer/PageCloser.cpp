@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include "writer/PendingPages.h"
+
 namespace {
 
 // Pages queued at most; the build waits for the threads beyond this.
@@ -18,43 +20,74 @@ constexpr size_t kThreads = 4;
 
 }  // namespace
 
-std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
-                           const OpenedFolder& folder, const std::string& name, bool fresh) {
+std::string FinishTemporary(int fd, std::string_view tail, std::string tmpName,
+                            const OpenedFolder& folder, const std::string& name,
+                            std::string* tmpOut, ino_t* inoOut) {
     const int folderFd = folder.fd();
     int err = WriteAll(fd, tail);
-    if (tmpName.empty() && fresh && err == 0) {
-        // A page where none was gets its name at once: one change of the folder instead of
-        // two, no temporary name, and no previous page that a crash could empty.
-        err = LinkUnnamedAt(fd, folderFd, name);
-        if (err == 0)
-            return close(fd) == 0 ? std::string()
-                                  : folder.path() + name + ": " + std::strerror(errno);
-        if (err == EEXIST) err = 0;  // made meanwhile: it is replaced like an old page
-    }
     // Starting the writeback here, rather than leaving it to the file system's own move over an
     // existing file, keeps that work out of the move, which holds the folder locked. The data
     // is then on its way to the disk before the previous page is replaced.
     if (err == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (tmpName.empty()) {
-        // An unnamed file gets its temporary name only now, while it is open and locked: it
-        // keeps the lock until it has its final name.
-        if (err == 0) err = NameTemporary(fd, folderFd, &tmpName);
-        if (err == 0 && renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) != 0)
-            err = errno;
-        if (err != 0 && !tmpName.empty()) RemoveTemporary(fd, folderFd, tmpName);
-        if (close(fd) != 0 && err == 0) err = errno;
-    } else {
-        // A named file is closed first: a file system that reports write errors only at the
-        // close must not see the page moved into place.
-        struct stat made {};
-        if (fstat(fd, &made) != 0 && err == 0) err = errno;
-        if (close(fd) != 0 && err == 0) err = errno;
-        if (err == 0 && renameat(folderFd, tmpName.c_str(), folderFd, name.c_str()) != 0)
-            err = errno;
-        if (err != 0) RemoveTemporary(folderFd, tmpName, made);
+    // An unnamed file gets its temporary name only now, while it is open and locked, so that no
+    // sweep of another run ever takes it: a run that is killed before this point leaves nothing.
+    if (err == 0 && tmpName.empty()) err = NameTemporary(fd, folderFd, &tmpName);
+    struct stat made {};
+    if (fstat(fd, &made) != 0 && err == 0) err = errno;
+    // Closed before it is moved to its name: a file system that reports write errors only at
+    // the close must not see the page put in place.
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        if (!tmpName.empty()) RemoveTemporary(folderFd, tmpName, made);
+        return folder.path() + name + ": " + std::strerror(err);
     }
-    if (err == 0) return {};
+    *tmpOut = std::move(tmpName);
+    *inoOut = made.st_ino;
+    return {};
+}
+
+std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
+                           const OpenedFolder& folder, const std::string& name) {
+    std::string temporary;
+    ino_t ino = 0;
+    std::string error =
+        FinishTemporary(fd, tail, std::move(tmpName), folder, name, &temporary, &ino);
+    if (!error.empty()) return error;
+    if (renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) == 0) return {};
+    const int err = errno;
+    // The temporary lies on the folder's own file system.
+    struct stat made {};
+    if (fstat(folder.fd(), &made) == 0) {
+        made.st_ino = ino;
+        RemoveTemporary(folder.fd(), temporary, made);
+    }
     return folder.path() + name + ": " + std::strerror(err);
+}
+
+std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
+                       const SharedFolder& folder, const std::string& name, PendingPages* pending,
+                       uint64_t key, bool redirected) {
+    if (!pending) return FinishPageFile(fd, tail, std::move(tmpName), *folder, name);
+    std::string temporary;
+    ino_t ino = 0;
+    std::string error =
+        FinishTemporary(fd, tail, std::move(tmpName), *folder, name, &temporary, &ino);
+    if (!error.empty()) return error;
+    // The old page gets a keeper, so that the move over it at the end of the run does not have
+    // to free it (see PendingPages). Without one the move still replaces it, only slower.
+    std::string keeper;
+    struct stat kept {};
+    if (LinkUnderTemporaryName(folder->fd(), name, &keeper) == 0 &&
+        (fstatat(folder->fd(), keeper.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
+         !S_ISREG(kept.st_mode) || kept.st_uid != geteuid())) {
+        // Whatever else is at the name needs no keeper, and a file of another user's gets none:
+        // a killed run's keeper must be one that the next run's sweep removes.
+        unlinkat(folder->fd(), keeper.c_str(), 0);
+        keeper.clear();
+    }
+    pending->Add(key, folder, redirected ? name : std::string(), temporary, ino, keeper,
+                 kept.st_ino);
+    return error;
 }
 
 PageCloser::PageCloser() {
@@ -72,7 +105,7 @@ PageCloser::~PageCloser() {
 }
 
 void PageCloser::Close(int fd, std::string tail, std::string tmpName, SharedFolder folder,
-                       std::string name, bool fresh) {
+                       std::string name, PendingPages* pending, uint64_t key, bool redirected) {
     // By the name alone: the pages of one path, which all have its name, share a thread, and no
     // path is put together for each page.
     Lane& lane = *m_lanes[std::hash<std::string>()(name) % m_lanes.size()];
@@ -80,7 +113,7 @@ void PageCloser::Close(int fd, std::string tail, std::string tmpName, SharedFold
         std::unique_lock<std::mutex> lock(m_mutex);
         m_taken.wait(lock, [this] { return m_queued < kMaxQueued; });
         lane.queue.push_back({m_handedOver++, fd, std::move(tail), std::move(tmpName),
-                              std::move(folder), std::move(name), fresh});
+                              std::move(folder), std::move(name), pending, key, redirected});
         ++m_queued;
     }
     lane.queued.notify_one();
@@ -114,8 +147,8 @@ void PageCloser::Run(Lane& lane) {
         --m_queued;
         lane.busy = true;
         lock.unlock();
-        std::string error = FinishPageFile(job.fd, job.tail, std::move(job.tmpName), *job.folder,
-                                           job.name, job.fresh);
+        std::string error = FinishPage(job.fd, job.tail, std::move(job.tmpName), job.folder,
+                                       job.name, job.pending, job.key, job.redirected);
         // The folder is let go here, off the lock: it may be its last holder.
         job.folder.reset();
         lock.lock();

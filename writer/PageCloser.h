@@ -1,6 +1,7 @@
 // Finishes closed pages on threads of its own: writes their last bytes, starts sending them to
-// the disk, and moves each over its previous version. Replacing a page can take far longer than
-// writing it, so the build goes on writing the next pages meanwhile.
+// the disk and closes them under temporary names, then either records each in the pending pages
+// of its writer run or moves it over its previous version at once. Finishing a page can take
+// far longer than writing it, so the build goes on writing the next pages meanwhile.
 #pragma once
 
 #include <condition_variable>
@@ -15,21 +16,35 @@
 
 #include "platform/FileIo.h"
 
-/// Writes the bytes still held for a page, closes fd, and moves the temporary tmpName over the
-/// page name, both in the open folder that holds the page; an empty tmpName means an unnamed
-/// temporary (CreateTemporaryIn). An unnamed page that replaces nothing (fresh: nothing was at
-/// the name when it was opened) gets its name at once. Otherwise, or when something has come to
-/// the name meanwhile, its writeback is started and it is named and moved over the previous
-/// page: the data is on its way to the disk before the name changes, so a crash right after the
-/// move does not leave an empty page where a good one was. On failure the temporary is removed
-/// (the previous page stays) and the result is "path: reason"; empty on success.
+class PendingPages;
+
+/// Writes the bytes still held for a page, starts its writeback and closes fd, leaving the page
+/// whole under a temporary name in the open folder that holds it: tmpName, or, when tmpName is
+/// empty (an unnamed temporary of CreateTemporaryIn), a temporary name given to it now. The name
+/// and the file's inode go to *tmpOut and *inoOut. The data is on its way to the disk before the
+/// page is moved to its name, so a crash right after the move does not leave an empty page where
+/// a good one was. On failure the temporary is removed and the result is "path: reason" for the
+/// page name in folder; empty on success.
+std::string FinishTemporary(int fd, std::string_view tail, std::string tmpName,
+                            const OpenedFolder& folder, const std::string& name,
+                            std::string* tmpOut, ino_t* inoOut);
+
+/// FinishTemporary, then the move of the temporary over the page name at once: the page replaces
+/// its previous version on its own, outside any writer run. Returns as FinishTemporary; a page
+/// that cannot be moved keeps the previous one and its temporary is removed.
 std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
-                           const OpenedFolder& folder, const std::string& name, bool fresh = false);
+                           const OpenedFolder& folder, const std::string& name);
+
+/// FinishTemporary, then, with pending pages, the page recorded there as the page key (see
+/// PendingPages::Add), with a keeper (a temporary second name) for the user's own old page at
+/// the name; else FinishPageFile's move to its name at once. Returns as FinishTemporary.
+std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
+                       const SharedFolder& folder, const std::string& name, PendingPages* pending,
+                       uint64_t key, bool redirected);
 
 /// The threads that finish closed pages. The pages of one path finish in the order they were
 /// handed over (each name, and so each path, always goes to the same thread); pages of different
-/// names finish on several threads at once, since moving a page over its previous version is
-/// mostly waiting.
+/// names finish on several threads at once, since finishing a page is mostly waiting.
 class PageCloser {
 public:
     /// Starts the threads.
@@ -38,11 +53,13 @@ public:
     PageCloser(const PageCloser&) = delete;
     PageCloser& operator=(const PageCloser&) = delete;
 
-    /// Queues FinishPageFile for a page, taking fd; the page's folder stays open until the page
-    /// is finished. Waits while many pages are queued, so that their bytes do not pile up in
-    /// memory.
+    /// Queues a page for FinishTemporary, taking fd; the page's folder stays open until the page
+    /// is finished. The finished page is recorded in pending as the page key (see
+    /// PendingPages::Add; redirected: name is not its usual name in its usual folder), or, with
+    /// no pending pages, moved to its name at once (FinishPageFile). Waits while many pages are
+    /// queued, so that their bytes do not pile up in memory.
     void Close(int fd, std::string tail, std::string tmpName, SharedFolder folder, std::string name,
-               bool fresh = false);
+               PendingPages* pending = nullptr, uint64_t key = 0, bool redirected = false);
 
     /// Waits until every queued page is finished.
     void Wait();
@@ -59,7 +76,9 @@ private:
         std::string tail, tmpName;
         SharedFolder folder;
         std::string name;
-        bool fresh;
+        PendingPages* pending;
+        uint64_t key;
+        bool redirected;
     };
     struct Lane {
         std::deque<Job> queue;

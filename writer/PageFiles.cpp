@@ -1,5 +1,5 @@
-// The page files of a build: the two entry points of the writer, the one open page, the
-// numbered page folders of mode 3 and the footer that ends a page.
+// The page files of a build: the two entry points of the writer, the start and end of a writer
+// run, the one open page and the footer that ends a page.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,16 +22,20 @@
 #include "writer/PageFolders.h"
 #include "writer/PageNames.h"
 #include "writer/PageWriter.h"
+#include "writer/PendingPages.h"
 #include "writer/ValueFormat.h"
 
 namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
-// Removes what killed builds left: the temporaries beside the main page and in every numbered
-// page folder of this title, also those that this build will not write (a build of a bigger
-// tree, or in mode 3 before). Every step goes from the output folder's descriptor by one plain
-// name, and no link is followed, so that nothing outside the output folder is reached.
+// Removes what killed builds left: the temporaries beside the main page (the style sheet's
+// among them) and in every numbered page folder of this title, also those that this build will
+// not write (a build of a bigger tree, or in mode 3 before). A killed build leaves its closed
+// pages there under temporary names, unlocked; those of a running build are safe, since it
+// holds the output folder's lock, which this build holds now. Every step goes from the output
+// folder's descriptor by one plain name, and no link is followed, so that nothing outside the
+// output folder is reached.
 void RemoveStaleTemporariesOfTitle(const CProjectSettings& p, const OpenedFolder& output) {
     if (!IsPlainPageName(p.m_strOutputTitle, p.m_strOutputExt)) return;
     RemoveStaleTemporaries(output.fd());
@@ -68,9 +72,41 @@ void PageWriter::ReportError(const std::string& message, const std::string& capt
     m_reports.ReportError(message, caption, reason);
 }
 
-void PageWriter::Finish() {
+void PageWriter::Finish() { EndRun(); }
+
+void PageWriter::StartRun() {
+    // A run opens its folders afresh: the output folder may have been replaced since the last.
+    m_pFolders.reset();
+    const int mode = m_inputs.project.m_nMode;
+    // One page per folder in modes 2 and 3 (ids count up from 1 without gaps), and the sheet.
+    const size_t expected =
+        mode == 2 || mode == 3 ? static_cast<size_t>(m_index.NextFolderId()) + 1 : 2;
+    m_pPending = std::make_unique<PendingPages>(m_inputs.project, expected);
+}
+
+void PageWriter::EndRun() {
     StopRowsAhead();
+    if (m_pPending) m_pOutput.reset();  // a page of a run that stopped early is dropped
     ReportCloseError(true);
+    if (m_pPending) {
+        const std::unique_ptr<PendingPages> pending = std::move(m_pPending);
+        // The closed temporaries of this run are safe from the sweep of other builds until
+        // they are moved or removed here: a build sweeps only the folder it holds locked (the
+        // output folder and its page folders), and this build holds that lock while it
+        // writes. Only a page that the user's own link led into another folder lies where
+        // the build of another output folder might sweep it; its move then fails the build.
+        bool whole = !m_reports.Failed() && !m_bCancel;
+        if (whole) {
+            const std::string error = pending->Commit(Folders());
+            if (!error.empty()) {
+                ReportPageWriteError(error);
+                whole = false;
+            }
+        } else {
+            pending->Discard(Folders());
+        }
+        if (!whole) Folders().RemoveEmptyMadeFolders();
+    }
     // The closer is done: the folders of this run are let go.
     m_pFolders.reset();
 }
@@ -83,22 +119,31 @@ PageFolders& PageWriter::Folders() {
 bool PageWriter::WriteSinglePageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenMainPage()) return false;
+    StartRun();
+    if (!OpenMainPage()) {
+        EndRun();
+        return false;
+    }
     StartRowsAhead();
     WritePageStart(p.m_strTextMainTitle, "");
     WriteFolderSection(1);
     StopRowsAhead();
     WritePageEnd();
     ClosePage();
+    EndRun();
     return true;
 }
 
 bool PageWriter::WriteMultiPageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
-    if (!OpenMainPage()) return false;
-    // Pages are finished and moved to their names while the next ones are written; all are in
-    // place, or reported, before the writer returns.
+    StartRun();
+    if (!OpenMainPage()) {
+        EndRun();
+        return false;
+    }
+    // Pages are finished under temporary names while the next ones are written; all are in
+    // place, or reported and removed, before the writer returns.
     m_pCloser = std::make_unique<PageCloser>();
     StartRowsAhead();
     WritePageStart(p.m_strTextMainTitle, "");
@@ -111,7 +156,7 @@ bool PageWriter::WriteMultiPageIndex() {
         WritePageEnd();
         ClosePage();
     }
-    ReportCloseError(true);
+    EndRun();
     return true;
 }
 
@@ -138,37 +183,44 @@ void PageWriter::StopRowsAhead() { m_pRowsAhead.reset(); }
 bool PageWriter::OpenOutputFile(const std::string& path) {
     std::string name;
     const SharedFolder folder = OpenedFolder::OpenHolder(path, &name);
-    return OpenOutputFile(folder, folder ? 0 : errno, name, path);
+    return OpenOutputFile(folder, folder ? 0 : errno, name, path, PendingPages::kMainPage);
 }
 
 bool PageWriter::OpenOutputFile(const SharedFolder& folder, int folderError,
-                                const std::string& name, const std::string& path) {
+                                const std::string& name, const std::string& path, uint64_t key) {
     if (m_pOutput) return false;
     auto page = std::make_unique<OutputPage>();
     if (!OpenOrReport(*page, folder, folderError, name, path)) return false;
     page->Write(kByteOrderMark);
     m_pOutput = std::move(page);
+    m_openKey = key;
     return true;
 }
 
 bool PageWriter::OpenMainPage() {
     const CProjectSettings& p = m_inputs.project;
-    // A run opens its folders afresh: the output folder may have been replaced since the last.
-    m_pFolders.reset();
     int err = 0;
     const SharedFolder folder = Folders().Output(&err);
-    if (!OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p)))
-        return false;
-    RemoveStaleTemporariesOfTitle(p, *folder);
-    return true;
+    // Swept first: a killed run's keeper is a second name of the old main page, which would
+    // keep the page from handing on its mode.
+    if (folder) RemoveStaleTemporariesOfTitle(p, *folder);
+    return OpenOutputFile(folder, err, p.m_strOutputTitle + p.m_strOutputExt, MainPagePath(p),
+                          PendingPages::kMainPage);
 }
 
 bool PageWriter::OpenFolderPage(uint64_t id) {
     const CProjectSettings& p = m_inputs.project;
     int err = 0;
-    const SharedFolder folder =
-        p.m_nMode == 3 ? Folders().Numbered(id / 1000, &err) : Folders().Output(&err);
-    return OpenOutputFile(folder, err, FolderPageName(p, id), FolderPagePath(p, id, p.m_nMode));
+    if (p.m_nMode != 3)
+        return OpenOutputFile(Folders().Output(&err), err, FolderPageName(p, id),
+                              FolderPagePath(p, id, p.m_nMode), id);
+    // A page folder is made when its first page comes. One that leads elsewhere, or that
+    // another user may have put links into, is refused like a page that may not be written,
+    // and named in the message.
+    std::string failed;
+    const SharedFolder folder = Folders().Numbered(id / 1000, true, &err, &failed);
+    return OpenOutputFile(folder, err, FolderPageName(p, id),
+                          folder ? FolderPagePath(p, id, p.m_nMode) : failed, id);
 }
 
 bool PageWriter::OpenOrReport(OutputPage& page, const SharedFolder& folder, int folderError,
@@ -213,7 +265,7 @@ void PageWriter::ClosePage() {
         return;
     }
     std::string reason;
-    bool written = m_pOutput->Close(&reason, m_pCloser.get());
+    bool written = m_pOutput->Close(&reason, m_pCloser.get(), m_pPending.get(), m_openKey);
     m_pOutput.reset();
     // A page that could not be completed keeps its previous version; the build has failed.
     if (!written) ReportPageWriteError(reason);
@@ -232,18 +284,6 @@ void PageWriter::ReportCloseError(bool wait) {
     // One failed page stops the build; the pages queued before it was seen are still finished.
     if (!reason.empty() && !m_reports.Failed()) ReportPageWriteError(reason);
     if (wait) m_pCloser.reset();
-}
-
-void PageWriter::CreateLargeVolumeFolders() {
-    // Ids count up from 1 without gaps, so the largest is the number of folders.
-    const uint64_t largest = m_index.NextFolderId() - 1;
-    if (largest <= 1) return;
-    // A page folder that leads elsewhere, or that another user may have put links into, is
-    // refused like a page that may not be written.
-    std::string failed;
-    if (const int err = Folders().MakeNumbered(largest / 1000, &failed))
-        ReportError("Error: Cannot open file for writing ...\n" + failed, "_wfopen_s",
-                    std::strerror(err));
 }
 
 void PageWriter::WriteFooter() {

@@ -1,5 +1,9 @@
 #include "writer/PageFolders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <utility>
 
@@ -17,46 +21,69 @@ SharedFolder PageFolders::Output(int* err) {
     return m_output;
 }
 
+void PageFolders::NoteMade(const std::string& name, const OpenedFolder& folder) {
+    struct stat st {};
+    // A folder whose identity is unknown is never removed.
+    if (fstat(folder.fd(), &st) != 0) return;
+    const MadeFolder made{name, st.st_dev, st.st_ino};
+    if (&folder == m_numberedRoot.get()) {
+        m_madeRoot = made;
+        m_numberedRootMade = true;
+    } else {
+        m_made.push_back(made);
+    }
+}
+
 SharedFolder PageFolders::NumberedRoot(bool make, int* err) {
     if (m_numberedRoot) return m_numberedRoot;
     const SharedFolder output = Output(err);
     if (!output) return nullptr;
-    m_numberedRoot =
-        OpenedFolder::OpenOwnSubfolder(*output, m_project.m_strOutputTitle + "--", make);
-    if (!m_numberedRoot) *err = errno;
-    return m_numberedRoot;
-}
-
-int PageFolders::MakeNumbered(uint64_t lastK, std::string* failed) {
-    int err = 0;
-    const SharedFolder root = NumberedRoot(true, &err);
-    if (!root) {
-        *failed = LargeVolumeFolder(m_project);
-        return err;
-    }
-    for (uint64_t k = 0; k <= lastK; ++k) {
-        const std::string name = std::to_string(k);
-        SharedFolder folder = OpenedFolder::OpenOwnSubfolder(*root, name, true);
-        if (!folder) {
-            *failed = root->path() + name;
-            return errno;
-        }
-        m_numbered[k % kKeptNumbered] = {k, std::move(folder)};
-    }
-    return 0;
-}
-
-SharedFolder PageFolders::Numbered(uint64_t k, int* err) {
-    auto& [keptK, kept] = m_numbered[k % kKeptNumbered];
-    if (kept && keptK == k) return kept;
-    const SharedFolder root = NumberedRoot(false, err);
-    if (!root) return nullptr;
-    SharedFolder folder = OpenedFolder::OpenOwnSubfolder(*root, std::to_string(k), false);
-    if (!folder) {
+    const std::string name = m_project.m_strOutputTitle + "--";
+    bool made = false;
+    m_numberedRoot = OpenedFolder::OpenOwnSubfolder(*output, name, make, &made);
+    if (!m_numberedRoot) {
         *err = errno;
         return nullptr;
     }
+    if (made) NoteMade(name, *m_numberedRoot);
+    return m_numberedRoot;
+}
+
+SharedFolder PageFolders::Numbered(uint64_t k, bool make, int* err, std::string* failed) {
+    auto& [keptK, kept] = m_numbered[k % kKeptNumbered];
+    if (kept && keptK == k) return kept;
+    const SharedFolder root = NumberedRoot(make, err);
+    if (!root) {
+        *failed = LargeVolumeFolder(m_project);
+        return nullptr;
+    }
+    const std::string name = std::to_string(k);
+    bool made = false;
+    SharedFolder folder = OpenedFolder::OpenOwnSubfolder(*root, name, make, &made);
+    if (!folder) {
+        *err = errno;
+        *failed = root->path() + name;
+        return nullptr;
+    }
+    if (made) NoteMade(name, *folder);
     keptK = k;
     kept = folder;
     return folder;
+}
+
+void PageFolders::RemoveEmptyMadeFolders() {
+    // Only the very folder made is removed: rmdir takes nothing but an empty folder, and the
+    // name is checked to lead to it still.
+    auto removeIfMade = [](int parentFd, const MadeFolder& made) {
+        struct stat st {};
+        if (fstatat(parentFd, made.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode) && st.st_dev == made.dev && st.st_ino == made.ino)
+            unlinkat(parentFd, made.name.c_str(), AT_REMOVEDIR);
+    };
+    for (auto& [k, folder] : m_numbered) folder.reset();
+    if (m_numberedRoot)
+        for (const MadeFolder& made : m_made) removeIfMade(m_numberedRoot->fd(), made);
+    m_made.clear();
+    if (m_numberedRootMade && m_output) removeIfMade(m_output->fd(), m_madeRoot);
+    m_numberedRootMade = false;
 }

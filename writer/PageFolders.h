@@ -1,14 +1,17 @@
 // The folders that one writer run writes its pages into: the output folder and, in mode 3, the
 // folder of page folders (TITLE--) and one page folder per thousand ids (TITLE--/K). Each is
-// opened once, every page folder relative to its parent, and the pages are then made, replaced
-// and removed relative to these descriptors: a name swapped for a link during the build leads
-// no page elsewhere.
+// opened once, every page folder relative to its parent and made only when the first page goes
+// into it, and the pages are then made, replaced and removed relative to these descriptors: a
+// name swapped for a link during the build leads no page elsewhere.
 #pragma once
+
+#include <sys/types.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/FileIo.h"
 
@@ -25,24 +28,37 @@ public:
     /// folder the user named). Null with *err set when it cannot be opened.
     SharedFolder Output(int* err);
 
-    /// Mode 3: makes where missing and opens the folder of page folders and the page folders 0
-    /// to lastK, each relative to its parent, never through a link and only when it is the
-    /// user's own (OpenedFolder::OpenOwnSubfolder). Returns 0, or the errno of the first that
-    /// fails (EACCES for a link or another user's folder) with its path in *failed.
-    int MakeNumbered(uint64_t lastK, std::string* failed);
-
     /// Mode 3: page folder k (the pages of the ids from k * 1000 to k * 1000 + 999), kept open
-    /// since MakeNumbered or opened again as it opens them, but never made. Null with *err set
-    /// when it cannot be opened or is refused.
-    SharedFolder Numbered(uint64_t k, int* err);
+    /// or opened again, and with make set made first where it (or the folder of page folders)
+    /// is missing. Each is opened relative to its parent, never through a link and only when it
+    /// is the user's own (OpenedFolder::OpenOwnSubfolder). Null with *err set (EACCES for a
+    /// link or another user's folder) and the path of the folder that failed in *failed.
+    SharedFolder Numbered(uint64_t k, bool make, int* err, std::string* failed);
+
+    /// Removes again, each relative to its parent, the page folders that this run made and that
+    /// are still empty and still the folders made, then the folder of page folders likewise: a
+    /// run that failed leaves no folder of its own behind.
+    void RemoveEmptyMadeFolders();
 
 private:
     // The folder of page folders, opened (and, with make, made) when it is not open yet.
     SharedFolder NumberedRoot(bool make, int* err);
 
+    // A folder made by this run: its name in its parent and its identity.
+    struct MadeFolder {
+        std::string name;
+        dev_t dev;
+        ino_t ino;
+    };
+    // Records folder, just made as name, in m_made.
+    void NoteMade(const std::string& name, const OpenedFolder& folder);
+
     const CProjectSettings& m_project;
     SharedFolder m_output;
     SharedFolder m_numberedRoot;
+    bool m_numberedRootMade = false;
+    std::vector<MadeFolder> m_made;  // page folders made by this run, in TITLE--
+    MadeFolder m_madeRoot{};         // TITLE-- when this run made it
     // The page folders opened last, at k modulo their count: each page folder of a tree of up
     // to that many thousand folders is opened once; a larger tree opens a page folder again
     // when its pages come after those of another with the same place, with a bounded number of

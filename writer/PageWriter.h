@@ -17,6 +17,7 @@ class FolderIndex;
 class OutputPage;
 class PageCloser;
 class PageFolders;
+class PendingPages;
 struct FileRowScratch;
 struct FolderEntry;
 
@@ -33,8 +34,10 @@ public:
 };
 
 /// Writes the pages of one index. Reads the index and the inputs only; holds the output
-/// state of a writer run: the open page, the closer of finished pages, the style sheet and
-/// the threads that make file rows ahead.
+/// state of a writer run: the open page, the closer of finished pages, the pages waiting to be
+/// put in place, the style sheet and the threads that make file rows ahead. A writer run puts
+/// its pages in place only when all are written, the main page last; a run that fails or is
+/// cancelled leaves the previous pages as they were.
 class PageWriter {
 public:
     /// A writer of index by inputs (both must outlive it and stay unchanged while it writes)
@@ -58,12 +61,14 @@ public:
     /// empty (tests set a fixed time).
     std::function<int64_t()> m_clock;
 
-    /// Output modes 0 and 1: the main page. False when the main page cannot be opened.
+    /// Output modes 0 and 1: the main page, put in place (with the style sheet) once written
+    /// whole. False when the main page cannot be opened.
     bool WriteSinglePageIndex();
-    /// Output modes 2 and 3: one page per folder. False when the main page cannot be opened.
+    /// Output modes 2 and 3: one page per folder, all put in place once every page is written,
+    /// the main page last. False when the main page cannot be opened.
     bool WriteMultiPageIndex();
-    /// Ends a writer run, also one that stopped early: stops the rows ahead, then finishes (or
-    /// reports) the pages it closed.
+    /// Ends a writer run, also one that stopped early: stops the rows ahead, finishes (or
+    /// reports) the pages it closed, and removes what a failed or cancelled run wrote.
     void Finish();
 
     /// Opens the page at path, its folder opened by path, as the one open page (UTF-8 with
@@ -92,6 +97,12 @@ public:
     void WritePageEnd();
 
 private:
+    // Starts a writer run: its folders are opened afresh and its pages wait in a new list.
+    void StartRun();
+    // Ends a writer run (see Finish): when nothing failed and the build was not cancelled, the
+    // run's pages are moved to their names, the main page last; otherwise they are removed with
+    // the page folders the run made.
+    void EndRun();
     // Starts the threads that make file rows ahead of the writer, when the build has more
     // than one thread; StopRowsAhead ends them.
     void StartRowsAhead();
@@ -101,13 +112,13 @@ private:
     bool WriteOneSection(uint64_t id);
     // The open folders of this writer run's pages, made at the first use in a run.
     PageFolders& Folders();
-    // OpenOutputFile for the page name in folder, whose path is path; a null folder could not
-    // be opened for the reason folderError.
+    // OpenOutputFile for the page name in folder, whose path is path, as the run's page key
+    // (see PendingPages::Add); a null folder could not be opened for the reason folderError.
     bool OpenOutputFile(const SharedFolder& folder, int folderError, const std::string& name,
-                        const std::string& path);
-    // Starts a writer run: opens its folders afresh and this project's main page (TITLE + EXT
-    // in the output folder) as OpenOutputFile, then removes the temporaries that killed runs
-    // left in the folders of its pages. False when the page cannot be opened.
+                        const std::string& path, uint64_t key);
+    // Removes the temporaries that killed runs left in the folders of this project's pages, then
+    // opens its main page (TITLE + EXT in the output folder) as OpenOutputFile. False when the
+    // page cannot be opened.
     bool OpenMainPage();
     // Opens the page of folder id in modes 2 and 3, as OpenOutputFile.
     bool OpenFolderPage(uint64_t id);
@@ -120,8 +131,6 @@ private:
     void ReportCloseError(bool wait);
     // Reports a page that could not be written completely, for the system's reason.
     void ReportPageWriteError(const std::string& reason);
-    // Mode 3: creates the folder of numbered page folders and one folder per thousand ids.
-    void CreateLargeVolumeFolders();
     // Writes the external style sheet beside the main page, in US-ASCII. A sheet that cannot be
     // opened is reported like a page (the build fails); later write failures are ignored.
     void WriteStyleSheet(const std::string& css);
@@ -140,4 +149,8 @@ private:
     std::string m_rowText;
     // The folders of the pages of a writer run: each opened once, then written relative to.
     std::unique_ptr<PageFolders> m_pFolders;
+    // The pages of the writer run that are closed under temporary names, and the key of the
+    // open page among them.
+    std::unique_ptr<PendingPages> m_pPending;
+    uint64_t m_openKey = 0;
 };
