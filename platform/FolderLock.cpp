@@ -6,10 +6,12 @@
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -212,6 +214,9 @@ int LockNow(int fd) {
 
 // Rounds before a lock that keeps being replaced under this build counts as busy.
 constexpr int kRounds = 20;
+// How long a build that replaced the lock file waits for one that may be at work with the old
+// one: a build that ends meanwhile lets it build next; one that holds on longer refuses it.
+constexpr std::chrono::seconds kLongestWait{10};
 
 }  // namespace
 
@@ -336,8 +341,12 @@ FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const str
         RemoveTemporary(fresh.get(), folderFd_, tmp);
         return Round::Done;
     }
+    // The fresh file takes the name; what had it comes back under the temporary name: mostly
+    // the file judged, else the fresh file of another build that replaced it meanwhile.
     const char* const name = kFolderLockName;
     const bool exchanged = renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE) == 0;
+    struct stat back = old;
+    bool backKnown = true;
     if (!exchanged) {
         const int err = errno;
         // A file system without exchanges gets a plain rename, while the name still leads to
@@ -352,33 +361,50 @@ FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const str
             }
             return Round::Again;
         }
-    } else if (struct stat back{};
-               fstatat(folderFd_, tmp.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0 &&
-               !SameFile(back, old)) {
-        // Another build replaced the file judged in the meantime: its file gets its name back.
-        renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE);
-        RemoveTemporary(folderFd_, tmp, made);
-        return Round::Again;
+    } else {
+        // Gone already: a sweep of temporaries took it, which it does only to a file no one holds.
+        backKnown = fstatat(folderFd_, tmp.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    // A former writer's hold on the old file may have ended since it was judged, and a build
-    // of someone who may write may then have taken it, found it at the name and gone to work.
-    // Such a build keeps the old file: it is given its name back, and this build is refused.
-    if (!heldOld && LockNow(oldFd) != 0 && Holders(old, folder) == Hold::Current) {
-        if (exchanged) {
+    const bool backIsOld = backKnown && SameFile(back, old);
+    // The old file held is not what was replaced: held on, it could keep out the build that
+    // replaced it, which this one may have to wait for.
+    if (heldOld && !backIsOld) flock(oldFd, LOCK_UN);
+    // A build may be at work with what the name led to until now: one that took it and found it
+    // at the name before the exchange (a former writer's hold may have ended meanwhile), or
+    // another build that put it there and waits in turn for the file it replaced. Nobody who
+    // takes that file from now on finds it at the name, so once no one who may write holds it,
+    // no one is at work with it. Until then this build holds the name's fresh file, which keeps
+    // every other build out.
+    if (backKnown && !(heldOld && backIsOld) &&
+        !WaitUntilLetGo(back, backIsOld ? oldFd : -1, folder)) {
+        // Still held after a long wait, by a process that cannot be told apart from a build at
+        // work: the file gets its name back, and this build is refused.
+        if (exchanged && NamesFile(folderFd_, name, made) &&
+            NamesFile(folderFd_, tmp.c_str(), back))
             renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE);
-            RemoveTemporary(folderFd_, tmp, made);
-        }
+        RemoveTemporary(folderFd_, tmp, made);
         busy_ = true;
         return Round::Done;
     }
-    // The old file loses this name (only while the name leads to it); a second name of it
+    // What came back loses this name (only while the name leads to it); a second name of it
     // elsewhere stays as it is.
-    if (exchanged) RemoveTemporary(folderFd_, tmp, old);
+    if (exchanged && backKnown) RemoveTemporary(folderFd_, tmp, back);
+    holder_.clear();
+    // Replaced in turn by a build that now waits for this fresh file to be let go.
     if (!NamesFile(folderFd_, name, made)) return Round::Again;
     lockFd_ = fresh.release();
     held_ = true;
-    holder_.clear();
     return Round::Done;
+}
+
+bool FolderLock::WaitUntilLetGo(const struct stat& st, int fd, const Folder& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    for (long pause = 200000;; pause = std::min(pause * 2, 20000000L)) {
+        if ((fd >= 0 && LockNow(fd) == 0) || Holders(st, folder) != Hold::Current) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        const timespec wait{0, pause};
+        nanosleep(&wait, nullptr);
+    }
 }
 
 bool FolderLock::FitToRule(int fd, struct stat* st, const Folder& folder, bool own) const {

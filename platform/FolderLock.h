@@ -60,6 +60,7 @@ private:
     Round Replace(const Folder& folder, int oldFd, const struct stat& old, bool heldOld);
     bool FitToRule(int fd, struct stat* st, const Folder& folder, bool own) const;
     Hold Holders(const struct stat& st, const Folder& folder);
+    bool WaitUntilLetGo(const struct stat& st, int fd, const Folder& folder);
 
     int folderFd_ = -1;
     int lockFd_ = -1;

@@ -587,9 +587,10 @@ TEST(FolderLock, ACurrentWritersHoldKeepsASecondBuildOutAndIsNamed) {
 }
 
 // Many takers of the lock who may write the folder (root's and a group member's) race while a
-// former writer holds the old lock file and a root process keeps giving the lock file a second
-// name for a moment, so that it is replaced again and again under the takers: no two of them
-// ever hold the lock at once, and they do get it.
+// former writer holds the old lock file, further former writers take and let go of the lock
+// file of the moment, and a root process keeps giving the lock file a second name for a moment,
+// so that it is replaced again and again under the takers: no two of them ever hold the lock at
+// once, and they do get it.
 TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
     TempDir dir;
@@ -640,6 +641,27 @@ TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
     };
     for (int i = 0; i < 6; ++i) start(kRoot, taker);
     for (int i = 0; i < 2; ++i) start(kMemberB, taker);
+    // Former writers come and go: each opens the lock file of the moment (as root would hand
+    // it over), becomes a user who may not write the folder, holds it for a moment and ends.
+    start(kRoot, [&] {
+        for (uint32_t seed = 1; !shared->stop;) {
+            seed = seed * 1103515245u + 12345u;
+            const pid_t child = fork();
+            if (child == 0) {
+                const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0 || setgroups(0, nullptr) != 0 ||
+                    setresgid(kLoner.gid, kLoner.gid, kLoner.gid) != 0 ||
+                    setresuid(kLoner.uid, kLoner.uid, kLoner.uid) != 0)
+                    _exit(0);
+                if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    const timespec wait{0, static_cast<long>((seed >> 8) % 3000000)};
+                    nanosleep(&wait, nullptr);
+                }
+                _exit(0);
+            }
+            if (child > 0) waitpid(child, nullptr, 0);
+        }
+    });
     start(kRoot, [&] {
         const std::string second = dir / "side/second";
         std::pair<dev_t, ino_t> last = FileIdOf(lockFile);
