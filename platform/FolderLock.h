@@ -21,7 +21,8 @@ public:
     /// is missing. A lock file of the user's own (root's: any) is brought to the rule above on
     /// every open, widened or narrowed; when it has a second name, or only processes of users
     /// who may no longer write the folder hold it, a fresh one made under a temporary name takes
-    /// its place (taken while this object holds the old one, where it is free). A link, a
+    /// its place (taken while this object holds the old one, where it is free), and the call
+    /// waits (at most 10 seconds) until no one who may write holds the old one. A link, a
     /// non-regular file, another user's file with further names at the lock's name is not used,
     /// nor another user's file that opens for more than the rule. Once locked, the lock's name
     /// must still lead to the file locked, or it starts over.
