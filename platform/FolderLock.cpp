@@ -298,7 +298,8 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
             break;
     }
     // Only processes of users who may no longer write the folder hold it: they build nothing
-    // here, but would keep every build out for good.
+    // here, but would keep every build out for good. The builder's own file is replaced;
+    // another user's cannot be, and keeps the build out.
     if (!own) {
         busy_ = true;
         return Round::Done;
