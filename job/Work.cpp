@@ -140,7 +140,9 @@ void CWork::BuildIndex() {
         ReportPageNameRefusal(refusal, 2, nameMax);
     } else if (outputLock.busy()) {
         m_bOutputBusy = true;
-        ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption);
+        // The silent line names who holds it, where the system shows that.
+        ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption,
+                    outputLock.holder().empty() ? "" : "held by " + outputLock.holder());
     } else if (const int err = outputLock.folderError()) {
         ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") + ": " +
                         outputFolder + ": " + std::strerror(err),

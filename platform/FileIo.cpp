@@ -13,6 +13,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/FolderAccess.h"
+
 bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out, int* errno_out) {
     // Opened without waiting, so that a pipe with no writer does not hold the reader up.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -185,6 +187,12 @@ SharedFolder OpenedFolder::OpenOwnSubfolder(const OpenedFolder& parent, const st
 
 OpenedFolder::~OpenedFolder() { close(m_fd); }
 
+bool OpenedFolder::OthersMayWrite() const {
+    // Once per folder: a folder of mode 2 gets thousands of pages, finished on several threads.
+    std::call_once(m_judged, [this] { m_othersMayWrite = OthersMayWriteFolderAt(m_fd, m_path); });
+    return m_othersMayWrite;
+}
+
 int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName) {
     tmpName->clear();
     if (unnamed && CanNameUnnamedFiles()) {
@@ -195,6 +203,13 @@ int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName) {
         if (fd >= 0) return fd;
         // The file system has no unnamed files: a named one is made instead.
     }
+    const int fd = CreatePrivateTemporaryIn(folderFd, tmpName);
+    if (fd >= 0) fchmod(fd, NewFileMode());
+    return fd;
+}
+
+int CreatePrivateTemporaryIn(int folderFd, std::string* tmpName) {
+    tmpName->clear();
     for (int attempt = 0; attempt < kTemporaryNameTries;) {
         std::string name = RandomTemporaryName();
         // As mkstemp makes it: for this user alone until it is locked.
@@ -209,7 +224,6 @@ int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName) {
             close(fd);
             continue;
         }
-        fchmod(fd, NewFileMode());
         *tmpName = std::move(name);
         return fd;
     }
@@ -357,8 +371,11 @@ void KeepOldAttributes(int fd, const ReplacedFile& old) {
     // the usual permissions. Neither does a file with a second name: anyone may have made that
     // name for a file of this user's that he may write, to have the next page open to him. The
     // set-id and sticky bits are never carried over, so that a page never becomes a program
-    // that runs with its owner's rights.
+    // that runs with its owner's rights. In a folder that anyone else may write, a file of the
+    // user's own with one name may still have been put there by another: a second name made
+    // for the user's file elsewhere, the first then removed.
     if (!old.exists || old.uid != geteuid() || old.links != 1) return;
+    if (!old.folder || old.folder->OthersMayWrite()) return;
     // Most pages are rebuilt with the group and mode that a new file gets anyway: each change
     // is one more update of the file's inode.
     struct stat made {};

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,10 +60,16 @@ public:
     /// The path it was opened by, ending in "/" (empty for the working folder): the start of
     /// the paths of its files in messages.
     const std::string& path() const { return m_path; }
+    /// True when anyone but this user may write the folder, by its mode bits or access ACL
+    /// (OthersMayWriteFolderAt); also when that cannot be told. Judged once, on the first call,
+    /// from any thread.
+    bool OthersMayWrite() const;
 
 private:
     const int m_fd;
     const std::string m_path;
+    mutable std::once_flag m_judged;
+    mutable bool m_othersMayWrite = true;
 };
 using SharedFolder = std::shared_ptr<const OpenedFolder>;
 
@@ -74,6 +81,11 @@ using SharedFolder = std::shared_ptr<const OpenedFolder>;
 /// locked (flock) for as long as it stays open, so that RemoveStaleTemporaries leaves it alone.
 /// Returns the descriptor, or -1 with errno set.
 int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName);
+
+/// Creates a named temporary file in the open folder folderFd as CreateTemporaryIn does, but
+/// for its maker alone (0600, whatever the umask or a default ACL of the folder would give),
+/// locked (flock) from the start. Returns the descriptor, or -1 with errno set.
+int CreatePrivateTemporaryIn(int folderFd, std::string* tmpName);
 
 /// Gives the unnamed temporary fd, made by CreateTemporaryIn in folderFd, a temporary name there,
 /// locked like a named temporary, and stores it in *tmpName. Returns 0, or the errno of the
@@ -129,10 +141,11 @@ int PrepareReplacementAt(const SharedFolder& folder, const std::string& name, Re
 int PrepareReplacement(const std::string& path, ReplacedFile* out);
 
 /// Gives the new file fd the permission bits (without set-id and sticky bits) and the group
-/// (where the system allows) of the old one, when the old one belongs to this user and has no
-/// other name; only what differs is changed. Does nothing when there was no old file, or it was
-/// another user's, or a second name of a file that may be anyone's: the file stays this user's
-/// with the usual permissions.
+/// (where the system allows) of the old one, when the old one belongs to this user, has no
+/// other name and lies in a folder that nobody else may write; only what differs is changed.
+/// Does nothing when there was no old file, or it was another user's, or a second name of a
+/// file that may be anyone's, or it lies where anyone else could have put it: the file stays
+/// this user's with the usual permissions.
 void KeepOldAttributes(int fd, const ReplacedFile& old);
 
 /// Why a file could not be saved: the step that failed, the file and the system's error number.

@@ -2,17 +2,23 @@
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
+#include <chrono>
 #include <optional>
-#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "platform/FileIo.h"
+#include "platform/FolderAccess.h"
+#include "platform/LockHolders.h"
 
 namespace {
 
@@ -37,42 +43,7 @@ int OpenLockFile(int folderFd, bool* made) {
     return -1;
 }
 
-struct AclFree {
-    void operator()(void* acl) const { acl_free(acl); }
-};
-using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
-
 constexpr int kReadWrite = ACL_READ | ACL_WRITE;
-
-// One entry of an access ACL: its tag, the user or group it names (ACL_USER, ACL_GROUP) and
-// its permission bits (ACL_READ, ACL_WRITE, ACL_EXECUTE).
-struct AclEntry {
-    acl_tag_t tag;
-    id_t id;
-    int perm;
-};
-
-std::vector<AclEntry> EntriesOf(acl_t acl) {
-    std::vector<AclEntry> entries;
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1;
-         which = ACL_NEXT_ENTRY) {
-        AclEntry e{ACL_UNDEFINED_TAG, 0, 0};
-        acl_permset_t permset;
-        if (acl_get_tag_type(entry, &e.tag) != 0 || acl_get_permset(entry, &permset) != 0) continue;
-        for (acl_perm_t perm : {ACL_READ, ACL_WRITE, ACL_EXECUTE})
-            if (acl_get_perm(permset, perm) == 1) e.perm |= perm;
-        if (e.tag == ACL_USER || e.tag == ACL_GROUP) {
-            void* qualifier = acl_get_qualifier(entry);
-            if (!qualifier) continue;
-            e.id = e.tag == ACL_USER ? *static_cast<uid_t*>(qualifier)
-                                     : *static_cast<gid_t*>(qualifier);
-            acl_free(qualifier);
-        }
-        entries.push_back(e);
-    }
-    return entries;
-}
 
 // An ACL of entries; null on failure.
 Acl MakeAcl(const std::vector<AclEntry>& entries) {
@@ -100,39 +71,9 @@ Acl MakeAcl(const std::vector<AclEntry>& entries) {
     return owned;
 }
 
-// The entries of acl with the mask applied to those it limits, the mask itself left out.
-std::vector<AclEntry> EffectiveEntriesOf(acl_t acl) {
-    std::vector<AclEntry> entries = EntriesOf(acl);
-    int mask = ACL_READ | ACL_WRITE | ACL_EXECUTE;
-    for (const AclEntry& e : entries)
-        if (e.tag == ACL_MASK) mask = e.perm;
-    std::erase_if(entries, [](const AclEntry& e) { return e.tag == ACL_MASK; });
-    for (AclEntry& e : entries)
-        if (e.tag == ACL_USER || e.tag == ACL_GROUP_OBJ || e.tag == ACL_GROUP) e.perm &= mask;
-    return entries;
-}
-
-static_assert(ACL_READ == 4 && ACL_WRITE == 2 && ACL_EXECUTE == 1, "ACL bits are mode bits");
-
-// The effective entries of the access ACL of the folder (folderFd, at path folder, of mode
-// folderMode); where it holds no more than its mode bits, those bits as entries. The folder is
-// reached through its descriptor where /proc allows, so that a folder swapped in at its path
-// lends no ACL. Sets *keepsAcls to false where the file system keeps no ACLs.
-std::vector<AclEntry> FolderEntries(int folderFd, const std::string& folder, mode_t folderMode,
-                                    bool* keepsAcls) {
-    const std::string byFd = "/proc/self/fd/" + std::to_string(folderFd);
-    Acl acl(acl_get_file(byFd.c_str(), ACL_TYPE_ACCESS));
-    if (!acl && errno == ENOENT) acl.reset(acl_get_file(folder.c_str(), ACL_TYPE_ACCESS));
-    *keepsAcls = acl || (errno != ENOTSUP && errno != EOPNOTSUPP);
-    if (acl && acl_equiv_mode(acl.get(), nullptr) != 0) return EffectiveEntriesOf(acl.get());
-    return {{ACL_USER_OBJ, 0, static_cast<int>(folderMode >> 6 & 07)},
-            {ACL_GROUP_OBJ, 0, static_cast<int>(folderMode >> 3 & 07)},
-            {ACL_OTHER, 0, static_cast<int>(folderMode & 07)}};
-}
-
 // The permissions of a lock file of fileOwner and fileGroup in folder, whose access ACL has the
-// effective entries folderEntries (FolderEntries): each write permission of those entries made
-// read-write and every other permission dropped. The file's owner is the builder or the
+// effective entries folderEntries (FolderAccessEntries): each write permission of those entries
+// made read-write and every other permission dropped. The file's owner is the builder or the
 // folder's owner, and opens it; where the file's owner or group is not the folder's, the
 // folder's owner and group keep their permission as named entries (root needs none), and the
 // file's group takes the folder's entry for that group or that of others. Where the file system
@@ -238,7 +179,53 @@ bool SetPermissions(int fd, acl_t wanted) {
     return acl_set_fd(fd, wanted) == 0;
 }
 
+// An open descriptor that closes when it goes.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when name in folderFd is the file whose status is st itself (no link followed).
+bool NamesFile(int folderFd, const char* name, const struct stat& st) {
+    struct stat named {};
+    return fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, st);
+}
+
+// Takes an flock on fd without waiting: 0, or the errno (EWOULDBLOCK: held elsewhere).
+int LockNow(int fd) {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+// Rounds before a lock that keeps being replaced under this build counts as busy.
+constexpr int kRounds = 20;
+// How long a build that replaced the lock file waits for one that may be at work with the old
+// one: a build that ends meanwhile lets it build next; one that holds on longer refuses it.
+constexpr std::chrono::seconds kLongestWait{10};
+
 }  // namespace
+
+struct FolderLock::Folder {
+    std::string path;
+    struct stat st {};
+    std::vector<AclEntry> entries;  // the effective entries of its access ACL
+    bool keepsAcls = true;
+};
 
 FolderLock::FolderLock(const std::string& folder)
     // O_PATH needs no read permission: a folder that may be written but not listed (0733) is
@@ -246,61 +233,201 @@ FolderLock::FolderLock(const std::string& folder)
     : FolderLock(open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC),
                  folder) {}
 
-FolderLock::FolderLock(int folderFd, const std::string& folder) : folderFd_(folderFd) {
-    const std::string path = folder.empty() ? "." : folder;
-    struct stat dir {};
-    if (folderFd_ < 0 || fstat(folderFd_, &dir) != 0) {
+FolderLock::FolderLock(int folderFd, const std::string& path) : folderFd_(folderFd) {
+    Folder folder;
+    folder.path = path.empty() ? "." : path;
+    if (folderFd_ < 0 || fstat(folderFd_, &folder.st) != 0) {
         folderError_ = errno;
         return;
     }
+    folder.entries =
+        FolderAccessEntries(folderFd_, folder.path, folder.st.st_mode, &folder.keepsAcls);
+    for (int round = 0; round < kRounds; ++round)
+        if (TryOnce(folder) == Round::Done) return;
+    // The lock changed hands round after round: other builds are at work there.
+    busy_ = true;
+}
+
+FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
     bool made = false;
-    lockFd_ = OpenLockFile(folderFd_, &made);
+    Fd lock(OpenLockFile(folderFd_, &made));
     struct stat st {};
-    if (lockFd_ < 0 || fstat(lockFd_, &st) != 0) {
+    if (lock.get() < 0 || fstat(lock.get(), &st) != 0) {
         lockError_ = errno;
-        return;
+        return Round::Done;
     }
-    // Another user may have put something at the name: a pipe or a device is no lock, and a
-    // file with a second name may be someone's file whose mode must not be touched.
+    // Another user may have put something at the name: a pipe or a device is no lock.
     if (!S_ISREG(st.st_mode)) {
         lockError_ = EINVAL;
-        return;
+        return Round::Done;
     }
-    if (st.st_nlink != 1) {
+    // A lock file of the builder's own (root's are all) follows the folder on every build;
+    // another user's file that someone who may not write the folder could open would let him
+    // hold the lock; it cannot be changed here, so it is not used.
+    const bool own = made || geteuid() == 0 || st.st_uid == geteuid();
+    // A file with a second name may be someone's file whose mode must not be touched, or a lock
+    // that a former writer keeps a name of, to open it again once he may no longer write the
+    // folder: the builder's own is replaced, anyone else's not used.
+    const bool secondName = st.st_nlink != 1;
+    if (secondName && !own) {
         lockError_ = EMLINK;
-        return;
+        return Round::Done;
     }
-    bool keepsAcls = true;
-    const std::vector<AclEntry> folderEntries =
-        FolderEntries(folderFd_, path, dir.st_mode, &keepsAcls);
-    const bool root = geteuid() == 0;
-    // A lock file of the builder's own (root's are all) follows the folder on every build,
-    // widened or narrowed: the folder's owner and group where the system allows (root gives it
-    // to the folder's owner), and the permissions of the rule. Another user's file that someone
-    // who may not write the folder could open would let him hold the lock; it cannot be changed
-    // here, so it is not used.
-    const bool own = made || root || st.st_uid == geteuid();
-    if (own) {
-        const uid_t owner = root && st.st_uid != dir.st_uid ? dir.st_uid : static_cast<uid_t>(-1);
-        const gid_t group = st.st_gid != dir.st_gid ? dir.st_gid : static_cast<gid_t>(-1);
-        if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
-            fchown(lockFd_, owner, group) == 0) {
-            if (owner != static_cast<uid_t>(-1)) st.st_uid = owner;
-            if (group != static_cast<gid_t>(-1)) st.st_gid = group;
+    if (!secondName && !FitToRule(lock.get(), &st, folder, own)) {
+        lockError_ = EPERM;
+        return Round::Done;
+    }
+    if (const int err = LockNow(lock.get()); err != 0 && err != EWOULDBLOCK) {
+        lockError_ = err;
+        return Round::Done;
+    } else if (err == 0) {
+        // Another build may have put a fresh file at the name since this one was opened.
+        if (!NamesFile(folderFd_, kFolderLockName, st)) return Round::Again;
+        if (secondName) return Replace(folder, lock.get(), st, true);
+        lockFd_ = lock.release();
+        held_ = true;
+        return Round::Done;
+    }
+    switch (Holders(st, folder)) {
+        case Hold::Free:
+            return Round::Again;
+        case Hold::Current:
+            busy_ = true;
+            return Round::Done;
+        case Hold::Former:
+            break;
+    }
+    // Only processes of users who may no longer write the folder hold it: they build nothing
+    // here, but would keep every build out for good. The builder's own file is replaced;
+    // another user's cannot be, and keeps the build out.
+    if (!own) {
+        busy_ = true;
+        return Round::Done;
+    }
+    return Replace(folder, lock.get(), st, false);
+}
+
+FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder) {
+    const std::optional<std::vector<LockHolder>> holders = FlockHoldersOf(st.st_dev, st.st_ino);
+    if (!holders) {
+        holder_.clear();
+        return Hold::Current;
+    }
+    if (holders->empty()) return Hold::Free;
+    holder_ = DescribeHolder(holders->front());
+    for (const LockHolder& h : *holders) {
+        // A process that cannot be read may be anyone's: it counts as one who may write.
+        if (h.pid <= 0 || !h.ids ||
+            MayWriteFolder(folder.entries, folder.st.st_uid, folder.st.st_gid, *h.ids)) {
+            holder_ = DescribeHolder(h);
+            return Hold::Current;
         }
     }
-    const Acl wanted = LockPermissions(folderEntries, dir, st.st_uid, st.st_gid, keepsAcls);
-    if (!wanted || !(own ? SetPermissions(lockFd_, wanted.get())
-                         : OpensForNoOneElse(lockFd_, st, wanted.get()))) {
-        lockError_ = EPERM;
-        return;
+    return Hold::Former;
+}
+
+FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const struct stat& old,
+                                      bool heldOld) {
+    // Locked from its creation: no other build can take it before it is in place, and no sweep
+    // of temporaries removes it.
+    std::string tmp;
+    Fd fresh(CreatePrivateTemporaryIn(folderFd_, &tmp));
+    if (fresh.get() < 0) {
+        lockError_ = errno;
+        return Round::Done;
     }
-    int result;
-    while ((result = flock(lockFd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    struct stat made {};
+    if (fstat(fresh.get(), &made) != 0 || !FitToRule(fresh.get(), &made, folder, true)) {
+        lockError_ = errno != 0 ? errno : EPERM;
+        RemoveTemporary(fresh.get(), folderFd_, tmp);
+        return Round::Done;
     }
-    held_ = result == 0;
-    busy_ = result != 0 && errno == EWOULDBLOCK;
-    if (result != 0 && !busy_) lockError_ = errno;
+    // The fresh file takes the name; what had it comes back under the temporary name: mostly
+    // the file judged, else the fresh file of another build that replaced it meanwhile.
+    const char* const name = kFolderLockName;
+    const bool exchanged = renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE) == 0;
+    struct stat back = old;
+    bool backKnown = true;
+    if (!exchanged) {
+        const int err = errno;
+        // A file system without exchanges gets a plain rename, while the name still leads to
+        // the file judged.
+        const bool plain = (err == EINVAL || err == ENOSYS) && NamesFile(folderFd_, name, old) &&
+                           renameat(folderFd_, tmp.c_str(), folderFd_, name) == 0;
+        if (!plain) {
+            RemoveTemporary(fresh.get(), folderFd_, tmp);
+            if (err != EINVAL && err != ENOSYS && err != ENOENT) {
+                lockError_ = err;
+                return Round::Done;
+            }
+            return Round::Again;
+        }
+    } else {
+        // Gone already: a sweep of temporaries took it, which it does only to a file no one holds.
+        backKnown = fstatat(folderFd_, tmp.c_str(), &back, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    const bool backIsOld = backKnown && SameFile(back, old);
+    // The old file held is not what was replaced: held on, it could keep out the build that
+    // replaced it, which this one may have to wait for.
+    if (heldOld && !backIsOld) flock(oldFd, LOCK_UN);
+    // A build may be at work with what the name led to until now: one that took it and found it
+    // at the name before the exchange (a former writer's hold may have ended meanwhile), or
+    // another build that put it there and waits in turn for the file it replaced. Nobody who
+    // takes that file from now on finds it at the name, so once no one who may write holds it,
+    // no one is at work with it. Until then this build holds the name's fresh file, which keeps
+    // every other build out.
+    if (backKnown && !(heldOld && backIsOld) &&
+        !WaitUntilLetGo(back, backIsOld ? oldFd : -1, folder)) {
+        // Still held after a long wait, by a process that cannot be told apart from a build at
+        // work: the file gets its name back, and this build is refused.
+        if (exchanged && NamesFile(folderFd_, name, made) &&
+            NamesFile(folderFd_, tmp.c_str(), back))
+            renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE);
+        RemoveTemporary(folderFd_, tmp, made);
+        busy_ = true;
+        return Round::Done;
+    }
+    // What came back loses this name (only while the name leads to it); a second name of it
+    // elsewhere stays as it is.
+    if (exchanged && backKnown) RemoveTemporary(folderFd_, tmp, back);
+    holder_.clear();
+    // Replaced in turn by a build that now waits for this fresh file to be let go.
+    if (!NamesFile(folderFd_, name, made)) return Round::Again;
+    lockFd_ = fresh.release();
+    held_ = true;
+    return Round::Done;
+}
+
+bool FolderLock::WaitUntilLetGo(const struct stat& st, int fd, const Folder& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    for (long pause = 200000;; pause = std::min(pause * 2, 20000000L)) {
+        if ((fd >= 0 && LockNow(fd) == 0) || Holders(st, folder) != Hold::Current) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        const timespec wait{0, pause};
+        nanosleep(&wait, nullptr);
+    }
+}
+
+bool FolderLock::FitToRule(int fd, struct stat* st, const Folder& folder, bool own) const {
+    // A file of the builder's own follows the folder, widened or narrowed: the folder's owner
+    // and group where the system allows (root gives it to the folder's owner), and the
+    // permissions of the rule.
+    const bool root = geteuid() == 0;
+    const struct stat& dir = folder.st;
+    if (own) {
+        const uid_t owner = root && st->st_uid != dir.st_uid ? dir.st_uid : static_cast<uid_t>(-1);
+        const gid_t group = st->st_gid != dir.st_gid ? dir.st_gid : static_cast<gid_t>(-1);
+        if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+            fchown(fd, owner, group) == 0) {
+            if (owner != static_cast<uid_t>(-1)) st->st_uid = owner;
+            if (group != static_cast<gid_t>(-1)) st->st_gid = group;
+        }
+    }
+    errno = 0;
+    const Acl wanted =
+        LockPermissions(folder.entries, dir, st->st_uid, st->st_gid, folder.keepsAcls);
+    return wanted &&
+           (own ? SetPermissions(fd, wanted.get()) : OpensForNoOneElse(fd, *st, wanted.get()));
 }
 
 FolderLock::~FolderLock() {

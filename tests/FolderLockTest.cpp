@@ -1,7 +1,7 @@
 // Who may open and lock the lock file of an output folder: exactly those who may write the
 // folder, by its mode bits or by its access ACL, also after the folder changed, whoever of them
-// built first. Other users are played by child processes that take their uid and gid (as
-// setpriv does), with uids that need not exist on the machine.
+// built first. Other users are played by child processes that take their uid and gid (as setpriv
+// does), with uids that need not exist on the machine.
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderLockTestUtil.h"
 #include "WriterTestUtil.h"
 #include "app/Startup.h"
 #include "platform/FolderLock.h"
@@ -26,61 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A user as the kernel sees him: a uid and one group, no others.
-struct User {
-    uid_t uid;
-    gid_t gid;
-};
-
-constexpr User kRoot{0, 0};
-constexpr User kNobody{kOtherUid, kOtherUid};
-// Two members of one group, a member of root's group and two users of groups of their own; none
-// needs an entry in /etc/passwd.
-constexpr User kMemberA{2001, 100};
-constexpr User kMemberB{2002, 100};
-constexpr User kLoner{2005, 2005};
-constexpr User kRootGroupMember{2003, 0};
-constexpr User kStranger{2004, 2004};
-
-// Runs what in a child process as user and returns the number it gives (0 to 127), or -1 when
-// the child could not become that user.
-int AsUser(User user, const std::function<int()>& what) {
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
-            setresuid(user.uid, user.uid, user.uid) != 0)
-            _exit(255);
-        _exit(what());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// What a build of user gets from the lock of folder: 0 when it holds it, else the errno that
-// the lock gives (lockError), or 126 when the folder itself could not be opened.
-int LockAs(User user, const std::string& folder) {
-    return AsUser(user, [&] {
-        FolderLock lock(folder);
-        if (lock.folderError() != 0) return 126;
-        return lock.held() ? 0 : lock.lockError() != 0 ? lock.lockError() : 125;
-    });
-}
-
-// 0 when user may open path for reading and writing, else the errno of the open.
-int OpenAs(User user, const std::string& path) {
-    return AsUser(user, [&] {
-        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return errno;
-        close(fd);
-        return 0;
-    });
-}
-
-std::string Name(User user) { return std::to_string(user.uid) + ":" + std::to_string(user.gid); }
 
 // Sets the access ACL (and, when not empty, the default ACL) of path from their short text
 // forms ("u::rwx,u:2001:rwx,g::r-x,m::rwx,o::r-x"), as setfacl would.
@@ -107,16 +53,6 @@ bool KeepsAcls(const std::string& path) {
     }
     return kept;
 }
-
-// Makes the folder out of dir (which everyone may enter) with owner, group and mode.
-void MakeOutputFolder(const TempDir& dir, uid_t owner, gid_t group, mode_t mode) {
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    fs::create_directories(dir / "out");
-    ASSERT_EQ(chown((dir / "out").c_str(), owner, group), 0);
-    ASSERT_EQ(chmod((dir / "out").c_str(), mode), 0);
-}
-
-std::string LockFileOf(const std::string& folder) { return folder + "/" + kFolderLockName; }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Root builds into output folders that other users may write or own: no page is written through
 // another user's link, not even the folder owner's; a page folder swapped for a link while the
-// pages are written gets no page; an old page with a second name hands on no mode.
+// pages are written gets no page; an old page with a second name, or one in a folder that others
+// may write, hands on no mode.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "app/Startup.h"
 #include "job/Work.h"
 #include "platform/FileIo.h"
+#include "platform/FolderLock.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -159,6 +161,90 @@ TEST_F(SharedOutputFolder, AnOldPageWithASecondNameHandsOnNoMode) {
     EXPECT_TRUE(text::Contains(ReadFile(dir_ / "out/index.html"), "a.txt"));
     EXPECT_EQ(ReadFile(dir_ / "victim/shared"), "root's file");
     EXPECT_EQ(ModeOf(dir_ / "victim/shared"), 0666u);
+}
+
+// A root file that another user may write with one name, planted at the page's name in a
+// sticky folder that all may write (root's lock file of another such folder, linked there and
+// its first name removed; a root 0660 file of a group he is in, likewise), hands root's rebuilt
+// page neither its mode nor its group: the page gets the umask's mode and root's group, and
+// the planted file keeps its own. In a folder only root may write, root's 0640 page of another
+// group stays so.
+TEST_F(SharedOutputFolder, APlantedPageHandsOnItsModeOnlyInAFolderNobodyElseMayWrite) {
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+        gid_t fileGroup;
+        const char* planter;  // setpriv words of the user who plants the file; empty: none
+        bool kept;            // the page keeps the file's mode and group
+    } cases[] = {
+        {"the lock file of a folder that all may write", 01777, 0666, 0,
+         "--reuid=2001 --regid=2001 --clear-groups", false},
+        {"a file of a group he is in", 01777, 0660, 100, "--reuid=2001 --regid=100 --clear-groups",
+         false},
+        {"a page in a folder only root may write", 0755, 0640, 100, "", true},
+    };
+    const std::string project = Project("");
+    const std::string umask022 = "sh -c " + ShellQuote("umask 022 && exec \"$0\" \"$@\"");
+    const std::string page = dir_ / "out/index.html";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "out");
+        fs::remove_all(dir_ / "a");
+        fs::create_directories(dir_ / "out");
+        ASSERT_EQ(chmod((dir_ / "out").c_str(), c.folderMode), 0);
+        int planted = -1;
+        if (*c.planter) {
+            // The file starts in a folder that all may write, as root's lock file there.
+            fs::create_directories(dir_ / "a");
+            ASSERT_EQ(chmod((dir_ / "a").c_str(), 0777), 0);
+            const std::string original = dir_ / "a/.zelk-lock";
+            if (c.fileMode == 0666) {
+                const FolderLock lock(dir_ / "a");
+                ASSERT_TRUE(lock.held());
+            } else {
+                WriteFile(original, "root's file");
+                ASSERT_EQ(chown(original.c_str(), 0, c.fileGroup), 0);
+            }
+            ASSERT_EQ(chmod(original.c_str(), c.fileMode), 0);
+            ASSERT_EQ(ModeOf(original), c.fileMode);
+            const std::string plant = "cd " + ShellQuote(dir_.path()) + " && setpriv " + c.planter +
+                                      " sh -c " +
+                                      ShellQuote(
+                                          "ln a/.zelk-lock out/index.html && rm "
+                                          "a/.zelk-lock");
+            ASSERT_EQ(std::system(plant.c_str()), 0) << "the file could not be planted";
+            // Kept open, to see afterwards what became of it.
+            planted = open(page.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(planted, 0);
+        } else {
+            ASSERT_EQ(Build(project, umask022).code, kExitBuilt);
+            ASSERT_EQ(chown(page.c_str(), 0, c.fileGroup), 0);
+            ASSERT_EQ(chmod(page.c_str(), c.fileMode), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(lstat(page.c_str(), &before), 0);
+        ASSERT_EQ(before.st_nlink, 1u);
+        ASSERT_EQ(before.st_uid, 0u);
+
+        RunResult r = Build(project, umask022);
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        struct stat st {};
+        ASSERT_EQ(lstat(page.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, c.kept ? c.fileMode : 0644u);
+        EXPECT_EQ(st.st_gid, c.kept ? c.fileGroup : getegid());
+        EXPECT_TRUE(text::Contains(ReadFile(page), "a.txt"));
+        if (planted >= 0) {
+            struct stat old {};
+            ASSERT_EQ(fstat(planted, &old), 0);
+            EXPECT_NE(old.st_ino, st.st_ino);
+            EXPECT_EQ(old.st_mode & 07777, c.fileMode);
+            EXPECT_EQ(old.st_gid, c.fileGroup);
+            EXPECT_EQ(old.st_size, before.st_size);
+            close(planted);
+        }
+    }
 }
 
 namespace {

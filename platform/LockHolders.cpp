@@ -1,0 +1,165 @@
+#include "platform/LockHolders.h"
+
+#include <pwd.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "platform/FileIo.h"
+
+namespace {
+
+// The words of line, split at blanks and tabs.
+std::vector<std::string_view> WordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        const size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// Calls each with every line of text, without its newline.
+template <typename Each>
+void ForEachLine(std::string_view text, Each each) {
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        each(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view word, Number* out, int base = 10) {
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *out, base);
+    return ec == std::errc() && end == word.data() + word.size();
+}
+
+// Bytes below 0x20 and 0x7f as \n, \t or \ooo: a name chosen by anyone stays on its line.
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+constexpr size_t kMaxProcFile = size_t{64} << 20;
+
+}  // namespace
+
+std::vector<pid_t> FlockHolderPids(std::string_view text, unsigned devMajor, unsigned devMinor,
+                                   ino_t inode) {
+    std::vector<pid_t> pids;
+    ForEachLine(text, [&](std::string_view line) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the
+        // number.
+        const std::vector<std::string_view> words = WordsOf(line);
+        if (words.size() < 6 || words[1] != "FLOCK") return;
+        const std::string_view file = words[5];
+        const size_t first = file.find(':');
+        const size_t second = file.find(':', first + 1);
+        if (first == std::string_view::npos || second == std::string_view::npos) return;
+        unsigned major = 0;
+        unsigned minor = 0;
+        ino_t ino = 0;
+        pid_t pid = 0;
+        if (!ParseNumber(file.substr(0, first), &major, 16) ||
+            !ParseNumber(file.substr(first + 1, second - first - 1), &minor, 16) ||
+            !ParseNumber(file.substr(second + 1), &ino) || !ParseNumber(words[4], &pid))
+            return;
+        if (major == devMajor && minor == devMinor && ino == inode &&
+            std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    });
+    return pids;
+}
+
+std::optional<ProcessIds> ProcessIdsOf(std::string_view text) {
+    ProcessIds ids;
+    bool uid = false;
+    bool gid = false;
+    bool groups = false;
+    bool bad = false;
+    ForEachLine(text, [&](std::string_view line) {
+        const std::vector<std::string_view> words = WordsOf(line);
+        if (words.empty()) return;
+        // Uid and Gid give the real, effective, saved and file-system ids: the last decides
+        // what the process may do with files.
+        if (words[0] == "Uid:" || words[0] == "Gid:") {
+            unsigned id = 0;
+            if (words.size() != 5 || !ParseNumber(words[4], &id)) {
+                bad = true;
+                return;
+            }
+            (words[0] == "Uid:" ? uid : gid) = true;
+            if (words[0] == "Uid:")
+                ids.uid = id;
+            else
+                ids.gid = id;
+        } else if (words[0] == "Groups:") {
+            groups = true;
+            for (size_t i = 1; i < words.size(); ++i) {
+                gid_t group = 0;
+                if (!ParseNumber(words[i], &group)) bad = true;
+                ids.groups.push_back(group);
+            }
+        }
+    });
+    if (bad || !uid || !gid || !groups) return std::nullopt;
+    return ids;
+}
+
+std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode) {
+    std::string locks;
+    if (!ReadRegularFile("/proc/locks", kMaxProcFile, &locks)) return std::nullopt;
+    std::vector<LockHolder> holders;
+    for (const pid_t pid : FlockHolderPids(locks, major(dev), minor(dev), inode)) {
+        LockHolder holder;
+        holder.pid = pid;
+        if (pid > 0) {
+            const std::string proc = "/proc/" + std::to_string(pid) + "/";
+            std::string status;
+            if (ReadRegularFile(proc + "status", kMaxProcFile, &status))
+                holder.ids = ProcessIdsOf(status);
+            if (ReadRegularFile(proc + "comm", 4096, &holder.command) &&
+                holder.command.ends_with('\n'))
+                holder.command.pop_back();
+        }
+        holders.push_back(std::move(holder));
+    }
+    return holders;
+}
+
+std::string DescribeHolder(const LockHolder& holder) {
+    std::string text = holder.pid > 0 ? "process " + std::to_string(holder.pid) : "a process";
+    if (!holder.command.empty()) text += " (" + EscapeControls(holder.command) + ")";
+    if (holder.ids) {
+        std::string user = std::to_string(holder.ids->uid);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(holder.ids->uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found && found->pw_name)
+            user = EscapeControls(found->pw_name);
+        text += " of user " + user;
+    }
+    return text;
+}
