@@ -17,6 +17,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Folders.h"
 #include "platform/PathWalk.h"
+#include "platform/Text.h"
 
 CWork::CWork(const BuildInputs& inputs, IBuildObserver* observer)
     : m_inputs(inputs),
@@ -48,9 +49,10 @@ void CWork::FreeIndex() {
 void CWork::ReportRefusedLink(const WalkedFolder& walk, int number, const char* silentWording) {
     // One line in a silent build: the link as the walk spelled it, and who owns it.
     const std::string owner = LinkOwnerText(walk.linkOwner);
-    ReportError(m_inputs.silent
-                    ? std::string(silentWording) + ": " + walk.linkPath + ", owned by " + owner
-                    : m_inputs.texts[number] + "\n" + walk.linkPath + "\n" + owner,
+    ReportError(m_inputs.silent ? std::string(silentWording) + ": " +
+                                      text::EscapeControls(walk.linkPath) + ", owned by " + owner
+                                : m_inputs.texts[number] + "\n" +
+                                      text::EscapeControls(walk.linkPath) + "\n" + owner,
                 m_inputs.silent ? kBuildErrorCaption : m_inputs.texts[kRefusedLinkCaption]);
 }
 
@@ -60,18 +62,18 @@ void CWork::ReportPageNameRefusal(int refusal, uint64_t largestFolderId, size_t 
     if (refusal != kPageNameTooLongText) {
         ReportError(
             BuildMessageText(m_inputs, refusal, "the page name is not one plain file name") + "\n" +
-                p.m_strOutputTitle + p.m_strOutputExt,
+                text::EscapeControls(p.m_strOutputTitle + p.m_strOutputExt),
             kBuildErrorCaption);
         return;
     }
-    const std::string silent =
-        "OUTPUT/TITLE and OUTPUT/EXT make page names of up to " +
-        std::to_string(LongestPageNameSize(p, largestFolderId)) + " bytes, longer than the " +
-        std::to_string(nameMax) +
-        " that the output folder's file system allows: " + OutputFolderPath(p);
-    ReportError(m_inputs.silent
-                    ? silent
-                    : m_inputs.texts[refusal] + "\n" + p.m_strOutputTitle + p.m_strOutputExt,
+    const std::string silent = "OUTPUT/TITLE and OUTPUT/EXT make page names of up to " +
+                               std::to_string(LongestPageNameSize(p, largestFolderId)) +
+                               " bytes, longer than the " + std::to_string(nameMax) +
+                               " that the output folder's file system allows: " +
+                               text::EscapeControls(OutputFolderPath(p));
+    ReportError(m_inputs.silent ? silent
+                                : m_inputs.texts[refusal] + "\n" +
+                                      text::EscapeControls(p.m_strOutputTitle + p.m_strOutputExt),
                 m_inputs.silent ? kBuildErrorCaption : m_inputs.texts[refusal + 1]);
 }
 
@@ -101,7 +103,7 @@ void CWork::BuildInMemoryIndex() {
     }
     if (error)
         ReportError(BuildMessageText(m_inputs, 1804, "cannot list the source folder") + ": " +
-                        sourcePath + ": " + std::strerror(error),
+                        text::EscapeControls(sourcePath) + ": " + std::strerror(error),
                     kBuildErrorCaption);
     FolderEntry* const root = m_index.FolderById(1);
     if (!m_bCancel && root) m_index.AddSubtreeTotals(1, root->totalSize, root->totalCount);
@@ -116,6 +118,8 @@ void CWork::BuildIndex() {
     // the folder reached, never its path again.
     const CProjectSettings& p = m_inputs.project;
     const std::string outputFolder = OutputFolderPath(p);
+    // Names in messages have their control characters escaped: one message, one line.
+    const std::string shownOutput = text::EscapeControls(outputFolder);
     WalkedFolder output = WalkToFolder(outputFolder);
     errno = output.error;
     FolderLock outputLock(output.fd.Release(), outputFolder);
@@ -141,15 +145,15 @@ void CWork::BuildIndex() {
     } else if (outputLock.busy()) {
         m_bOutputBusy = true;
         // The silent line names who holds it, where the system shows that.
-        ReportError(m_inputs.texts[1850] + "\n" + outputFolder, kBuildErrorCaption,
+        ReportError(m_inputs.texts[1850] + "\n" + shownOutput, kBuildErrorCaption,
                     outputLock.holder().empty() ? "" : "held by " + outputLock.holder());
     } else if (const int err = outputLock.folderError()) {
         ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") + ": " +
-                        outputFolder + ": " + std::strerror(err),
+                        shownOutput + ": " + std::strerror(err),
                     kBuildErrorCaption);
     } else if (const int err = outputLock.lockError()) {
         ReportError(BuildMessageText(m_inputs, 1809, "cannot lock the output folder") + ": " +
-                        outputFolder + kFolderLockName + ": " + std::strerror(err),
+                        shownOutput + kFolderLockName + ": " + std::strerror(err),
                     kBuildErrorCaption);
     }
     const int32_t mode = m_inputs.project.m_nMode;
@@ -164,7 +168,7 @@ void CWork::BuildIndex() {
                 m_writer.m_outputFolder = std::make_shared<const OpenedFolder>(fd, outputFolder);
             else
                 ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") +
-                                ": " + outputFolder + ": " + std::strerror(dupError),
+                                ": " + shownOutput + ": " + std::strerror(dupError),
                             kBuildErrorCaption);
             if (!m_bFailed) BuildInMemoryIndex();
             // The folder pages are numbered by folder: the longest name is known now, and is

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "platform/FolderAccess.h"
+#include "platform/Text.h"
 
 bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out, int* errno_out) {
     // Opened without waiting, so that a pipe with no writer does not hold the reader up.
@@ -403,7 +404,7 @@ std::string FileError::Text() const {
             what = "cannot replace file";
             break;
     }
-    return std::string(what) + ": " + path + ": " + std::strerror(err);
+    return std::string(what) + ": " + text::EscapeControls(path) + ": " + std::strerror(err);
 }
 
 bool WriteFileAtomically(const std::string& requestedPath, std::string_view bytes,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,8 @@ TEST(Rebuild, ARebuildThatRunsOutOfSpaceKeepsThePreviousPages) {
         r = Build(dir, project);
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.starts_with("zelkgen: cannot write file: " + out + "/")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(FilesWithBytes(out), reference.first);  // no temporary among them either
         EXPECT_EQ(FoldersBelow(out), folders);
 

@@ -466,3 +466,29 @@ TEST(Startup, UserFilesBesideThePagesAreListedInEveryMode) {
         }
     }
 }
+
+TEST(Startup, ControlCharactersOfAFolderNameAreEscapedInTheBuildsLine) {
+    // A terminal would obey an escape sequence in a name; cron mails every line as it stands.
+    TempDir dir;
+    const std::string odd = "x\tname\x1b[2J";
+    const struct {
+        const char* key;
+        std::string wanted;
+    } cases[] = {
+        {"SOURCE", "cannot list the source folder: " + (dir / "x\\tname\\033[2J/")},
+        {"OUTPUT", "cannot open the output folder: " + (dir / "x\\tname\\033[2J/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string project = WriteProject(dir);
+        std::string text = ReadFile(project);
+        const size_t at = text.find("FOLDER=", text.find(std::string("[") + c.key + "]")) + 7;
+        text.replace(at, text.find('\n', at) - at, dir / (odd + "/"));
+        WriteFile(project, text);
+        RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
+        EXPECT_EQ(r.code, kExitBuildFailed);
+        EXPECT_NE(r.err.find(c.wanted), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}

@@ -308,7 +308,8 @@ std::string SaveFailureText(const FileError& error) {
             text = 1803;
             break;
     }
-    return LanguageTexts[text] + ": " + error.path + ": " + std::strerror(error.err);
+    return LanguageTexts[text] + ": " + ::text::EscapeControls(error.path) + ": " +
+           std::strerror(error.err);
 }
 
 }  // namespace

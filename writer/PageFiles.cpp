@@ -15,6 +15,7 @@
 #include "index/FolderIndex.h"
 #include "index/ScanPool.h"
 #include "platform/FileIo.h"
+#include "platform/Text.h"
 #include "writer/FileRows.h"
 #include "writer/FileRowsAhead.h"
 #include "writer/OutputPage.h"
@@ -235,7 +236,8 @@ bool PageWriter::OpenOrReport(OutputPage& page, const SharedFolder& folder, int 
         // to the silent build's line.
         reason.erase(0, page.path().size() + 2);
     }
-    ReportError("Error: Cannot open file for writing ...\n" + path, "_wfopen_s", reason);
+    ReportError("Error: Cannot open file for writing ...\n" + text::EscapeControls(path),
+                "_wfopen_s", reason);
     return false;
 }
 
@@ -273,8 +275,10 @@ void PageWriter::ClosePage() {
 }
 
 void PageWriter::ReportPageWriteError(const std::string& reason) {
-    ReportError(BuildMessageText(m_inputs, 1806, "cannot write file: ") + reason,
-                "fclose");
+    // The reason starts with the page's path, a name of anyone's choosing.
+    ReportError(
+        BuildMessageText(m_inputs, 1806, "cannot write file: ") + text::EscapeControls(reason),
+        "fclose");
 }
 
 void PageWriter::ReportCloseError(bool wait) {
