@@ -1,7 +1,10 @@
 #include "platform/LockHolders.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -127,6 +130,53 @@ std::optional<ProcessIds> ProcessIdsOf(std::string_view text) {
     return ids;
 }
 
+namespace {
+
+// Fills holder's ids and command from /proc/PID; false when the process cannot be read (it is
+// gone, or another namespace hides it).
+bool ReadProcess(LockHolder& holder) {
+    const std::string proc = "/proc/" + std::to_string(holder.pid) + "/";
+    std::string status;
+    if (ReadRegularFile(proc + "status", kMaxProcFile, &status)) holder.ids = ProcessIdsOf(status);
+    if (ReadRegularFile(proc + "comm", 4096, &holder.command) && holder.command.ends_with('\n'))
+        holder.command.pop_back();
+    return holder.ids.has_value();
+}
+
+}  // namespace
+
+std::vector<LockHolder> OpenersOf(dev_t dev, ino_t inode) {
+    std::vector<LockHolder> openers;
+    DIR* procDir = opendir("/proc");
+    if (!procDir) return openers;
+    const pid_t self = getpid();
+    while (const dirent* process = readdir(procDir)) {
+        pid_t pid = 0;
+        if (!ParseNumber(std::string_view(process->d_name), &pid) || pid <= 0 || pid == self)
+            continue;
+        const std::string fdPath = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* fdDir = opendir(fdPath.c_str());
+        if (!fdDir) continue;  // gone, or not ours to look into
+        bool opens = false;
+        while (const dirent* fd = readdir(fdDir)) {
+            struct stat st {};
+            if (fd->d_name[0] != '.' && fstatat(dirfd(fdDir), fd->d_name, &st, 0) == 0 &&
+                st.st_dev == dev && st.st_ino == inode) {
+                opens = true;
+                break;
+            }
+        }
+        closedir(fdDir);
+        if (!opens) continue;
+        LockHolder opener;
+        opener.pid = pid;
+        ReadProcess(opener);
+        openers.push_back(std::move(opener));
+    }
+    closedir(procDir);
+    return openers;
+}
+
 std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode) {
     std::string locks;
     if (!ReadRegularFile("/proc/locks", kMaxProcFile, &locks)) return std::nullopt;
@@ -134,14 +184,15 @@ std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode) {
     for (const pid_t pid : FlockHolderPids(locks, major(dev), minor(dev), inode)) {
         LockHolder holder;
         holder.pid = pid;
-        if (pid > 0) {
-            const std::string proc = "/proc/" + std::to_string(pid) + "/";
-            std::string status;
-            if (ReadRegularFile(proc + "status", kMaxProcFile, &status))
-                holder.ids = ProcessIdsOf(status);
-            if (ReadRegularFile(proc + "comm", 4096, &holder.command) &&
-                holder.command.ends_with('\n'))
-                holder.command.pop_back();
+        // A lock outlives the process that took it while another keeps its descriptor (a child
+        // it forked): the one named is gone, and those that have the file open hold it now. A
+        // pid of 0 is a process that another namespace hides: it stays unknown.
+        if (pid > 0 && !ReadProcess(holder)) {
+            std::vector<LockHolder> openers = OpenersOf(dev, inode);
+            if (!openers.empty()) {
+                for (LockHolder& opener : openers) holders.push_back(std::move(opener));
+                continue;
+            }
         }
         holders.push_back(std::move(holder));
     }

@@ -26,8 +26,13 @@ std::vector<pid_t> FlockHolderPids(std::string_view text, unsigned devMajor, uns
 /// when a line is missing or malformed.
 std::optional<ProcessIds> ProcessIdsOf(std::string_view text);
 
+/// The processes other than this one that have the file dev/inode open, with their ids and
+/// commands, as far as /proc lets this process look into them.
+std::vector<LockHolder> OpenersOf(dev_t dev, ino_t inode);
+
 /// The flock holders of the file dev/inode with their ids and commands, as this process can
-/// see them; none when /proc/locks cannot be read.
+/// see them; where the process that took a lock is gone, the processes that have the file open
+/// (OpenersOf) stand in for it. None when /proc/locks cannot be read.
 std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode);
 
 /// "process 1234 (zelkgen) of user alice" as far as holder is known ("a process" when its pid is

@@ -377,55 +377,67 @@ TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
     munmap(memory, sizeof(Shared));
 }
 
-// A holder whose process is gone (the lock lives on in a child that inherited it, which
-// /proc/locks does not name) cannot be told apart from a build at work: the lock is not
-// replaced, the build is refused (exit 3), and its line names what the system shows, the pid.
-TEST(FolderLock, AHolderWhoseIdsCannotBeReadKeepsTheBuildOut) {
+// The process that took the lock is gone while a child it forked keeps the descriptor: those
+// that have the file open are judged in its place. A former writer's child stops no build (the
+// lock file is replaced); a current writer's child keeps the build out and is named by its pid.
+TEST(FolderLock, AHoldPassedOnToAChildIsJudgedByTheChild) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
-    TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 0755));
-    const std::string out = dir / "out";
-    const std::string lockFile = LockFileOf(out);
-    ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
-    const auto before = FileIdOf(lockFile);
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        close(release[1]);
-        // Handed the file by root, as a user who may not write the folder.
-        const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW);
-        if (fd < 0 || setgroups(0, nullptr) != 0 ||
-            setresgid(kMemberA.gid, kMemberA.gid, kMemberA.gid) != 0 ||
-            setresuid(kMemberA.uid, kMemberA.uid, kMemberA.uid) != 0 ||
-            flock(fd, LOCK_EX | LOCK_NB) != 0)
-            _exit(1);
-        if (fork() == 0) {
-            const char held = 1;
-            (void)!write(ready[1], &held, 1);
-            char byte;
-            (void)!read(release[0], &byte, 1);  // until the test lets go
+    const struct {
+        User user;
+        int code;
+    } cases[] = {{kMemberA, kExitBuilt}, {kRoot, kExitOtherInstance}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user.uid);
+        TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 0755));
+        const std::string out = dir / "out";
+        const std::string lockFile = LockFileOf(out);
+        ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
+        const auto before = FileIdOf(lockFile);
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            close(release[1]);
+            // Handed the file by root, as a user who may or may not write the folder.
+            const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW);
+            if (fd < 0 || setgroups(0, nullptr) != 0 ||
+                setresgid(c.user.gid, c.user.gid, c.user.gid) != 0 ||
+                setresuid(c.user.uid, c.user.uid, c.user.uid) != 0 ||
+                flock(fd, LOCK_EX | LOCK_NB) != 0)
+                _exit(1);
+            if (fork() == 0) {
+                const pid_t keeper = getpid();
+                (void)!write(ready[1], &keeper, sizeof keeper);
+                char byte;
+                (void)!read(release[0], &byte, 1);  // until the test lets go
+                _exit(0);
+            }
             _exit(0);
         }
-        _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    char held = 0;
-    ASSERT_EQ(read(ready[0], &held, 1), 1);
-    close(ready[0]);
+        close(ready[1]);
+        close(release[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        pid_t keeper = 0;
+        ASSERT_EQ(read(ready[0], &keeper, sizeof keeper), static_cast<ssize_t>(sizeof keeper));
+        close(ready[0]);
 
-    RunResult r = BuildAsRoot(dir, out);
-    close(release[1]);
-    EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
-    EXPECT_TRUE(text::Contains(r.err, ": held by process " + std::to_string(child) + "\n"))
-        << r.err;
-    EXPECT_EQ(FileIdOf(lockFile), before);
+        RunResult r = BuildAsRoot(dir, out);
+        close(release[1]);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == kExitBuilt) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_NE(FileIdOf(lockFile), before);
+        } else {
+            EXPECT_TRUE(text::Contains(r.err, ": held by process " + std::to_string(keeper) + " ("))
+                << r.err;
+            EXPECT_EQ(FileIdOf(lockFile), before);
+        }
+    }
 }
