@@ -69,11 +69,7 @@ struct ConfiguredFolderLinks : ::testing::Test {
         prefix = RunnerPrefix();
         if (geteuid() != 0 || !prefix)
             GTEST_SKIP() << "root and setpriv are needed to act as another user";
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-        fs::create_directories(dir / "run");
-        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        WriteFile(dir / "src/a.txt", "a");
-        WriteFile(dir / "src/sub/b.txt", "b");
+        ASSERT_TRUE(MakeSharedBuildFolder(dir));
         WriteFile(dir / "X/pub/public-file.txt", "p");
         fs::create_directories(dir / "X/out");
         fs::create_directories(dir / "X/web");

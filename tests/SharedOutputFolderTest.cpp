@@ -41,11 +41,7 @@ protected:
         prefix_ = RunnerPrefix();
         if (geteuid() != 0 || !prefix_)
             GTEST_SKIP() << "root and setpriv are needed to act as another user";
-        ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
-        fs::create_directories(dir_ / "run");
-        fs::permissions(dir_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-        WriteFile(dir_ / "src/a.txt", "a");
-        WriteFile(dir_ / "src/sub/b.txt", "b");
+        ASSERT_TRUE(MakeSharedBuildFolder(dir_));
         fs::create_directories(dir_ / "out");
     }
 

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,19 @@ inline std::optional<std::string> RunnerPrefix() {
     if (!hasSetpriv) return std::nullopt;
     return "setpriv --reuid=" + std::to_string(kOtherUid) +
            " --regid=" + std::to_string(kOtherUid) + " --clear-groups";
+}
+
+/// Makes dir ready for a build by root beside another user: dir passable by all (mkdtemp makes
+/// it 0700), a runtime folder run/ for root alone and a source tree src/ of a.txt and sub/b.txt.
+/// Returns false when a folder's permissions cannot be set.
+inline bool MakeSharedBuildFolder(const TempDir& dir) {
+    if (chmod(dir.path().c_str(), 0755) != 0) return false;
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    WriteFile(dir / "src/a.txt", "a");
+    WriteFile(dir / "src/sub/b.txt", "b");
+    return true;
 }
 
 #ifdef ZELKGEN_PATH
