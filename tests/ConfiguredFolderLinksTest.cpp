@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -26,24 +25,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-// What a folder tree is: each path below it with its mode, owner, times, size and bytes, and the
-// folders' own times, which any name made or removed in them changes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    auto state = [](const std::string& path) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return std::string("gone");
-        return std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
-               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-               std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + " " +
-               std::to_string(st.st_size) + " " +
-               (S_ISREG(st.st_mode) ? ReadFile(path) : std::string());
-    };
-    std::map<std::string, std::string> tree{{".", state(folder)}};
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        tree[e.path().lexically_relative(folder).string()] = state(e.path().string());
-    return tree;
-}
 
 // Every byte of every page below folder, one after the other.
 std::string PagesBelow(const std::string& folder) {

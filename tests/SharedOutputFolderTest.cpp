@@ -73,24 +73,6 @@ protected:
     std::optional<std::string> prefix_;
 };
 
-// What a folder tree is: each path below it with its mode, owner, times, size and first bytes,
-// and the folders' own times, which any name made or removed in them changes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    auto state = [](const std::string& path) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) return std::string("gone");
-        return std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
-               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-               std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + " " +
-               std::to_string(st.st_size) + " " +
-               (S_ISREG(st.st_mode) ? ReadFile(path).substr(0, 40) : std::string());
-    };
-    std::map<std::string, std::string> tree{{".", state(folder)}};
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        tree[e.path().lexically_relative(folder).string()] = state(e.path().string());
-    return tree;
-}
-
 }  // namespace
 
 // The output folder belongs to another user, who puts links of his at the names of the pages

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -99,6 +100,25 @@ inline bool HoldsNoPage(const std::string& folder) {
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// What a folder tree is: each path below folder ("." for folder itself) with its mode, owner,
+/// times, size and bytes, and the folders' own times, which any name made or removed in them
+/// changes. Two snapshots are equal only when nothing in the tree was touched.
+inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    auto state = [](const std::string& path) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) return std::string("gone");
+        return std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+               std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + " " +
+               std::to_string(st.st_size) + " " +
+               (S_ISREG(st.st_mode) ? ReadFile(path) : std::string());
+    };
+    std::map<std::string, std::string> tree{{".", state(folder)}};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        tree[e.path().lexically_relative(folder).string()] = state(e.path().string());
+    return tree;
 }
 
 /// Writes bytes as the whole file at path, creating the folders above it.
