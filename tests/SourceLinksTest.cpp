@@ -12,7 +12,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -113,6 +112,28 @@ struct SourceLinks : ::testing::Test {
                                "\n[TABLE]\nWCUSTOM=20%\n[CCUSTOM]\nTITLE=Y\nTYPE=Y\n");
         return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(project),
                           "timeout -s KILL " + std::to_string(seconds));
+    }
+
+    // Inserts into index the records of src, src/mid and src/mid/d (ids 1 to 3), each examined
+    // and listed as the folder that its path leads to now; returns the record of d.
+    FolderEntry* AddFoldersDownToD(FolderIndex& index) const {
+        std::string path = src;
+        FolderEntry* folder = nullptr;
+        for (const char* name : {"/", "mid", "d"}) {
+            auto record = std::make_unique<FolderEntry>();
+            record->id = folder ? folder->id + 1 : 1;
+            record->parentId = folder ? folder->id : 0;
+            record->name = name;
+            if (folder) path += "/" + record->name;
+            struct stat st {};
+            EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+            record->examinedDev = record->listedDev = st.st_dev;
+            record->examinedIno = record->listedIno = st.st_ino;
+            folder = record.get();
+            index.InsertFolder(std::move(record));
+        }
+        index.FolderById(1)->path = src + "/";
+        return folder;
     }
 
     // Every page of out, one after the other.
@@ -305,31 +326,12 @@ TEST_F(SourceLinks, FolderOpenedByItsPathIsTheOneExaminedThere) {
     MakeFile(dir / "decoy/d/decoy-file.txt");
     SetUpSourceProject(src, dir / "out");
     const ScanRules rules(BuildInputsOf(g_appData));
-    const auto identity = [](const std::string& path) {
-        struct stat st {};
-        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-        return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
-    };
     FolderIndex index;
-    const auto add = [&](uint64_t id, const std::string& name, const std::string& path) {
-        auto folder = std::make_unique<FolderEntry>();
-        folder->id = id;
-        folder->parentId = id - 1;
-        folder->name = name;
-        std::tie(folder->examinedDev, folder->examinedIno) = identity(path);
-        std::tie(folder->listedDev, folder->listedIno) = identity(path);
-        FolderEntry* raw = folder.get();
-        index.InsertFolder(std::move(folder));
-        return raw;
-    };
-    FolderEntry* root = add(1, "/", src);
-    root->path = src + "/";
-    add(2, "mid", src + "/mid");
-    FolderEntry* d = add(3, "d", src + "/mid/d");
-    const uint64_t dIno = identity(src + "/mid/d").second;
+    FolderEntry* d = AddFoldersDownToD(index);
+    const uint64_t dIno = d->examinedIno;
     const auto listed = [&] {
         std::unique_ptr<PreparedFolder> prepared =
-            PrepareFolder(PlaceOf(*d, root->path), rules, nullptr, nullptr);
+            PrepareFolder(PlaceOf(*d, src + "/"), rules, nullptr, nullptr);
         std::vector<std::string> names;
         for (const FileEntry& f : prepared->files) names.push_back(f.name);
         return names;
@@ -367,30 +369,12 @@ TEST_F(SourceLinks, FoldersAndTitlesAreReadBelowTheSourceFolderReached) {
     const dirlist::FolderFd source(open(src.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_GE(source.get(), 0);
     const ScanRules rules(BuildInputsOf(g_appData), ScanStart{.sourceFd = source.get()});
-    struct stat st {};
     FolderIndex index;
-    const auto add = [&](uint64_t id, const std::string& name, const std::string& path) {
-        auto folder = std::make_unique<FolderEntry>();
-        folder->id = id;
-        folder->parentId = id - 1;
-        folder->name = name;
-        folder->depth = id - 1;
-        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-        folder->examinedDev = folder->listedDev = st.st_dev;
-        folder->examinedIno = folder->listedIno = st.st_ino;
-        folder->parent = id > 1 ? index.FolderById(id - 1) : nullptr;
-        FolderEntry* raw = folder.get();
-        index.InsertFolder(std::move(folder));
-        return raw;
-    };
-    FolderEntry* root = add(1, "/", src);
-    root->path = src + "/";
-    add(2, "mid", src + "/mid");
-    FolderEntry* d = add(3, "d", src + "/mid/d");
+    FolderEntry* d = AddFoldersDownToD(index);
     // The names and titles listed in d.
     const auto listed = [&] {
         std::unique_ptr<PreparedFolder> prepared =
-            PrepareFolder(PlaceOf(*d, root->path), rules, nullptr, nullptr);
+            PrepareFolder(PlaceOf(*d, src + "/"), rules, nullptr, nullptr);
         std::vector<std::string> rows;
         for (const FileEntry& f : prepared->files)
             rows.push_back(std::string(f.name) + ":" + std::string(f.customText.view()));
