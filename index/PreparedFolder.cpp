@@ -29,20 +29,11 @@ OwnOutput::OwnOutput(const CProjectSettings& p, uint64_t dev, uint64_t ino)
     m_ino = ino;
 }
 
-namespace {
-
-// The identity of the folder that p's output path leads to now; false when there is none.
-bool OutputFolderIdentity(const CProjectSettings& p, struct stat& st) {
-    if (!HasOutputSettings(p)) return false;
-    const WalkedFolder output = WalkToFolder(OutputFolderPath(p));
-    return output.fd.get() >= 0 && fstat(output.fd.get(), &st) == 0;
-}
-
-}  // namespace
-
 OwnOutput::OwnOutput(const CProjectSettings& p) : OwnOutput(p, 0, 0) {
+    if (!m_active) return;
+    const WalkedFolder output = WalkToFolder(OutputFolderPath(p));
     struct stat st;
-    m_active = OutputFolderIdentity(p, st);
+    m_active = output.fd.get() >= 0 && fstat(output.fd.get(), &st) == 0;
     if (!m_active) return;
     m_dev = static_cast<uint64_t>(st.st_dev);
     m_ino = static_cast<uint64_t>(st.st_ino);
@@ -165,12 +156,9 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     const FolderEntry& folder = *place.folder;
     std::shared_ptr<const dirlist::FolderFd> parent =
         handles && folder.parentId != 0 ? handles->Find(folder.parentId) : nullptr;
-    // The listed folder's descriptor: kept for its subfolders, and the titles of its files are
-    // read by their names in it.
+    // The listed folder's descriptor: the titles of its files are read by their names in it, and
+    // it is kept for its subfolders.
     dirlist::FolderFd own;
-    const bool keepOwn = handles && rules.takeSubfolders;
-    const bool readTitles = rules.wantCustom && rules.customTitle;
-    dirlist::FolderFd* const opened = keepOwn || readTitles ? &own : nullptr;
     // Below the source folder's descriptor, the folder's path relative to it; else its whole path.
     const bool fromSource = rules.sourceFd >= 0;
     const int top = fromSource ? rules.sourceFd : AT_FDCWD;
@@ -182,8 +170,8 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
     };
     if (folder.parentId == 0) {
         // The source folder itself: its descriptor is the folder that the build reached.
-        prepared->listing = dirlist::ListDirectoryAt(top, fromSource ? "." : baseNow(), stop,
-                                                     rules.threads, opened);
+        prepared->listing =
+            dirlist::ListDirectoryAt(top, fromSource ? "." : baseNow(), stop, rules.threads, &own);
     } else {
         // Only the folder that the parent's listing examined and judged is listed: a name swapped
         // since for a link, or for a link to somewhere else, must not lead the scan to what the
@@ -195,7 +183,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
                                              .ino = folder.examinedIno};
         if (parent) {
             prepared->listing = dirlist::ListDirectoryAt(parent->get(), folder.name, stop,
-                                                         rules.threads, opened, byName);
+                                                         rules.threads, &own, byName);
         } else {
             // By its path, any name on the way may have been swapped: the path must end at the
             // folder examined.
@@ -203,7 +191,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
                 .identity = true, .dev = folder.examinedDev, .ino = folder.examinedIno};
             const std::string path = pathFromTop();
             prepared->listing =
-                dirlist::ListDirectoryAt(top, path, stop, rules.threads, opened, byPath);
+                dirlist::ListDirectoryAt(top, path, stop, rules.threads, &own, byPath);
             if (prepared->listing.error == ENOENT && folder.parent) {
                 // An automount point is examined before it is mounted, and opening it mounts
                 // another folder there. The parent, opened again and found to be the folder it
@@ -217,7 +205,7 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
                     static_cast<uint64_t>(st.st_dev) == up.listedDev &&
                     static_cast<uint64_t>(st.st_ino) == up.listedIno)
                     prepared->listing = dirlist::ListDirectoryAt(upFd.get(), folder.name, stop,
-                                                                 rules.threads, opened, byName);
+                                                                 rules.threads, &own, byName);
             }
         }
     }
@@ -289,6 +277,6 @@ std::unique_ptr<PreparedFolder> PrepareFolder(const FolderPlace& place, const Sc
         if (rules.wantCustom && !(stop && stop->load(std::memory_order_relaxed)))
             SetCustomText(rules, own.get(), e, file);
     }
-    if (keepOwn && anySubfolder) handles->Keep(place.folder->id, std::move(own));
+    if (handles && anySubfolder) handles->Keep(place.folder->id, std::move(own));
     return prepared;
 }
