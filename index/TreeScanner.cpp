@@ -52,8 +52,6 @@ void TreeScanner::SubmitNewFolders(uint64_t firstNew) {
         if (id != next) m_pScanPool->Submit(*m_index.FolderById(id), SourcePath());
 }
 
-int TreeScanner::ScanTree(unsigned threads) { return ScanTree(threads, ScanStart{}); }
-
 int TreeScanner::ScanTree(unsigned threads, const ScanStart& start) {
     auto root = std::make_unique<FolderEntry>();
     root->name.assign(1, '/');  // GCC 12 warns falsely (-Wrestrict) on "/" here

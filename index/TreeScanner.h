@@ -39,9 +39,8 @@ public:
     /// Inserts the root record for the source folder into the empty index and scans folders
     /// until every folder is scanned or the build is cancelled, with threads threads listing
     /// ahead (one: none); then finishes the folder list. Returns the errno of the source
-    /// folder's listing, 0 when it could be listed. The source folder is listed by its path.
-    int ScanTree(unsigned threads);
-    /// The same, starting from the folders that the build has opened (start).
+    /// folder's listing, 0 when it could be listed. The scan starts from the folders that the
+    /// build has opened (start); a folder start does not give is reached by its path.
     int ScanTree(unsigned threads, const ScanStart& start);
 
     /// Lists one folder: inserts its subfolders and files as the project's filters allow,
