@@ -208,24 +208,6 @@ int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
 }
 
 // The title of the open file (see ExtractHtmlTitle); the file is closed.
-std::string TitleOfFile(int fd);
-
-}  // namespace
-
-std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity) {
-    if (path.empty()) return {};
-    if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(path)))) return {};
-    return TitleOfFile(OpenRegularFile(path, identity));
-}
-
-std::string ExtractHtmlTitleAt(int folderFd, std::string_view name, const FileIdentity* identity) {
-    if (name.empty() || name.find('/') != std::string_view::npos) return {};
-    if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(name)))) return {};
-    return TitleOfFile(OpenRegularFileAt(folderFd, std::string(name), identity));
-}
-
-namespace {
-
 std::string TitleOfFile(int fd) {
     FileDescriptor file(fd);
     if (file.get() < 0) return {};
@@ -261,3 +243,15 @@ std::string TitleOfFile(int fd) {
 }
 
 }  // namespace
+
+std::string ExtractHtmlTitle(std::string path, const FileIdentity* identity) {
+    if (path.empty()) return {};
+    if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(path)))) return {};
+    return TitleOfFile(OpenRegularFile(path, identity));
+}
+
+std::string ExtractHtmlTitleAt(int folderFd, std::string_view name, const FileIdentity* identity) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return {};
+    if (!IsHtmlLikeExtension(text::ToLowerAscii(PathExtension(name)))) return {};
+    return TitleOfFile(OpenRegularFileAt(folderFd, std::string(name), identity));
+}
