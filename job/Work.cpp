@@ -171,11 +171,10 @@ void CWork::BuildIndex() {
                                 ": " + shownOutput + ": " + std::strerror(dupError),
                             kBuildErrorCaption);
             if (!m_bFailed) BuildInMemoryIndex();
-            // The folder pages are numbered by folder: the longest name is known now, and is
-            // checked before a single page is written.
+            // The folder pages (modes 2 and 3) are numbered by folder: the longest name is known
+            // now, and is checked before a single page is written.
             const uint64_t largest = m_index.NextFolderId() - 1;
-            if (!m_bCancel && (mode == 2 || mode == 3) && largest > 1 &&
-                !PageNamesFit(p, nameMax, largest))
+            if (!m_bCancel && !PageNamesFit(p, nameMax, largest))
                 ReportPageNameRefusal(kPageNameTooLongText, largest, nameMax);
         }
         m_writer.m_bCssWritten = false;
