@@ -215,7 +215,7 @@ int RunSilentBuild(const std::string& projectPath, std::ostream& err) {
     if (!PageNamesFit(p, nameMax)) {
         err << "zelkgen: OUTPUT/TITLE and OUTPUT/EXT make page names of up to "
             << LongestPageNameSize(p) << " bytes, longer than the " << nameMax
-            << " that the output folder's file system allows: " << projectPath << "\n";
+            << " that the output folder's file system allows: " << shownPath << "\n";
         return kExitNothingToBuild;
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -77,6 +78,23 @@ TEST(Startup, SilentRunReportsWhyNothingWasBuilt) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "docs/Ovantu Tesvora/config.ini"));
+}
+
+// The line that refuses a page name too long for the output folder's file system names the
+// project file with its control characters escaped, as every other line does: still one line.
+TEST(Startup, APageNameTooLongIsReportedOnOneLine) {
+    TempDir dir;
+    WriteProject(dir);
+    const long nameMax = pathconf((dir / "out").c_str(), _PC_NAME_MAX);
+    if (nameMax < 0 || nameMax >= 300) GTEST_SKIP() << "the folder's names hold " << nameMax;
+    const std::string project = dir / "x\nzelkgen: forged.zelk";
+    WriteFile(project, "[OUTPUT]\nTITLE=" + std::string(300, 't') + "\nEXT=.html\nFOLDER=" +
+                           (dir / "out/") + "\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
+    RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
+    EXPECT_EQ(r.code, kExitNothingToBuild) << r.err;
+    EXPECT_NE(r.err.find("page names of up to"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir / "x\\nzelkgen: forged.zelk"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
