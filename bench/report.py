@@ -9,8 +9,8 @@ in microseconds, peak resident set size in KiB. Each table shows medians per com
 names the scan threads of the run (for the heading); --cold marks a run with the page cache
 dropped before every command, which checks the cold-cache target instead of the warm ones.
 --against names the earlier commit whose modes 0, 2 and 3 ran by turns with today's; PAGES.tsv
-says per tree and mode whether its pages were the same as today's. CHECKED.tsv names the trees whose pages were the
-same on 1 and on 8 scan threads.
+says per tree and mode whether its pages were the same as today's. CHECKED.tsv names the trees
+whose pages were the same on 1 and on 8 scan threads.
 """
 
 import os

@@ -116,7 +116,7 @@ TEST(TemporaryFiles, APageBeingWrittenIsNotSweptAndLeavesNoTemporary) {
     std::string error;
     ASSERT_TRUE(page.Open(FolderAt(dir.path()), "p.html", &error)) << error;
     page.Write("text");
-    // While it is written, a sweep does not take it, whether it has a name or not.
+    // While it is written, a sweep does not take it: its temporary is locked.
     SweepFolder(dir.path());
     EXPECT_TRUE(page.Close(&error)) << error;
     EXPECT_EQ(ReadFile(dir / "p.html"), "text");

@@ -18,20 +18,20 @@ constexpr size_t kBufferSize = size_t{1} << 16;
 
 OutputPage::~OutputPage() {
     if (m_fd >= 0) {
-        if (!m_tmpName.empty()) RemoveTemporary(m_fd, m_target.folder->fd(), m_tmpName);
+        RemoveTemporary(m_fd, m_target.folder->fd(), m_tmpName);
         close(m_fd);
     }
 }
 
 bool OutputPage::Open(const SharedFolder& folder, const std::string& name, std::string* error) {
     m_path = folder->path() + name;
-    m_folder = folder;
-    m_name = name;
     // A folder could never be replaced, and a page the user may not write must not be.
     if (int err = PrepareReplacementAt(folder, name, &m_target); err != 0) {
         if (error) *error = m_path + ": " + std::strerror(err);
         return false;
     }
+    // A page whose name led through the user's own link is written where the link leads.
+    m_redirected = m_target.folder != folder || m_target.name != name;
     // Named at once, and locked while it is open: every page of a run needs a name until the
     // run ends anyway, and a file made unnamed and named later costs the file system more.
     int fd = CreateTemporaryIn(m_target.folder->fd(), false, &m_tmpName);
@@ -71,22 +71,19 @@ bool OutputPage::Close(std::string* error, PageCloser* closer, PendingPages* pen
     const int fd = m_fd;
     m_fd = -1;
     if (m_writeError != 0) {
-        if (!m_tmpName.empty()) RemoveTemporary(fd, m_target.folder->fd(), m_tmpName);
+        RemoveTemporary(fd, m_target.folder->fd(), m_tmpName);
         close(fd);
         if (error) *error = m_path + ": " + std::strerror(m_writeError);
         return false;
     }
-    // A page whose name led through the user's own link is written where the link leads.
-    const bool redirected = m_target.folder != m_folder || m_target.name != m_name;
-    m_folder.reset();
     if (closer) {
         closer->Close(fd, std::move(m_buffer), std::move(m_tmpName), m_target.folder, m_target.name,
-                      pending, key, redirected);
+                      pending, key, m_redirected);
         m_buffer = std::string();
         return true;
     }
-    std::string failure = FinishPage(fd, m_buffer, std::move(m_tmpName), m_target.folder,
-                                     m_target.name, pending, key, redirected);
+    std::string failure = FinishPage(fd, m_buffer, m_tmpName, m_target.folder, m_target.name,
+                                     pending, key, m_redirected);
     m_buffer.clear();
     if (failure.empty()) return true;
     if (error) *error = std::move(failure);

@@ -53,11 +53,10 @@ private:
     int m_fd = -1;
     std::string m_buffer;  // bytes not yet handed to the file
     std::string m_path;
-    SharedFolder m_folder;  // the folder given to Open
-    std::string m_name;     // the name given to Open
-    ReplacedFile m_target;  // the file that replaces: m_path's, or the one a link there names
-    std::string m_tmpName;  // empty while the temporary file has no name
-    int m_writeError = 0;   // errno of the first failed write
+    ReplacedFile m_target;      // the file that replaces: m_path's, or the one a link there names
+    bool m_redirected = false;  // m_target is not the folder and name given to Open
+    std::string m_tmpName;      // the temporary file's name in m_target's folder
+    int m_writeError = 0;       // errno of the first failed write
 };
 
 /// Appends text to out with every line feed written as CR LF, the line end of the pages.

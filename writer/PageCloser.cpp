@@ -18,61 +18,45 @@ constexpr size_t kMaxQueued = 32;
 // Threads that finish pages.
 constexpr size_t kThreads = 4;
 
-}  // namespace
-
-std::string FinishTemporary(int fd, std::string_view tail, std::string tmpName,
+// Writes the bytes still held for a page, starts its writeback and closes fd, leaving the page
+// whole under its temporary name tmpName in the open folder that holds it; the file's status
+// goes to *made. The data is on its way to the disk before the page is moved to its name, so a
+// crash right after the move does not leave an empty page where a good one was. On failure the
+// temporary is removed and the result is "path: reason" for the page name in folder; empty on
+// success.
+std::string FinishTemporary(int fd, std::string_view tail, const std::string& tmpName,
                             const OpenedFolder& folder, const std::string& name,
-                            std::string* tmpOut, ino_t* inoOut) {
+                            struct stat* made) {
     const int folderFd = folder.fd();
     int err = WriteAll(fd, tail);
     // Starting the writeback here, rather than leaving it to the file system's own move over an
     // existing file, keeps that work out of the move, which holds the folder locked. The data
     // is then on its way to the disk before the previous page is replaced.
     if (err == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    // An unnamed file gets its temporary name only now, while it is open and locked, so that no
-    // sweep of another run ever takes it: a run that is killed before this point leaves nothing.
-    if (err == 0 && tmpName.empty()) err = NameTemporary(fd, folderFd, &tmpName);
-    struct stat made {};
-    if (fstat(fd, &made) != 0 && err == 0) err = errno;
+    if (fstat(fd, made) != 0 && err == 0) err = errno;
     // Closed before it is moved to its name: a file system that reports write errors only at
     // the close must not see the page put in place.
     if (close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        if (!tmpName.empty()) RemoveTemporary(folderFd, tmpName, made);
-        return folder.path() + name + ": " + std::strerror(err);
-    }
-    *tmpOut = std::move(tmpName);
-    *inoOut = made.st_ino;
-    return {};
-}
-
-std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
-                           const OpenedFolder& folder, const std::string& name) {
-    std::string temporary;
-    ino_t ino = 0;
-    std::string error =
-        FinishTemporary(fd, tail, std::move(tmpName), folder, name, &temporary, &ino);
-    if (!error.empty()) return error;
-    if (renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) == 0) return {};
-    const int err = errno;
-    // The temporary lies on the folder's own file system.
-    struct stat made {};
-    if (fstat(folder.fd(), &made) == 0) {
-        made.st_ino = ino;
-        RemoveTemporary(folder.fd(), temporary, made);
-    }
+    if (err == 0) return {};
+    RemoveTemporary(folderFd, tmpName, *made);
     return folder.path() + name + ": " + std::strerror(err);
 }
 
-std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
+}  // namespace
+
+std::string FinishPage(int fd, std::string_view tail, const std::string& tmpName,
                        const SharedFolder& folder, const std::string& name, PendingPages* pending,
                        uint64_t key, bool redirected) {
-    if (!pending) return FinishPageFile(fd, tail, std::move(tmpName), *folder, name);
-    std::string temporary;
-    ino_t ino = 0;
-    std::string error =
-        FinishTemporary(fd, tail, std::move(tmpName), *folder, name, &temporary, &ino);
+    struct stat made {};
+    std::string error = FinishTemporary(fd, tail, tmpName, *folder, name, &made);
     if (!error.empty()) return error;
+    if (!pending) {
+        // Outside a writer run the page replaces its previous version at once.
+        if (renameat(folder->fd(), tmpName.c_str(), folder->fd(), name.c_str()) == 0) return {};
+        const int err = errno;
+        RemoveTemporary(folder->fd(), tmpName, made);
+        return folder->path() + name + ": " + std::strerror(err);
+    }
     // The old page gets a keeper, so that the move over it at the end of the run does not have
     // to free it (see PendingPages). Without one the move still replaces it, only slower.
     std::string keeper;
@@ -85,7 +69,7 @@ std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
         unlinkat(folder->fd(), keeper.c_str(), 0);
         keeper.clear();
     }
-    pending->Add(key, folder, redirected ? name : std::string(), temporary, ino, keeper,
+    pending->Add(key, folder, redirected ? name : std::string(), tmpName, made.st_ino, keeper,
                  kept.st_ino);
     return error;
 }
@@ -147,8 +131,8 @@ void PageCloser::Run(Lane& lane) {
         --m_queued;
         lane.busy = true;
         lock.unlock();
-        std::string error = FinishPage(job.fd, job.tail, std::move(job.tmpName), job.folder,
-                                       job.name, job.pending, job.key, job.redirected);
+        std::string error = FinishPage(job.fd, job.tail, job.tmpName, job.folder, job.name,
+                                       job.pending, job.key, job.redirected);
         // The folder is let go here, off the lock: it may be its last holder.
         job.folder.reset();
         lock.lock();

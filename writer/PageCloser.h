@@ -19,26 +19,13 @@
 class PendingPages;
 
 /// Writes the bytes still held for a page, starts its writeback and closes fd, leaving the page
-/// whole under a temporary name in the open folder that holds it: tmpName, or, when tmpName is
-/// empty (an unnamed temporary of CreateTemporaryIn), a temporary name given to it now. The name
-/// and the file's inode go to *tmpOut and *inoOut. The data is on its way to the disk before the
-/// page is moved to its name, so a crash right after the move does not leave an empty page where
-/// a good one was. On failure the temporary is removed and the result is "path: reason" for the
-/// page name in folder; empty on success.
-std::string FinishTemporary(int fd, std::string_view tail, std::string tmpName,
-                            const OpenedFolder& folder, const std::string& name,
-                            std::string* tmpOut, ino_t* inoOut);
-
-/// FinishTemporary, then the move of the temporary over the page name at once: the page replaces
-/// its previous version on its own, outside any writer run. Returns as FinishTemporary; a page
-/// that cannot be moved keeps the previous one and its temporary is removed.
-std::string FinishPageFile(int fd, std::string_view tail, std::string tmpName,
-                           const OpenedFolder& folder, const std::string& name);
-
-/// FinishTemporary, then, with pending pages, the page recorded there as the page key (see
-/// PendingPages::Add), with a keeper (a temporary second name) for the user's own old page at
-/// the name; else FinishPageFile's move to its name at once. Returns as FinishTemporary.
-std::string FinishPage(int fd, std::string_view tail, std::string tmpName,
+/// whole under its temporary name tmpName in the open folder that holds it; the data is on its
+/// way to the disk before the page gets its name. With pending pages the page is then recorded
+/// there as the page key (see PendingPages::Add), with a keeper (a temporary second name) for
+/// the user's own old page at the name; without, it is moved over the page name at once. On
+/// failure the temporary is removed (the previous page stays) and the result is "path: reason";
+/// empty on success.
+std::string FinishPage(int fd, std::string_view tail, const std::string& tmpName,
                        const SharedFolder& folder, const std::string& name, PendingPages* pending,
                        uint64_t key, bool redirected);
 
@@ -53,11 +40,9 @@ public:
     PageCloser(const PageCloser&) = delete;
     PageCloser& operator=(const PageCloser&) = delete;
 
-    /// Queues a page for FinishTemporary, taking fd; the page's folder stays open until the page
-    /// is finished. The finished page is recorded in pending as the page key (see
-    /// PendingPages::Add; redirected: name is not its usual name in its usual folder), or, with
-    /// no pending pages, moved to its name at once (FinishPageFile). Waits while many pages are
-    /// queued, so that their bytes do not pile up in memory.
+    /// Queues FinishPage for a page, taking fd; the page's folder stays open until the page is
+    /// finished (redirected: name is not its usual name in its usual folder). Waits while many
+    /// pages are queued, so that their bytes do not pile up in memory.
     void Close(int fd, std::string tail, std::string tmpName, SharedFolder folder, std::string name,
                PendingPages* pending = nullptr, uint64_t key = 0, bool redirected = false);
 

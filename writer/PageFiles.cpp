@@ -73,8 +73,6 @@ void PageWriter::ReportError(const std::string& message, const std::string& capt
     m_reports.ReportError(message, caption, reason);
 }
 
-void PageWriter::Finish() { EndRun(); }
-
 void PageWriter::StartRun() {
     // A run opens its folders afresh: the output folder may have been replaced since the last.
     m_pFolders.reset();
@@ -85,7 +83,7 @@ void PageWriter::StartRun() {
     m_pPending = std::make_unique<PendingPages>(m_inputs.project, expected);
 }
 
-void PageWriter::EndRun() {
+void PageWriter::Finish() {
     StopRowsAhead();
     if (m_pPending) m_pOutput.reset();  // a page of a run that stopped early is dropped
     ReportCloseError(true);
@@ -122,7 +120,7 @@ bool PageWriter::WriteSinglePageIndex() {
     m_strCss.clear();
     StartRun();
     if (!OpenMainPage()) {
-        EndRun();
+        Finish();
         return false;
     }
     StartRowsAhead();
@@ -131,7 +129,7 @@ bool PageWriter::WriteSinglePageIndex() {
     StopRowsAhead();
     WritePageEnd();
     ClosePage();
-    EndRun();
+    Finish();
     return true;
 }
 
@@ -140,7 +138,7 @@ bool PageWriter::WriteMultiPageIndex() {
     m_strCss.clear();
     StartRun();
     if (!OpenMainPage()) {
-        EndRun();
+        Finish();
         return false;
     }
     // Pages are finished under temporary names while the next ones are written; all are in
@@ -157,7 +155,7 @@ bool PageWriter::WriteMultiPageIndex() {
         WritePageEnd();
         ClosePage();
     }
-    EndRun();
+    Finish();
     return true;
 }
 

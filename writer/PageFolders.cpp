@@ -21,17 +21,12 @@ SharedFolder PageFolders::Output(int* err) {
     return m_output;
 }
 
-void PageFolders::NoteMade(const std::string& name, const OpenedFolder& folder) {
+std::optional<PageFolders::MadeFolder> PageFolders::Made(const std::string& name,
+                                                         const OpenedFolder& folder) {
     struct stat st {};
     // A folder whose identity is unknown is never removed.
-    if (fstat(folder.fd(), &st) != 0) return;
-    const MadeFolder made{name, st.st_dev, st.st_ino};
-    if (&folder == m_numberedRoot.get()) {
-        m_madeRoot = made;
-        m_numberedRootMade = true;
-    } else {
-        m_made.push_back(made);
-    }
+    if (fstat(folder.fd(), &st) != 0) return std::nullopt;
+    return MadeFolder{name, st.st_dev, st.st_ino};
 }
 
 SharedFolder PageFolders::NumberedRoot(bool make, int* err) {
@@ -45,7 +40,7 @@ SharedFolder PageFolders::NumberedRoot(bool make, int* err) {
         *err = errno;
         return nullptr;
     }
-    if (made) NoteMade(name, *m_numberedRoot);
+    if (made) m_madeRoot = Made(name, *m_numberedRoot);
     return m_numberedRoot;
 }
 
@@ -65,7 +60,8 @@ SharedFolder PageFolders::Numbered(uint64_t k, bool make, int* err, std::string*
         *failed = root->path() + name;
         return nullptr;
     }
-    if (made) NoteMade(name, *folder);
+    if (made)
+        if (std::optional<MadeFolder> identity = Made(name, *folder)) m_made.push_back(*identity);
     keptK = k;
     kept = folder;
     return folder;
@@ -84,6 +80,6 @@ void PageFolders::RemoveEmptyMadeFolders() {
     if (m_numberedRoot)
         for (const MadeFolder& made : m_made) removeIfMade(m_numberedRoot->fd(), made);
     m_made.clear();
-    if (m_numberedRootMade && m_output) removeIfMade(m_output->fd(), m_madeRoot);
-    m_numberedRootMade = false;
+    if (m_madeRoot && m_output) removeIfMade(m_output->fd(), *m_madeRoot);
+    m_madeRoot.reset();
 }

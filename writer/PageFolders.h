@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,15 +51,14 @@ private:
         dev_t dev;
         ino_t ino;
     };
-    // Records folder, just made as name, in m_made.
-    void NoteMade(const std::string& name, const OpenedFolder& folder);
+    // The identity of folder, just made as name; nothing when it cannot be read.
+    static std::optional<MadeFolder> Made(const std::string& name, const OpenedFolder& folder);
 
     const CProjectSettings& m_project;
     SharedFolder m_output;
     SharedFolder m_numberedRoot;
-    bool m_numberedRootMade = false;
-    std::vector<MadeFolder> m_made;  // page folders made by this run, in TITLE--
-    MadeFolder m_madeRoot{};         // TITLE-- when this run made it
+    std::vector<MadeFolder> m_made;        // page folders made by this run, in TITLE--
+    std::optional<MadeFolder> m_madeRoot;  // TITLE-- when this run made it
     // The page folders opened last, at k modulo their count: each page folder of a tree of up
     // to that many thousand folders is opened once; a larger tree opens a page folder again
     // when its pages come after those of another with the same place, with a bounded number of

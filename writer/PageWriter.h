@@ -67,8 +67,10 @@ public:
     /// Output modes 2 and 3: one page per folder, all put in place once every page is written,
     /// the main page last. False when the main page cannot be opened.
     bool WriteMultiPageIndex();
-    /// Ends a writer run, also one that stopped early: stops the rows ahead, finishes (or
-    /// reports) the pages it closed, and removes what a failed or cancelled run wrote.
+    /// Ends a writer run, also one that stopped early: stops the rows ahead and finishes (or
+    /// reports) the pages it closed. When nothing failed and the build was not cancelled, the
+    /// run's pages are moved to their names, the main page last; otherwise they are removed with
+    /// the page folders the run made. Does nothing more when the run has ended already.
     void Finish();
 
     /// Opens the page at path, its folder opened by path, as the one open page (UTF-8 with
@@ -99,10 +101,6 @@ public:
 private:
     // Starts a writer run: its folders are opened afresh and its pages wait in a new list.
     void StartRun();
-    // Ends a writer run (see Finish): when nothing failed and the build was not cancelled, the
-    // run's pages are moved to their names, the main page last; otherwise they are removed with
-    // the page folders the run made.
-    void EndRun();
     // Starts the threads that make file rows ahead of the writer, when the build has more
     // than one thread; StopRowsAhead ends them.
     void StartRowsAhead();

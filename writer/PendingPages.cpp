@@ -17,7 +17,7 @@
 
 namespace {
 
-// Temporary names as CreateTemporaryIn and NameTemporary make them: this prefix and six
+// Temporary names as CreateTemporaryIn and LinkUnderTemporaryName make them: this prefix and six
 // characters of A-Z, a-z and 0-9, each kept in six bits of the entry.
 constexpr std::string_view kTemporaryPrefix = ".zelk-";
 constexpr size_t kSuffixLength = 6;
@@ -69,11 +69,6 @@ constexpr size_t kPlacesAtOnce = 64;
 
 PendingPages::PendingPages(const CProjectSettings& p, size_t expected) : m_project(p) {
     m_entries.reserve(expected);
-}
-
-size_t PendingPages::size() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_entries.size() + (m_main ? 1 : 0);
 }
 
 uint32_t PendingPages::PlaceOf(const SharedFolder& folder, std::optional<uint64_t> k) {
@@ -222,10 +217,9 @@ std::string PendingPages::Finish(PageFolders& folders, bool commit) {
                 for (size_t i = tasks[t].from; i < tasks[t].to; ++i)
                     finishOne(*tasks[t].folder, *tasks[t].place, m_entries[i]);
         };
-        const unsigned threads =
-            static_cast<unsigned>(std::min<size_t>(kThreads, tasks.size() > 1 ? tasks.size() : 0));
+        const size_t threads = std::min<size_t>(kThreads, tasks.size());
         std::vector<std::thread> helpers;
-        for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+        for (size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
         work();
         for (std::thread& helper : helpers) helper.join();
         begin = end;

@@ -48,7 +48,7 @@ public:
     /// that a link led elsewhere). keeper (empty: none) is the temporary second name of the old
     /// page there, whose inode is kept. Safe to call from several threads at once.
     void Add(uint64_t key, const SharedFolder& folder, const std::string& name,
-             const std::string& tmpName, ino_t ino, const std::string& keeper = "", ino_t kept = 0);
+             const std::string& tmpName, ino_t ino, const std::string& keeper, ino_t kept);
 
     /// Moves every recorded page to its name, each relative to the folder it was written in, the
     /// main page strictly last, and removes the keepers; mode 3 page folders are opened again
@@ -60,9 +60,6 @@ public:
     /// Removes every recorded temporary and keeper, each by its name only while that name still
     /// leads to the file made or kept (RemoveTemporary). The list is empty afterwards.
     void Discard(PageFolders& folders);
-
-    /// The number of pages recorded.
-    size_t size() const;
 
 private:
     // A folder that temporaries lie in: kept open, or (a mode 3 page folder) opened again by its
@@ -96,7 +93,7 @@ private:
     std::string TemporaryName(const Entry& entry) const;
 
     const CProjectSettings& m_project;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::vector<Place> m_places;
     std::map<std::pair<dev_t, ino_t>, uint32_t> m_placeByIdentity;
     SharedFolder m_lastFolder;  // the folder of the last page added, and its place
