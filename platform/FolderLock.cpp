@@ -221,7 +221,6 @@ constexpr std::chrono::seconds kLongestWait{10};
 }  // namespace
 
 struct FolderLock::Folder {
-    std::string path;
     struct stat st {};
     std::vector<AclEntry> entries;  // the effective entries of its access ACL
     bool keepsAcls = true;
@@ -235,13 +234,11 @@ FolderLock::FolderLock(const std::string& folder)
 
 FolderLock::FolderLock(int folderFd, const std::string& path) : folderFd_(folderFd) {
     Folder folder;
-    folder.path = path.empty() ? "." : path;
     if (folderFd_ < 0 || fstat(folderFd_, &folder.st) != 0) {
         folderError_ = errno;
         return;
     }
-    folder.entries =
-        FolderAccessEntries(folderFd_, folder.path, folder.st.st_mode, &folder.keepsAcls);
+    folder.entries = FolderAccessEntries(folderFd_, path, folder.st.st_mode, &folder.keepsAcls);
     for (int round = 0; round < kRounds; ++round)
         if (TryOnce(folder) == Round::Done) return;
     // The lock changed hands round after round: other builds are at work there.
