@@ -311,7 +311,6 @@ FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder
         return Hold::Current;
     }
     if (holders->empty()) return Hold::Free;
-    holder_ = DescribeHolder(holders->front());
     for (const LockHolder& h : *holders) {
         // A process that cannot be read may be anyone's: it counts as one who may write.
         if (h.pid <= 0 || !h.ids ||
@@ -320,6 +319,7 @@ FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder
             return Hold::Current;
         }
     }
+    holder_ = DescribeHolder(holders->front());
     return Hold::Former;
 }
 
