@@ -134,6 +134,21 @@ std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // folder included, would have this user write with this user's rights where he chose.
 bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
 
+// Gives what linkat reaches by from in fromFd (with flags) a fresh temporary name in folderFd,
+// stored in *tmpName. Returns 0, or the errno of the failure.
+int LinkUnderRandomName(int fromFd, const std::string& from, int flags, int folderFd,
+                        std::string* tmpName) {
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string name = RandomTemporaryName();
+        if (linkat(fromFd, from.c_str(), folderFd, name.c_str(), flags) == 0) {
+            *tmpName = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 // A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
 // that a folder the user may write but not read (0733) is written as by paths.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -236,28 +251,11 @@ int NameTemporary(int fd, int folderFd, std::string* tmpName) {
     // Locked before it has a name, so that no sweep of a stale temporary ever takes it.
     while (flock(fd, LOCK_EX) != 0)
         if (errno != EINTR) break;  // without locks a temporary is merely unprotected
-    const std::string source = ProcPathOf(fd);
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        std::string name = RandomTemporaryName();
-        if (linkat(AT_FDCWD, source.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            *tmpName = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    return LinkUnderRandomName(AT_FDCWD, ProcPathOf(fd), AT_SYMLINK_FOLLOW, folderFd, tmpName);
 }
 
 int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName) {
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        std::string temporary = RandomTemporaryName();
-        if (linkat(folderFd, name.c_str(), folderFd, temporary.c_str(), 0) == 0) {
-            *tmpName = std::move(temporary);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    return LinkUnderRandomName(folderFd, name, 0, folderFd, tmpName);
 }
 
 int LinkUnnamedAt(int fd, int folderFd, const std::string& name) {

@@ -221,7 +221,6 @@ constexpr std::chrono::seconds kLongestWait{10};
 }  // namespace
 
 struct FolderLock::Folder {
-    std::string path;
     struct stat st {};
     std::vector<AclEntry> entries;  // the effective entries of its access ACL
     bool keepsAcls = true;
@@ -235,13 +234,11 @@ FolderLock::FolderLock(const std::string& folder)
 
 FolderLock::FolderLock(int folderFd, const std::string& path) : folderFd_(folderFd) {
     Folder folder;
-    folder.path = path.empty() ? "." : path;
     if (folderFd_ < 0 || fstat(folderFd_, &folder.st) != 0) {
         folderError_ = errno;
         return;
     }
-    folder.entries =
-        FolderAccessEntries(folderFd_, folder.path, folder.st.st_mode, &folder.keepsAcls);
+    folder.entries = FolderAccessEntries(folderFd_, path, folder.st.st_mode, &folder.keepsAcls);
     for (int round = 0; round < kRounds; ++round)
         if (TryOnce(folder) == Round::Done) return;
     // The lock changed hands round after round: other builds are at work there.
@@ -314,7 +311,6 @@ FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder
         return Hold::Current;
     }
     if (holders->empty()) return Hold::Free;
-    holder_ = DescribeHolder(holders->front());
     for (const LockHolder& h : *holders) {
         // A process that cannot be read may be anyone's: it counts as one who may write.
         if (h.pid <= 0 || !h.ids ||
@@ -323,6 +319,7 @@ FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder
             return Hold::Current;
         }
     }
+    holder_ = DescribeHolder(holders->front());
     return Hold::Former;
 }
 

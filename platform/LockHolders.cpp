@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "platform/FileIo.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -42,26 +42,6 @@ template <typename Number>
 bool ParseNumber(std::string_view word, Number* out, int base = 10) {
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), *out, base);
     return ec == std::errc() && end == word.data() + word.size();
-}
-
-// Bytes below 0x20 and 0x7f as \n, \t or \ooo: a name chosen by anyone stays on its line.
-std::string EscapeControls(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", byte);
-            out += octal;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 constexpr size_t kMaxProcFile = size_t{64} << 20;
@@ -201,7 +181,7 @@ std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode) {
 
 std::string DescribeHolder(const LockHolder& holder) {
     std::string text = holder.pid > 0 ? "process " + std::to_string(holder.pid) : "a process";
-    if (!holder.command.empty()) text += " (" + EscapeControls(holder.command) + ")";
+    if (!holder.command.empty()) text += " (" + text::EscapeControls(holder.command) + ")";
     if (holder.ids) {
         std::string user = std::to_string(holder.ids->uid);
         struct passwd entry {};
@@ -209,7 +189,7 @@ std::string DescribeHolder(const LockHolder& holder) {
         std::vector<char> buffer(16384);
         if (getpwuid_r(holder.ids->uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
             found && found->pw_name)
-            user = EscapeControls(found->pw_name);
+            user = text::EscapeControls(found->pw_name);
         text += " of user " + user;
     }
     return text;

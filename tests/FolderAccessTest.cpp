@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "TestUtil.h"
+#include "FolderLockTestUtil.h"
 #include "platform/FolderAccess.h"
 #include "platform/LockHolders.h"
 
@@ -212,15 +212,11 @@ TEST(LockHolders, TheHolderOfAFlockIsFoundWithItsIds) {
     ASSERT_TRUE(FlockHoldersOf(st.st_dev, st.st_ino));
     EXPECT_TRUE(FlockHoldersOf(st.st_dev, st.st_ino)->empty());
 
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
+    HoldingChildPipes pipes;
+    ASSERT_NO_FATAL_FAILURE(pipes.Make());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(ready[0]);
-        close(release[1]);
         const gid_t groups[] = {4242};
         char ok = 0;
         if (setgroups(1, groups) == 0 && setresgid(300, 300, 300) == 0 &&
@@ -228,19 +224,14 @@ TEST(LockHolders, TheHolderOfAFlockIsFoundWithItsIds) {
             const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
             ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
         }
-        (void)!write(ready[1], &ok, 1);
-        char byte;
-        (void)!read(release[0], &byte, 1);
+        pipes.ReportAndHold(ok);
         _exit(0);
     }
-    close(ready[1]);
-    close(release[0]);
     char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    close(ready[0]);
+    ASSERT_TRUE(pipes.Receive(&ok));
     EXPECT_EQ(ok, 1);
     const std::optional<std::vector<LockHolder>> holders = FlockHoldersOf(st.st_dev, st.st_ino);
-    close(release[1]);
+    pipes.LetGo();
     waitpid(child, nullptr, 0);
     ASSERT_TRUE(holders);
     ASSERT_EQ(holders->size(), 1u);

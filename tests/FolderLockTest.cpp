@@ -3,18 +3,13 @@
 // built first. Other users are played by child processes that take their uid and gid (as setpriv
 // does), with uids that need not exist on the machine.
 #include <acl/libacl.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +18,6 @@
 #include "app/Startup.h"
 #include "platform/FolderLock.h"
 #include "platform/Text.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -171,20 +164,12 @@ TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
     for (User first : {kRoot, kNobody}) {
         SCOPED_TRACE(Name(first));
         TempDir dir;
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-        WriteFile(dir / "src/a.txt", "a");
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 0755));
         const std::string out = dir / "out";
-        fs::create_directories(out);
-        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
         SetAcl(out, "u::rwx,u:65534:rwx,u:2001:rwx,g::r-x,m::rwx,o::r-x",
                "u::rwx,u:2004:rwx,g::r-x,m::rwx,o::r-x");
         if (first.uid == 0) {
-            fs::create_directories(dir / "run");
-            fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-            WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
-                                          "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
-            RunResult r = RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(dir / "p.zelk"),
-                                     "timeout 20");
+            RunResult r = BuildAsRoot(dir, out);
             ASSERT_EQ(r.code, kExitBuilt) << r.err;
             EXPECT_TRUE(text::Contains(ReadFile(out + "/index.html"), "a.txt"));
         } else {

@@ -1,6 +1,6 @@
 // Helpers of the tests of the output folder's lock: users played by child processes that take
-// a uid and a gid (as setpriv does), with uids that need not exist on the machine, and output
-// folders of a given owner and mode.
+// a uid and a gid (as setpriv does), with uids that need not exist on the machine, children that
+// hold something for a test, output folders of a given owner and mode, and root's builds there.
 #pragma once
 
 #include <fcntl.h>
@@ -33,15 +33,19 @@ inline constexpr User kLoner{2005, 2005};
 inline constexpr User kRootGroupMember{2003, 0};
 inline constexpr User kStranger{2004, 2004};
 
+// Makes this process (a forked child) user, in no further groups; false when it cannot.
+inline bool BecomeUser(User user) {
+    return setgroups(0, nullptr) == 0 && setresgid(user.gid, user.gid, user.gid) == 0 &&
+           setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
 // Runs what in a child process as user and returns the number it gives (0 to 127), or -1 when
 // the child could not become that user.
 inline int AsUser(User user, const std::function<int()>& what) {
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
-            setresuid(user.uid, user.uid, user.uid) != 0)
-            _exit(255);
+        if (!BecomeUser(user)) _exit(255);
         _exit(what());
     }
     int status = 0;
@@ -83,3 +87,64 @@ inline void MakeOutputFolder(const TempDir& dir, uid_t owner, gid_t group, mode_
 }
 
 inline std::string LockFileOf(const std::string& folder) { return folder + "/" + kFolderLockName; }
+
+// Two pipes between a test and a child process it forks to hold something for it (a descriptor,
+// a lock): the child reports one value, then holds on until the test lets it go or ends.
+class HoldingChildPipes {
+public:
+    HoldingChildPipes() = default;
+    ~HoldingChildPipes() {
+        for (int* fd : {&ready_[0], &ready_[1], &release_[0], &release_[1]}) Close(*fd);
+    }
+    HoldingChildPipes(const HoldingChildPipes&) = delete;
+    HoldingChildPipes& operator=(const HoldingChildPipes&) = delete;
+
+    // Makes the pipes, before the fork; fails the test when they cannot be made.
+    void Make() {
+        ASSERT_EQ(pipe(ready_), 0);
+        ASSERT_EQ(pipe(release_), 0);
+    }
+    // In the child, or a child of it: reports value, then waits until the test lets it go.
+    template <typename T>
+    void ReportAndHold(const T& value) {
+        Close(ready_[0]);
+        Close(release_[1]);
+        (void)!write(ready_[1], &value, sizeof value);
+        char byte;
+        (void)!read(release_[0], &byte, 1);
+    }
+    // In the test: the child's report in *value; false when the child ended without one.
+    template <typename T>
+    bool Receive(T* value) {
+        Close(ready_[1]);
+        Close(release_[0]);
+        const bool got =
+            read(ready_[0], value, sizeof *value) == static_cast<ssize_t>(sizeof *value);
+        Close(ready_[0]);
+        return got;
+    }
+    // In the test: lets the child go on.
+    void LetGo() { Close(release_[1]); }
+
+private:
+    static void Close(int& fd) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+};
+
+#ifdef ZELKGEN_PATH
+// A source tree of one file in dir/src and a project that indexes it into out; a silent build
+// of it as root.
+inline RunResult BuildAsRoot(const TempDir& dir, const std::string& out) {
+    if (!std::filesystem::exists(dir / "src/a.txt")) WriteFile(dir / "src/a.txt", "a");
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
+                                  "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
+    return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(dir / "p.zelk"), "timeout 60");
+}
+#endif

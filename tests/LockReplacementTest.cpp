@@ -3,7 +3,6 @@
 // and the build's line names the holder; and takers racing while it is replaced never hold the
 // lock at once. Other users are played by child processes that take their uid and gid.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
@@ -50,9 +49,7 @@ public:
         if (pid_ == 0) {
             close(commands[1]);
             close(answers[0]);
-            if (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
-                setresuid(user.uid, user.uid, user.uid) != 0)
-                _exit(1);
+            if (!BecomeUser(user)) _exit(1);
             char command;
             while (read(commands[0], &command, 1) == 1) {
                 const char answer = handler(command);
@@ -113,17 +110,6 @@ std::pair<dev_t, ino_t> FileIdOf(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return {0, 0};
     return {st.st_dev, st.st_ino};
-}
-
-// A source tree of one file in dir/src and a project that indexes it into out; a silent build
-// of it as root.
-RunResult BuildAsRoot(const TempDir& dir, const std::string& out) {
-    if (!fs::exists(dir / "src/a.txt")) WriteFile(dir / "src/a.txt", "a");
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-    WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
-                                  "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
-    return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(dir / "p.zelk"), "timeout 60");
 }
 
 // The name of the user uid as the system knows it, else its number.
@@ -302,9 +288,7 @@ TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
     auto start = [&](User user, const std::function<void()>& work) {
         const pid_t child = fork();
         if (child == 0) {
-            if (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
-                setresuid(user.uid, user.uid, user.uid) != 0)
-                _exit(1);
+            if (!BecomeUser(user)) _exit(1);
             work();
             _exit(0);
         }
@@ -330,10 +314,7 @@ TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
             const pid_t child = fork();
             if (child == 0) {
                 const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0 || setgroups(0, nullptr) != 0 ||
-                    setresgid(kLoner.gid, kLoner.gid, kLoner.gid) != 0 ||
-                    setresuid(kLoner.uid, kLoner.uid, kLoner.uid) != 0)
-                    _exit(0);
+                if (fd < 0 || !BecomeUser(kLoner)) _exit(0);
                 if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
                     const timespec wait{0, static_cast<long>((seed >> 8) % 3000000)};
                     nanosleep(&wait, nullptr);
@@ -394,42 +375,28 @@ TEST(FolderLock, AHoldPassedOnToAChildIsJudgedByTheChild) {
         const std::string lockFile = LockFileOf(out);
         ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
         const auto before = FileIdOf(lockFile);
-        int ready[2];
-        int release[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(release), 0);
+        HoldingChildPipes pipes;
+        ASSERT_NO_FATAL_FAILURE(pipes.Make());
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            close(ready[0]);
-            close(release[1]);
             // Handed the file by root, as a user who may or may not write the folder.
             const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW);
-            if (fd < 0 || setgroups(0, nullptr) != 0 ||
-                setresgid(c.user.gid, c.user.gid, c.user.gid) != 0 ||
-                setresuid(c.user.uid, c.user.uid, c.user.uid) != 0 ||
-                flock(fd, LOCK_EX | LOCK_NB) != 0)
-                _exit(1);
+            if (fd < 0 || !BecomeUser(c.user) || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
             if (fork() == 0) {
-                const pid_t keeper = getpid();
-                (void)!write(ready[1], &keeper, sizeof keeper);
-                char byte;
-                (void)!read(release[0], &byte, 1);  // until the test lets go
+                pipes.ReportAndHold(getpid());  // until the test lets go
                 _exit(0);
             }
             _exit(0);
         }
-        close(ready[1]);
-        close(release[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         pid_t keeper = 0;
-        ASSERT_EQ(read(ready[0], &keeper, sizeof keeper), static_cast<ssize_t>(sizeof keeper));
-        close(ready[0]);
+        ASSERT_TRUE(pipes.Receive(&keeper));
 
         RunResult r = BuildAsRoot(dir, out);
-        close(release[1]);
+        pipes.LetGo();
         EXPECT_EQ(r.code, c.code) << r.err;
         if (c.code == kExitBuilt) {
             EXPECT_EQ(r.err, "");
