@@ -92,15 +92,6 @@ std::string FolderPartOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool IsTemporaryName(std::string_view name) {
-    if (name.size() != kTemporaryPrefix.size() + kTemporarySuffixLength ||
-        name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix)
-        return false;
-    for (char c : name.substr(kTemporaryPrefix.size()))
-        if (kTemporaryAlphabet.find(c) == std::string_view::npos) return false;
-    return true;
-}
-
 // A fresh temporary name, random as mkstemp makes them.
 std::string RandomTemporaryName() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -108,12 +99,6 @@ std::string RandomTemporaryName() {
     for (size_t i = 0; i < kTemporarySuffixLength; ++i)
         name += kTemporaryAlphabet[generator() % kTemporaryAlphabet.size()];
     return name;
-}
-
-// Unnamed files can be given a name later only through /proc (linkat of /proc/self/fd/N).
-bool CanNameUnnamedFiles() {
-    static const bool can = access("/proc/self/fd", X_OK) == 0;
-    return can;
 }
 
 // Locks a new temporary fd. A stale-temporary sweep of another process may have taken the
@@ -126,28 +111,10 @@ bool LockNewTemporary(int fd) {
     return fstat(fd, &st) != 0 || st.st_nlink > 0;
 }
 
-// The name by which linkat reaches the open file fd, also when it has no name of its own.
-std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // True when a link, whose own status (lstat) is link, may be followed to the file that is to be
 // replaced: only when it belongs to this user. Whoever else put it there, the owner of the
 // folder included, would have this user write with this user's rights where he chose.
 bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
-
-// Gives what linkat reaches by from in fromFd (with flags) a fresh temporary name in folderFd,
-// stored in *tmpName. Returns 0, or the errno of the failure.
-int LinkUnderRandomName(int fromFd, const std::string& from, int flags, int folderFd,
-                        std::string* tmpName) {
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        std::string name = RandomTemporaryName();
-        if (linkat(fromFd, from.c_str(), folderFd, name.c_str(), flags) == 0) {
-            *tmpName = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
-}
 
 // A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
 // that a folder the user may write but not read (0733) is written as by paths.
@@ -209,16 +176,7 @@ bool OpenedFolder::OthersMayWrite() const {
     return m_othersMayWrite;
 }
 
-int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName) {
-    tmpName->clear();
-    if (unnamed && CanNameUnnamedFiles()) {
-        // Nothing else can reach an unnamed file: it is locked once it gets a temporary name.
-        // Made with NewFileMode, it needs no change of mode: the umask takes nothing more off
-        // (a default ACL of the folder decides instead, as for any file made there).
-        const int fd = openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode());
-        if (fd >= 0) return fd;
-        // The file system has no unnamed files: a named one is made instead.
-    }
+int CreateTemporaryIn(int folderFd, std::string* tmpName) {
     const int fd = CreatePrivateTemporaryIn(folderFd, tmpName);
     if (fd >= 0) fchmod(fd, NewFileMode());
     return fd;
@@ -247,21 +205,39 @@ int CreatePrivateTemporaryIn(int folderFd, std::string* tmpName) {
     return -1;
 }
 
-int NameTemporary(int fd, int folderFd, std::string* tmpName) {
-    // Locked before it has a name, so that no sweep of a stale temporary ever takes it.
-    while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) break;  // without locks a temporary is merely unprotected
-    return LinkUnderRandomName(AT_FDCWD, ProcPathOf(fd), AT_SYMLINK_FOLLOW, folderFd, tmpName);
-}
-
 int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName) {
-    return LinkUnderRandomName(folderFd, name, 0, folderFd, tmpName);
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        std::string tmp = RandomTemporaryName();
+        if (linkat(folderFd, name.c_str(), folderFd, tmp.c_str(), 0) == 0) {
+            *tmpName = std::move(tmp);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
-int LinkUnnamedAt(int fd, int folderFd, const std::string& name) {
-    return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0
-               ? 0
-               : errno;
+std::optional<uint64_t> PackTemporaryName(std::string_view name) {
+    static_assert(kTemporaryAlphabet.size() <= 64 &&
+                  6 * kTemporarySuffixLength == kPackedTemporaryNameBits);
+    if (name.size() != kTemporaryPrefix.size() + kTemporarySuffixLength ||
+        !name.starts_with(kTemporaryPrefix))
+        return std::nullopt;
+    uint64_t packed = 0;
+    for (char c : name.substr(kTemporaryPrefix.size())) {
+        const size_t value = kTemporaryAlphabet.find(c);
+        if (value == std::string_view::npos) return std::nullopt;
+        packed = packed << 6 | value;
+    }
+    return packed;
+}
+
+std::string UnpackTemporaryName(uint64_t packed) {
+    std::string name(kTemporaryPrefix.size() + kTemporarySuffixLength, '\0');
+    kTemporaryPrefix.copy(name.data(), kTemporaryPrefix.size());
+    for (size_t i = name.size(); i-- > kTemporaryPrefix.size(); packed >>= 6)
+        name[i] = kTemporaryAlphabet[packed & 63];
+    return name;
 }
 
 size_t RemoveStaleTemporaries(int folderFd) {
@@ -277,7 +253,7 @@ size_t RemoveStaleTemporaries(int folderFd) {
     const uid_t user = geteuid();
     size_t removed = 0;
     while (const dirent* entry = readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name)) continue;
+        if (!PackTemporaryName(entry->d_name)) continue;
         const int fd =
             openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
@@ -418,7 +394,7 @@ bool WriteFileAtomically(const std::string& requestedPath, std::string_view byte
     path = old.path;
     const int folderFd = old.folder->fd();
     std::string tmp;
-    int fd = CreateTemporaryIn(folderFd, false, &tmp);
+    int fd = CreateTemporaryIn(folderFd, &tmp);
     if (fd < 0) return fail(FileError::Step::Open, errno);
     // A new file gets the usual permissions for the user's umask.
     KeepOldAttributes(fd, old);

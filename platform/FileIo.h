@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,33 +76,31 @@ private:
 using SharedFolder = std::shared_ptr<const OpenedFolder>;
 
 /// Creates a temporary file in the open folder folderFd, with the permissions of NewFileMode.
-/// With unnamed set and where the file system allows it, the file has no name (O_TMPFILE: a
-/// crash leaves nothing behind, and no sweep can reach it) and *tmpName is empty until
-/// NameTemporary or LinkUnnamedAt; otherwise *tmpName is its hidden name in that folder, short
-/// enough that a final name close to the file system's length limit still works, and the file is
-/// locked (flock) for as long as it stays open, so that RemoveStaleTemporaries leaves it alone.
-/// Returns the descriptor, or -1 with errno set.
-int CreateTemporaryIn(int folderFd, bool unnamed, std::string* tmpName);
+/// *tmpName is its hidden name in that folder, short enough that a final name close to the file
+/// system's length limit still works, and the file is locked (flock) for as long as it stays
+/// open, so that RemoveStaleTemporaries leaves it alone. Returns the descriptor, or -1 with
+/// errno set.
+int CreateTemporaryIn(int folderFd, std::string* tmpName);
 
 /// Creates a named temporary file in the open folder folderFd as CreateTemporaryIn does, but
 /// for its maker alone (0600, whatever the umask or a default ACL of the folder would give),
 /// locked (flock) from the start. Returns the descriptor, or -1 with errno set.
 int CreatePrivateTemporaryIn(int folderFd, std::string* tmpName);
 
-/// Gives the unnamed temporary fd, made by CreateTemporaryIn in folderFd, a temporary name there,
-/// locked like a named temporary, and stores it in *tmpName. Returns 0, or the errno of the
-/// failure.
-int NameTemporary(int fd, int folderFd, std::string* tmpName);
-
 /// Gives the file at name in folderFd (no link followed) a second name there, a temporary name
 /// as CreateTemporaryIn makes them, stored in *tmpName. Returns 0, or the errno of the failure
 /// (ENOENT when nothing is at name).
 int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName);
 
-/// Gives the unnamed temporary fd the name name in folderFd, when nothing is there: the file
-/// appears whole at once, with no temporary name on the way. Returns 0, EEXIST when something
-/// is at that name, or the errno of another failure.
-int LinkUnnamedAt(int fd, int folderFd, const std::string& name);
+/// The bits a temporary name takes when packed (PackTemporaryName).
+inline constexpr int kPackedTemporaryNameBits = 36;
+
+/// A temporary name as CreateTemporaryIn and LinkUnderTemporaryName make them, packed into a
+/// number below 2^kPackedTemporaryNameBits; nothing for any other name.
+std::optional<uint64_t> PackTemporaryName(std::string_view name);
+
+/// The temporary name that PackTemporaryName packed into packed.
+std::string UnpackTemporaryName(uint64_t packed);
 
 /// Removes from the open folder folderFd the temporary files that a killed run left there:
 /// regular files of this user named as CreateTemporaryIn names them that no process holds

@@ -404,7 +404,7 @@ TEST(OutputSafety, StaleTemporariesInEveryPageFolderOfTheTitleAreSwept) {
         const int folderFd = open((dir / "out/index--/7").c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(folderFd, 0);
         std::string inUseName;
-        const int fd = CreateTemporaryIn(folderFd, false, &inUseName);
+        const int fd = CreateTemporaryIn(folderFd, &inUseName);
         close(folderFd);
         ASSERT_GE(fd, 0);
         const std::string inUse = dir / ("out/index--/7/" + inUseName);

@@ -1,4 +1,4 @@
-// Temporary files of pages and saves: locked while in use, unnamed where possible, and swept
+// Temporary files of pages and saves: locked while in use, and swept
 // away by the next build when a killed run left them behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ TEST(TemporaryFiles, SweepRemovesUnlockedTemporariesAndNothingElse) {
     const int folderFd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folderFd, 0);
     std::string inUseName;
-    const int fd = CreateTemporaryIn(folderFd, false, &inUseName);
+    const int fd = CreateTemporaryIn(folderFd, &inUseName);
     close(folderFd);
     ASSERT_GE(fd, 0);
     ASSERT_FALSE(inUseName.empty());
@@ -93,13 +93,13 @@ TEST(TemporaryFiles, AFailedTemporaryIsRemovedOnlyWhileItsNameLeadsToIt) {
     const int folderFd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folderFd, 0);
     std::string own;
-    const int fd = CreateTemporaryIn(folderFd, false, &own);
+    const int fd = CreateTemporaryIn(folderFd, &own);
     ASSERT_GE(fd, 0);
     RemoveTemporary(fd, folderFd, own);
     EXPECT_FALSE(fs::exists(dir / own));
 
     std::string taken;
-    const int other = CreateTemporaryIn(folderFd, false, &taken);
+    const int other = CreateTemporaryIn(folderFd, &taken);
     ASSERT_GE(other, 0);
     WriteFile(dir / "someone", "keep");
     fs::rename(dir / "someone", dir / taken);
@@ -141,7 +141,7 @@ TEST(TemporaryFiles, NoTemporaryOutlivesTheNextBuild) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    // What a killed build left where unnamed files are not to be had.
+    // What a killed build left.
     WriteFile(out / ".zelk-Old123", "half a page");
     WriteFile(out / "index--/0/.zelk-Old456", "half a page");
 

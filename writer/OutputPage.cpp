@@ -34,7 +34,7 @@ bool OutputPage::Open(const SharedFolder& folder, const std::string& name, std::
     m_redirected = m_target.folder != folder || m_target.name != name;
     // Named at once, and locked while it is open: every page of a run needs a name until the
     // run ends anyway, and a file made unnamed and named later costs the file system more.
-    int fd = CreateTemporaryIn(m_target.folder->fd(), false, &m_tmpName);
+    int fd = CreateTemporaryIn(m_target.folder->fd(), &m_tmpName);
     if (fd < 0) {
         if (error) *error = m_path + ": " + std::strerror(errno);
         return false;

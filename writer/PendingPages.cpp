@@ -17,46 +17,10 @@
 
 namespace {
 
-// Temporary names as CreateTemporaryIn and LinkUnderTemporaryName make them: this prefix and six
-// characters of A-Z, a-z and 0-9, each kept in six bits of the entry.
-constexpr std::string_view kTemporaryPrefix = ".zelk-";
-constexpr size_t kSuffixLength = 6;
-constexpr int kSuffixBits = 6 * kSuffixLength;
+// An entry keeps a temporary name packed (PackTemporaryName) in its low bits.
+constexpr int kSuffixBits = kPackedTemporaryNameBits;
 constexpr uint64_t kSuffixMask = (uint64_t{1} << kSuffixBits) - 1;
 constexpr uint64_t kNotNumbered = UINT64_MAX;
-
-// The suffix of a temporary name packed into kSuffixBits, or nothing for another name.
-std::optional<uint64_t> PackSuffix(std::string_view name) {
-    if (name.size() != kTemporaryPrefix.size() + kSuffixLength ||
-        !name.starts_with(kTemporaryPrefix))
-        return std::nullopt;
-    uint64_t packed = 0;
-    for (char c : name.substr(kTemporaryPrefix.size())) {
-        uint64_t value = 0;
-        if (c >= 'A' && c <= 'Z')
-            value = static_cast<uint64_t>(c - 'A');
-        else if (c >= 'a' && c <= 'z')
-            value = static_cast<uint64_t>(c - 'a') + 26;
-        else if (c >= '0' && c <= '9')
-            value = static_cast<uint64_t>(c - '0') + 52;
-        else
-            return std::nullopt;
-        packed = packed << 6 | value;
-    }
-    return packed;
-}
-
-std::string UnpackSuffix(uint64_t packed) {
-    std::string name(kTemporaryPrefix);
-    name.resize(kTemporaryPrefix.size() + kSuffixLength);
-    for (size_t i = name.size(); i-- > kTemporaryPrefix.size(); packed >>= 6) {
-        const auto value = static_cast<char>(packed & 63);
-        name[i] = value < 26   ? static_cast<char>('A' + value)
-                  : value < 52 ? static_cast<char>('a' + value - 26)
-                               : static_cast<char>('0' + value - 52);
-    }
-    return name;
-}
 
 // Threads that move pages at the end of a run: moves over old pages in one folder wait on that
 // folder's lock in turn, but the old pages they replace are let go outside of it.
@@ -100,10 +64,10 @@ void PendingPages::Add(uint64_t key, const SharedFolder& folder, const std::stri
     std::optional<uint64_t> k;
     if (m_project.m_nMode == 3 && key >= 2 && name.empty()) k = key / 1000;
     const uint32_t place = PlaceOf(folder, k);
-    const std::optional<uint64_t> suffix = PackSuffix(tmpName);
+    const std::optional<uint64_t> suffix = PackTemporaryName(tmpName);
     Entry entry{ino, key, uint64_t{place} << kSuffixBits | suffix.value_or(0), 0, kept};
     if (!keeper.empty()) {
-        if (const std::optional<uint64_t> keeperSuffix = PackSuffix(keeper))
+        if (const std::optional<uint64_t> keeperSuffix = PackTemporaryName(keeper))
             entry.keeper = kHasKeeper | *keeperSuffix;
         else  // never: keepers are named as temporaries; the old page is then freed by the move
             unlinkat(folder->fd(), keeper.c_str(), 0);
@@ -130,7 +94,7 @@ std::string PendingPages::FinalName(const Entry& entry) const {
 
 std::string PendingPages::TemporaryName(const Entry& entry) const {
     if (entry.key & kNamed) return m_named[entry.key & ~kNamed].second;
-    return UnpackSuffix(entry.where & kSuffixMask);
+    return UnpackTemporaryName(entry.where & kSuffixMask);
 }
 
 std::string PendingPages::Commit(PageFolders& folders) { return Finish(folders, true); }
@@ -184,7 +148,7 @@ std::string PendingPages::Finish(PageFolders& folders, bool commit) {
         if (!moved) RemoveTemporary(folder.fd(), tmpName, made);
         if (entry.keeper & kHasKeeper) {
             made.st_ino = entry.kept;
-            RemoveTemporary(folder.fd(), UnpackSuffix(entry.keeper & kSuffixMask), made);
+            RemoveTemporary(folder.fd(), UnpackTemporaryName(entry.keeper & kSuffixMask), made);
         }
     };
 
