@@ -292,9 +292,7 @@ void MainFrame::TakePlacementAfterMaximized() {
     m_placeAttempts = 0;
     m_framed = true;
     m_managerMoved = true;
-    Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
-    Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
-    m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
+    WatchPlacement();
     SetSize(m_placed);
     m_settled.StartOnce(kSettledMs);
     m_leftMaximized.StartOnce(kSettledMs * 2);
@@ -306,11 +304,7 @@ bool MainFrame::Show(bool show) {
     if (show && !m_shown) {
         m_shown = true;
         m_shownAt = std::chrono::steady_clock::now();
-        if (!m_maximizedStart) {
-            Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
-            Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
-            m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
-        }
+        if (!m_maximizedStart) WatchPlacement();
     }
     return wxFrame::Show(show);
 }
@@ -347,6 +341,12 @@ void MainFrame::OnSettling(Event& event) {
     m_settled.Stop();
     ++m_placeAttempts;
     CallAfter([this] { SetSize(m_placed); });
+}
+
+void MainFrame::WatchPlacement() {
+    Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+    m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
 }
 
 void MainFrame::EndSettling() {
