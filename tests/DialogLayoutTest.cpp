@@ -29,44 +29,47 @@ const ui::Stretch kPatternRows[] = {{318, 446, 12}};
 const ui::Stretch kPatternWidth[] = {{200, 660, 0}};
 
 // A dialog that fits its room keeps every coordinate, however much its stretches could give.
-TEST(DialogLayout, ALayoutThatFitsStaysAsItIs) {
-    const struct { int roomWidth, roomHeight; } rooms[] = {{942, 591}, {1000, 600}, {4000, 4000}};
-    for (const auto& room : rooms) {
+// One too large gives up the excess from its stretches: on a 1000x570 screen the frame leaves
+// 998x545, the list loses 46 rows of pixels, Reset and Ok move up by as much, the title and
+// Delete above the stretch stay, and the width, which fits, keeps its coordinates. Too narrow,
+// the stretch across the list gives the excess: what lies right of it moves left, what spans it
+// (the title, the list) becomes narrower.
+TEST(DialogLayout, ADialogGivesUpTheRoomOfItsStretchesOnlyAsFarAsItIsTooLarge) {
+    const std::vector<std::string> unchanged = Describe(kPatternDialog);
+    const struct {
+        const char* name;
+        int roomWidth, roomHeight;
+        int width, height;
+        std::vector<std::string> controls;
+    } cases[] = {
+        {"room of its size", 942, 591, 942, 591, unchanged},
+        {"larger room", 1000, 600, 942, 591, unchanged},
+        {"much larger room", 4000, 4000, 942, 591, unchanged},
+        {"too high",
+         998,
+         545,
+         942,
+         545,
+         {"24,25-912,76", "24,229-660,438", "672,280-912,318", "672,400-912,438",
+          "420,476-664,514"}},
+        {"too wide",
+         842,
+         591,
+         842,
+         591,
+         {"24,25-812,76", "24,229-560,484", "572,280-812,318", "572,446-812,484",
+          "373,522-564,560"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.name << ": room " << c.roomWidth << "x" << c.roomHeight);
         const ui::FittedLayout fitted = ui::FitDialogLayout(
-            942, 591, kPatternDialog, kPatternWidth, kPatternRows, room.roomWidth, room.roomHeight);
+            942, 591, kPatternDialog, kPatternWidth, kPatternRows, c.roomWidth, c.roomHeight);
         EXPECT_TRUE(fitted.fits);
-        EXPECT_EQ(fitted.width, 942);
-        EXPECT_EQ(fitted.height, 591);
-        EXPECT_EQ(Describe(fitted.controls), Describe(kPatternDialog))
-            << room.roomWidth << "x" << room.roomHeight;
+        EXPECT_EQ(fitted.width, c.width);
+        EXPECT_EQ(fitted.height, c.height);
+        EXPECT_EQ(Describe(fitted.controls), c.controls);
     }
-}
-
-// On a 1000x570 screen the frame leaves 998x545: the list loses 46 rows of pixels, Reset and
-// Ok move up by as much, the title and Delete above the stretch stay; the width fits and keeps
-// its coordinates.
-TEST(DialogLayout, ATooHighDialogGivesUpTheRoomOfItsStretch) {
-    const ui::FittedLayout fitted =
-        ui::FitDialogLayout(942, 591, kPatternDialog, kPatternWidth, kPatternRows, 998, 545);
-    EXPECT_TRUE(fitted.fits);
-    EXPECT_EQ(fitted.width, 942);
-    EXPECT_EQ(fitted.height, 545);
-    EXPECT_EQ(Describe(fitted.controls),
-              (std::vector<std::string>{"24,25-912,76", "24,229-660,438", "672,280-912,318",
-                                        "672,400-912,438", "420,476-664,514"}));
-}
-
-// Too narrow: the stretch across the list gives the excess; what lies right of it moves left,
-// what spans it (the title, the list) becomes narrower.
-TEST(DialogLayout, ATooWideDialogGivesUpTheRoomOfItsStretchAcross) {
-    const ui::FittedLayout fitted =
-        ui::FitDialogLayout(942, 591, kPatternDialog, kPatternWidth, kPatternRows, 842, 591);
-    EXPECT_TRUE(fitted.fits);
-    EXPECT_EQ(fitted.width, 842);
-    EXPECT_EQ(fitted.height, 591);
-    EXPECT_EQ(Describe(fitted.controls),
-              (std::vector<std::string>{"24,25-812,76", "24,229-560,484", "572,280-812,318",
-                                        "572,446-812,484", "373,522-564,560"}));
 }
 
 // The first stretch gives all it can (down to its minimum) before the next one gives; a

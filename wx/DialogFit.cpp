@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "ui/WindowLayout.h"
+#include "wx/WxRect.h"
 
 namespace zwx {
 
 namespace {
-
-Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 bool Contains(const Rect& area, const wxRect& r) {
     return r.x >= area.left && r.y >= area.top && r.x + r.width <= area.right &&
@@ -104,7 +103,7 @@ private:
                                 m_layout.across, m_layout.down, roomWidth, roomHeight);
         for (size_t i = 0; i < m_layout.controls.size(); ++i) {
             const Rect& r = fitted.controls[i];
-            m_layout.controls[i]->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            m_layout.controls[i]->SetSize(ToWx(r));
         }
         const wxSize client(fitted.width, fitted.height);
         m_dialog->SetClientSize(client);

@@ -14,6 +14,7 @@
 #include "wx/UiFonts.h"
 #include "wx/WebViewControl.h"
 #include "wx/WindowHost.h"
+#include "wx/WxRect.h"
 #include "wx/WxText.h"
 
 namespace zwx {
@@ -42,8 +43,6 @@ constexpr ButtonSpec kButtons[] = {
 
 const wxColour kCaptionColour(0x40, 0x40, 0x40);
 const wxColour kLineColour(0xA8, 0xA8, 0xA8);
-
-wxRect ToWx(const Rect& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
 }  // namespace
 
@@ -190,8 +189,7 @@ ui::WindowState MainFrame::CurrentWindowState() const {
     state.visible = IsShown();
     state.minimized = IsIconized();
     state.maximized = IsMaximized();
-    wxRect r = GetScreenRect();
-    state.rect = {r.x, r.y, r.x + r.width, r.y + r.height};
+    state.rect = ToRect(GetScreenRect());
     return state;
 }
 
@@ -207,8 +205,7 @@ void MainFrame::PlaceWindow() {
     for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
         wxDisplay display(i);
         all.Union(display.GetGeometry());
-        const wxRect area = display.GetClientArea();
-        const Rect r{area.x, area.y, area.x + area.width, area.y + area.height};
+        const Rect r = ToRect(display.GetClientArea());
         // The primary display first: the window goes there when no display holds a part of it.
         if (display.IsPrimary())
             workAreas.insert(workAreas.begin(), r);
@@ -295,9 +292,7 @@ void MainFrame::TakePlacementAfterMaximized() {
     m_placeAttempts = 0;
     m_framed = true;
     m_managerMoved = true;
-    Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
-    Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
-    m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
+    WatchPlacement();
     SetSize(m_placed);
     m_settled.StartOnce(kSettledMs);
     m_leftMaximized.StartOnce(kSettledMs * 2);
@@ -309,11 +304,7 @@ bool MainFrame::Show(bool show) {
     if (show && !m_shown) {
         m_shown = true;
         m_shownAt = std::chrono::steady_clock::now();
-        if (!m_maximizedStart) {
-            Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
-            Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
-            m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
-        }
+        if (!m_maximizedStart) WatchPlacement();
     }
     return wxFrame::Show(show);
 }
@@ -350,6 +341,12 @@ void MainFrame::OnSettling(Event& event) {
     m_settled.Stop();
     ++m_placeAttempts;
     CallAfter([this] { SetSize(m_placed); });
+}
+
+void MainFrame::WatchPlacement() {
+    Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
+    Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+    m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
 }
 
 void MainFrame::EndSettling() {

@@ -62,6 +62,8 @@ private:
     void OnLeavingMaximized(Event& event);
     void OnLeftMaximizedTimer(wxTimerEvent&);
     void TakePlacementAfterMaximized();
+    // Starts the watch of the manager's placement (OnSettling, until EndSettling).
+    void WatchPlacement();
     template <class Event>
     void OnSettling(Event& event);
     void EndSettling();

@@ -1,5 +1,6 @@
 #include "wx/WindowHost.h"
 
+#include <wx/control.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -23,9 +24,7 @@ namespace {
 
 // A caption as the toolkit takes it: "&" marks a mnemonic there, so a plain one is doubled.
 wxString ButtonCaption(const std::string& text) {
-    wxString caption = FromUtf8(text);
-    caption.Replace("&", "&&");
-    return caption;
+    return wxControl::EscapeMnemonics(FromUtf8(text));
 }
 
 // Puts the captions of the UI language on the box's buttons; without them the toolkit's

@@ -81,11 +81,6 @@ wxRect DefaultRectangle() {
     return wxRect(100, 25, right - 100, screen.height - 50 - 25);
 }
 
-std::string Describe(const wxRect& r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
-}
-
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -473,10 +468,7 @@ TEST_F(PageFitSession, HeadingsHelpLinksAndButtonsShowAtEverySize) {
             const wxRect rect(wxPoint(0, 0), size.size);
             g_appData = CAppData();
             WriteProfileString("CONFIG", "LANGFILE", language, config);
-            WriteProfileString("WINDOW", "LEFT", "0", config);
-            WriteProfileString("WINDOW", "TOP", "0", config);
-            WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
-            WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+            StorePlacement(0, 0, rect.GetRight() + 1, rect.GetBottom() + 1);
             OpenWindow();
             ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))
                 << Describe(m_frame->GetScreenRect());
@@ -562,10 +554,7 @@ TEST_F(PageFitSession, HeadingsRowLabelsAndStripCaptionsShowWholeAtTheMinimumSiz
         SCOPED_TRACE(language.file);
         g_appData = CAppData();
         WriteProfileString("CONFIG", "LANGFILE", language.file, config);
-        WriteProfileString("WINDOW", "LEFT", "0", config);
-        WriteProfileString("WINDOW", "TOP", "0", config);
-        WriteProfileString("WINDOW", "RIGHT", std::to_string(rect.GetRight() + 1), config);
-        WriteProfileString("WINDOW", "BOTTOM", std::to_string(rect.GetBottom() + 1), config);
+        StorePlacement(0, 0, rect.GetRight() + 1, rect.GetBottom() + 1);
         OpenWindow();
         ASSERT_EQ(g_appData.m_nLanguage, language.language);
         ASSERT_TRUE(PumpUntil([&] { return m_frame->GetScreenRect() == rect; }))

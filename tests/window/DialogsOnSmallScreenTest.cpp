@@ -32,11 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCommand = "http://zelkgen.invalid/";
 
-std::string Describe(const wxRect& r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
-}
-
 wxRect ToWx(const OutsideClient::Rect& r) { return wxRect(r.x, r.y, r.width, r.height); }
 
 // What the watch saw of a dialog once it stood still.
@@ -175,13 +170,12 @@ protected:
         ASSERT_TRUE(m_x.Ok());
         m_area = wxDisplay(0u).GetClientArea();
         OpenWindow();
-        ASSERT_TRUE(PumpUntil([&] {
+        auto mainFound = [&] {
             return (m_main = m_x.FindWindow(getpid(), zwx::ToUtf8(m_frame->GetTitle()))) != 0;
-        }));
+        };
+        ASSERT_TRUE(PumpUntil(mainFound));
         Navigate(std::string(kCommand) + "newproject0");
-        ASSERT_TRUE(PumpUntil([&] {
-            return (m_main = m_x.FindWindow(getpid(), zwx::ToUtf8(m_frame->GetTitle()))) != 0;
-        }));
+        ASSERT_TRUE(PumpUntil(mainFound));
     }
 
     // Runs open, which shows one dialog, and what the watch saw of that dialog.

@@ -42,6 +42,24 @@ std::string Title(Display* d, Window w) {
     return title;
 }
 
+// While it lives, an X error (a window that goes while it is looked at) is ignored; at its end
+// the requests made meanwhile are waited for, so that their errors are ignored too.
+class IgnoredErrors {
+public:
+    explicit IgnoredErrors(Display* d)
+        : m_display(d), m_previous(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~IgnoredErrors() {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoredErrors(const IgnoredErrors&) = delete;
+    IgnoredErrors& operator=(const IgnoredErrors&) = delete;
+
+private:
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
 }  // namespace
 
 OutsideClient::OutsideClient() : m_display(XOpenDisplay(nullptr)) {}
@@ -54,17 +72,11 @@ unsigned long OutsideClient::FindWindow(pid_t pid, const std::string& title) {
     if (!m_display) return 0;
     const std::vector<unsigned long> windows = Windows(pid);
     // A window may go while its title is read.
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    unsigned long found = 0;
+    IgnoredErrors ignored(m_display);
     for (unsigned long w : windows) {
-        if (title.empty() || Title(m_display, w) == title) {
-            found = w;
-            break;
-        }
+        if (title.empty() || Title(m_display, w) == title) return w;
     }
-    XSync(m_display, False);
-    XSetErrorHandler(previous);
-    return found;
+    return 0;
 }
 
 std::vector<unsigned long> OutsideClient::Windows(pid_t pid) {
@@ -84,7 +96,7 @@ std::vector<unsigned long> OutsideClient::Windows(pid_t pid) {
         if (children) XFree(children);
     }
     // A window may go while it is looked at; such a window is no candidate.
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    IgnoredErrors ignored(d);
     std::vector<unsigned long> found;
     for (unsigned long w : candidates) {
         std::vector<unsigned long> owner = LongProperty(d, w, "_NET_WM_PID", XA_CARDINAL);
@@ -97,8 +109,6 @@ std::vector<unsigned long> OutsideClient::Windows(pid_t pid) {
             continue;
         found.push_back(w);
     }
-    XSync(d, False);
-    XSetErrorHandler(previous);
     return found;
 }
 
@@ -122,54 +132,41 @@ void OutsideClient::MoveWindow(unsigned long window, int x, int y) {
 }
 
 OutsideClient::Rect OutsideClient::OuterRect(unsigned long window) {
-    if (!m_display) return {};
-    Display* d = m_display;
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Rect outer;
-    XWindowAttributes a;
-    int x = 0, y = 0;
-    Window child = None;
-    if (XGetWindowAttributes(d, window, &a) &&
-        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
-        // left, right, top, bottom
-        std::vector<unsigned long> e = LongProperty(d, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
-        if (e.size() != 4) e.assign(4, 0);
-        outer = {x - static_cast<int>(e[0]), y - static_cast<int>(e[2]),
-                 a.width + static_cast<int>(e[0] + e[1]), a.height + static_cast<int>(e[2] + e[3])};
-    }
-    XSync(d, False);
-    XSetErrorHandler(previous);
+    Rect outer = ClientRect(window);
+    if (outer.width == 0) return outer;
+    IgnoredErrors ignored(m_display);
+    // left, right, top, bottom
+    std::vector<unsigned long> e =
+        LongProperty(m_display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (e.size() != 4) return outer;
+    outer.x -= static_cast<int>(e[0]);
+    outer.y -= static_cast<int>(e[2]);
+    outer.width += static_cast<int>(e[0] + e[1]);
+    outer.height += static_cast<int>(e[2] + e[3]);
     return outer;
 }
 
 OutsideClient::Rect OutsideClient::ClientRect(unsigned long window) {
     if (!m_display) return {};
     Display* d = m_display;
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Rect client;
+    IgnoredErrors ignored(d);
     XWindowAttributes a;
     int x = 0, y = 0;
     Window child = None;
-    if (XGetWindowAttributes(d, window, &a) &&
-        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
-        client = {x, y, a.width, a.height};
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return client;
+    if (!XGetWindowAttributes(d, window, &a) ||
+        !XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return {};
+    return {x, y, a.width, a.height};
 }
 
 OutsideClient::Size OutsideClient::MinimumSize(unsigned long window) {
     if (!m_display) return {};
-    Display* d = m_display;
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Size size;
+    IgnoredErrors ignored(m_display);
     XSizeHints hints{};
     long supplied = 0;
-    if (XGetWMNormalHints(d, window, &hints, &supplied) && (hints.flags & PMinSize))
-        size = {hints.min_width, hints.min_height};
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return size;
+    if (!XGetWMNormalHints(m_display, window, &hints, &supplied) || !(hints.flags & PMinSize))
+        return {};
+    return {hints.min_width, hints.min_height};
 }
 
 }  // namespace wintest

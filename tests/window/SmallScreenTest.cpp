@@ -22,11 +22,6 @@
 namespace wintest {
 namespace {
 
-std::string Describe(const wxRect& r) {
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
-           std::to_string(r.height);
-}
-
 class SmallScreen : public WindowTest {
 protected:
     void SetUp() override {
@@ -100,14 +95,6 @@ protected:
         EXPECT_TRUE(m_area.Contains(written)) << Describe(written);
     }
 
-    void WriteStoredRectangle(int left, int top, int right, int bottom) {
-        const std::string config = DataFolder() + "config.ini";
-        WriteProfileString("WINDOW", "LEFT", std::to_string(left), config);
-        WriteProfileString("WINDOW", "TOP", std::to_string(top), config);
-        WriteProfileString("WINDOW", "RIGHT", std::to_string(right), config);
-        WriteProfileString("WINDOW", "BOTTOM", std::to_string(bottom), config);
-    }
-
     wxRect m_screen, m_area;
     OutsideClient m_x;
 };
@@ -125,7 +112,7 @@ TEST_F(SmallScreen, FirstStartLiesOnTheScreen) {
 // A rectangle stored on a larger screen (1100x700 at 200,100) is moved onto this one and
 // shrunk to it.
 TEST_F(SmallScreen, ARectangleStoredOnALargerScreenLiesOnTheScreen) {
-    WriteStoredRectangle(200, 100, 1300, 800);
+    StorePlacement(200, 100, 1300, 800);
     OpenWindow();
     ExpectOnTheScreen();
     ExpectTheExitWritesARectangleOnTheScreen();
@@ -135,7 +122,7 @@ TEST_F(SmallScreen, ARectangleStoredOnALargerScreenLiesOnTheScreen) {
 // rectangle, which lies on the screen.
 TEST_F(SmallScreen, LeavingAMaximizedStartLiesOnTheScreen) {
     if (!std::getenv("ZELK_TEST_WINDOW_MANAGER")) GTEST_SKIP() << "needs a window manager";
-    WriteStoredRectangle(1, 1, 1, 1);
+    StorePlacement(1, 1, 1, 1);
     OpenWindow();
     ASSERT_NO_FATAL_FAILURE(LeaveMaximizedByTitleBar());
     ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized(); }));

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/IniFile.h"
 #include "wx/StartHost.h"
 #include "wx/StripButton.h"
 #include "wx/WebViewControl.h"
@@ -27,6 +28,11 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+std::string Describe(const wxRect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
 }
 
 std::string ScratchDir() {
@@ -153,6 +159,14 @@ void WindowTest::LeaveMaximizedByTitleBar() {
     sim.MouseMove(wxPoint(outer.x + outer.width / 2, (outer.y + client.y) / 2));
     PumpUntil([&] { return wxGetMousePosition().y < client.y; }, 3000);
     sim.MouseDblClick();
+}
+
+void WindowTest::StorePlacement(int left, int top, int right, int bottom) {
+    const std::string config = DataFolder() + "config.ini";
+    WriteProfileString("WINDOW", "LEFT", std::to_string(left), config);
+    WriteProfileString("WINDOW", "TOP", std::to_string(top), config);
+    WriteProfileString("WINDOW", "RIGHT", std::to_string(right), config);
+    WriteProfileString("WINDOW", "BOTTOM", std::to_string(bottom), config);
 }
 
 }  // namespace wintest

@@ -15,6 +15,7 @@
 // waiting for a click that never comes.
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 #define wxTEST_DIALOG_HOOK_CLASS GTestDialogHook
 #include <wx/testing.h>
@@ -54,6 +55,9 @@ std::vector<std::string> DesktopOpenedThroughTheEntry();
 /// record: a marker address is handed over behind it and waited for (and left out). For tests
 /// that expect nothing to be opened, instead of a pause of a guessed length.
 std::vector<std::string> DesktopOpenedSoFar();
+
+/// A rectangle as "x,y widthxheight", for the messages of failed checks.
+std::string Describe(const wxRect& r);
 
 /// Runs the event loop until every top-level window is gone (a closed or destroyed main window
 /// is deleted when the loop is idle); false after timeoutMs.
@@ -120,6 +124,9 @@ protected:
     /// Waits until the window is maximized, then double-clicks the middle of its title bar as
     /// a person does to leave that state (under a window manager).
     void LeaveMaximizedByTitleBar();
+    /// Writes the window's stored placement into this test's config.ini, as the exit writes
+    /// it (right and bottom lie just outside the window).
+    void StorePlacement(int left, int top, int right, int bottom);
 
     std::string m_docs;
     zwx::MainFrame* m_frame = nullptr;
