@@ -1,7 +1,6 @@
 #include "platform/LockHolders.h"
 
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <charconv>
 
 #include "platform/FileIo.h"
+#include "platform/PathWalk.h"
 #include "platform/Text.h"
 
 namespace {
@@ -183,14 +183,7 @@ std::string DescribeHolder(const LockHolder& holder) {
     std::string text = holder.pid > 0 ? "process " + std::to_string(holder.pid) : "a process";
     if (!holder.command.empty()) text += " (" + text::EscapeControls(holder.command) + ")";
     if (holder.ids) {
-        std::string user = std::to_string(holder.ids->uid);
-        struct passwd entry {};
-        struct passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (getpwuid_r(holder.ids->uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
-            found && found->pw_name)
-            user = text::EscapeControls(found->pw_name);
-        text += " of user " + user;
+        text += " of user " + UserNameOf(holder.ids->uid).value_or(std::to_string(holder.ids->uid));
     }
     return text;
 }

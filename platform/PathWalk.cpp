@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace {
 
 constexpr int kStepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
@@ -113,12 +115,17 @@ WalkedFolder WalkToFolder(const std::string& path) {
 
 std::string LinkOwnerText(uid_t owner) {
     std::string text = "uid " + std::to_string(owner);
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    if (getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_name && *found->pw_name)
-        text += std::string(" (") + found->pw_name + ")";
+    if (const std::optional<std::string> name = UserNameOf(owner)) text += " (" + *name + ")";
     return text;
+}
+
+std::optional<std::string> UserNameOf(uid_t uid) {
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_name || !*found->pw_name)
+        return std::nullopt;
+    return text::EscapeControls(found->pw_name);
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/DirectoryListing.h"
@@ -32,3 +33,7 @@ WalkedFolder WalkToFolder(const std::string& path);
 /// The owner of a refused link for a message: "uid N (name)", or "uid N" when the system names
 /// no user.
 std::string LinkOwnerText(uid_t owner);
+
+/// The name of the user uid in the user database, its control characters escaped
+/// (text::EscapeControls); nothing when the database has no name for uid.
+std::optional<std::string> UserNameOf(uid_t uid);
