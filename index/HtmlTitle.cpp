@@ -11,6 +11,7 @@
 #include "index/PathFilters.h"
 #include "platform/DirectoryListing.h"
 #include "platform/Text.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -42,21 +43,6 @@ size_t CompleteUtf8Prefix(std::string_view bytes) {
     }
     return bytes.size();
 }
-
-/// A file descriptor that is closed when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 /// Reads a file as text: a byte-order mark picks UTF-8 or UTF-16LE (converted to UTF-8),
 /// without one the bytes are read as UTF-8 (invalid bytes as U+FFFD); CR LF reads as LF. Hands the
@@ -209,7 +195,7 @@ int OpenRegularFile(const std::string& path, const FileIdentity* identity) {
 
 // The title of the open file (see ExtractHtmlTitle); the file is closed.
 std::string TitleOfFile(int fd) {
-    FileDescriptor file(fd);
+    UniqueFd file(fd);
     if (file.get() < 0) return {};
 
     // Whole pieces until the text holds enough characters: at least the first kEnoughChars of

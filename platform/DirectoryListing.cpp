@@ -90,18 +90,6 @@ bool FollowsLink(const struct stat& link, const struct stat& target, uid_t folde
     return link.st_uid == target.st_uid || link.st_uid == builder;
 }
 
-FolderFd::~FolderFd() {
-    if (fd_ >= 0) close(fd_);
-}
-
-FolderFd& FolderFd::operator=(FolderFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
 FolderFd OpenFolder(int dirFd, const std::string& path, bool lastNoFollow) {
     const int lastFlags = kFolderOpenFlags | (lastNoFollow ? O_NOFOLLOW : 0);
     const int fd = openat(dirFd, path.c_str(), lastFlags);

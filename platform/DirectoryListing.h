@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/TextRef.h"
+#include "platform/UniqueFd.h"
 
 namespace dirlist {
 
@@ -58,26 +59,8 @@ struct DirListing {
     std::vector<char> names;
 };
 
-/// An open folder descriptor, closed when the object goes. Move-only; -1 when empty.
-class FolderFd {
-public:
-    FolderFd() = default;
-    explicit FolderFd(int fd) : fd_(fd) {}
-    ~FolderFd();
-    FolderFd(FolderFd&& other) noexcept : fd_(other.Release()) {}
-    FolderFd& operator=(FolderFd&& other) noexcept;
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-    int get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+/// An open folder descriptor, closed when the object goes.
+using FolderFd = UniqueFd;
 
 /// Opens the folder path relative to the open folder dirFd (AT_FDCWD: relative to the working
 /// folder; an absolute path ignores dirFd), following links (with lastNoFollow, not a link at

@@ -19,6 +19,7 @@
 #include "platform/FileIo.h"
 #include "platform/FolderAccess.h"
 #include "platform/LockHolders.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -179,22 +180,6 @@ bool SetPermissions(int fd, acl_t wanted) {
     return acl_set_fd(fd, wanted) == 0;
 }
 
-// An open descriptor that closes when it goes.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -247,7 +232,7 @@ FolderLock::FolderLock(int folderFd, const std::string& path) : folderFd_(folder
 
 FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
     bool made = false;
-    Fd lock(OpenLockFile(folderFd_, &made));
+    UniqueFd lock(OpenLockFile(folderFd_, &made));
     struct stat st {};
     if (lock.get() < 0 || fstat(lock.get(), &st) != 0) {
         lockError_ = errno;
@@ -281,7 +266,7 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
         // Another build may have put a fresh file at the name since this one was opened.
         if (!NamesFile(folderFd_, kFolderLockName, st)) return Round::Again;
         if (secondName) return Replace(folder, lock.get(), st, true);
-        lockFd_ = lock.release();
+        lockFd_ = lock.Release();
         held_ = true;
         return Round::Done;
     }
@@ -328,7 +313,7 @@ FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const str
     // Locked from its creation: no other build can take it before it is in place, and no sweep
     // of temporaries removes it.
     std::string tmp;
-    Fd fresh(CreatePrivateTemporaryIn(folderFd_, &tmp));
+    UniqueFd fresh(CreatePrivateTemporaryIn(folderFd_, &tmp));
     if (fresh.get() < 0) {
         lockError_ = errno;
         return Round::Done;
@@ -390,7 +375,7 @@ FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const str
     holder_.clear();
     // Replaced in turn by a build that now waits for this fresh file to be let go.
     if (!NamesFile(folderFd_, name, made)) return Round::Again;
-    lockFd_ = fresh.release();
+    lockFd_ = fresh.Release();
     held_ = true;
     return Round::Done;
 }
