@@ -326,7 +326,7 @@ void MainFrame::OnSettling(Event& event) {
     // known, change the outer size that the window was given.
     if (moved || now.GetSize() != m_placed.GetSize()) m_framed = true;
     if (moved) m_managerMoved = true;
-    const bool late = std::chrono::steady_clock::now() - m_shownAt > std::chrono::seconds(5);
+    const bool late = std::chrono::steady_clock::now() - m_shownAt > kSettlingLimit;
     if (!late && !m_framed) return;
     if (late || m_placeAttempts == 5) {
         EndSettling();
@@ -344,15 +344,21 @@ void MainFrame::OnSettling(Event& event) {
 }
 
 void MainFrame::WatchPlacement() {
+    m_watching = true;
     Bind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
     Bind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
     m_settled.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { EndSettling(); });
 }
 
 void MainFrame::EndSettling() {
+    m_watching = false;
     m_settled.Stop();
     Unbind(wxEVT_MOVE, &MainFrame::OnSettling<wxMoveEvent>, this);
     Unbind(wxEVT_SIZE, &MainFrame::OnSettling<wxSizeEvent>, this);
+}
+
+bool MainFrame::Settling() const {
+    return m_watching && std::chrono::steady_clock::now() - m_shownAt <= kSettlingLimit;
 }
 
 void MainFrame::ShowInFront() {

@@ -42,6 +42,11 @@ public:
     /// The window as the exit sees it.
     ui::WindowState CurrentWindowState() const;
 
+    /// True while the window is still being moved to its placement after it was shown (or
+    /// after a maximized start was left): a move in that time is taken for the manager's and
+    /// corrected; every move after it is the user's and is kept.
+    bool Settling() const;
+
     ui::CMain& Logic() { return *m_main; }
     WebViewControl& Browser() { return *m_browser; }
     /// The tile the button strip is painted with (empty: a white band).
@@ -82,9 +87,12 @@ private:
     std::chrono::steady_clock::time_point m_shownAt;
     bool m_framed = false;        // whether the window manager has framed the new window
     bool m_managerMoved = false;  // whether it has moved it
+    bool m_watching = false;      // the watch of the placement runs (WatchPlacement)
     wxTimer m_settled;            // runs while the framed window stands at its placement
     // How long the window stands at its placement, without another move, before the watch ends.
     static constexpr int kSettledMs = 300;
+    // A window that has not reached its placement this long after the show stays where it is.
+    static constexpr std::chrono::seconds kSettlingLimit{5};
     int m_placeAttempts = 0;      // moves to the placement asked of the manager so far
     bool m_wasMaximized = false;  // whether a maximized start has been seen maximized
     bool m_exitQueued = false;    // whether a close waits as a task of the web view

@@ -146,6 +146,9 @@ protected:
         EXPECT_TRUE(PumpUntil([&] {
             return m_frame->GetScreenRect() == wxRect(150, 100, 1100, 700);
         })) << Describe(m_frame->GetScreenRect());
+        // A busy machine may report the manager's placement late: the move comes once the
+        // window has settled, and not before a second has passed.
+        ASSERT_TRUE(PumpUntil([&] { return !m_frame->Settling(); }));
         PumpUntil([&] { return Clock::now() - appeared >= std::chrono::seconds(1); });
         const wxRect moved(340, 180, 1100, 700);
         x.MoveWindow(window, moved.x, moved.y);
