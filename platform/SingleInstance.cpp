@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -12,10 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include "platform/InstanceFolder.h"
 
 struct SingleInstance::Listener {
     std::thread thread;
@@ -29,30 +29,6 @@ namespace {
 constexpr auto kClientTimeOut = std::chrono::milliseconds(500);
 constexpr size_t kMaxClients = 16;
 
-// Why folder may not hold the lock and the socket; empty when it may.
-std::string FolderProblem(const std::string& folder) {
-    struct stat st {};
-    const char* why = nullptr;
-    if (lstat(folder.c_str(), &st) != 0)
-        why = std::strerror(errno);
-    else if (S_ISLNK(st.st_mode))
-        why = "it is a symbolic link";
-    else if (!S_ISDIR(st.st_mode))
-        why = "it is not a folder";
-    else if (st.st_uid != geteuid())
-        why = "it belongs to another user";
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        why = "it is writable by other users";
-    if (!why) return {};
-    return "cannot keep the lock file in " + folder + ": " + why;
-}
-
-// path without trailing slashes, which would make lstat follow a link.
-std::string WithoutTrailingSlashes(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 bool MakeAddress(const std::string& path, sockaddr_un* addr) {
     std::memset(addr, 0, sizeof *addr);
     addr->sun_family = AF_UNIX;
@@ -63,29 +39,9 @@ bool MakeAddress(const std::string& path, sockaddr_un* addr) {
 
 }  // namespace
 
-std::string ChooseInstanceFolder(const char* runtimeDir, const std::string& runUserFolder,
-                                 const std::string& tmpFolder, std::string* whyNot) {
-    std::string folder;
-    struct stat st {};
-    if (runtimeDir && *runtimeDir) {
-        folder = WithoutTrailingSlashes(runtimeDir);
-    } else if (lstat(runUserFolder.c_str(), &st) == 0) {
-        folder = runUserFolder;
-    } else {
-        folder = tmpFolder;
-        // A folder that is there already (made by us before, or planted) is checked below.
-        mkdir(folder.c_str(), 0700);
-    }
-    std::string problem = FolderProblem(folder);
-    if (problem.empty()) return folder;
-    if (whyNot) *whyNot = std::move(problem);
-    return {};
-}
-
 SingleInstance::SingleInstance() {
     const std::string uid = std::to_string(getuid());
-    const std::string folder = ChooseInstanceFolder(
-        std::getenv("XDG_RUNTIME_DIR"), "/run/user/" + uid, "/tmp/zelkgen-" + uid, &folderError_);
+    const std::string folder = ChooseInstanceFolder(InstancePlacesOfThisUser(), &folderError_);
     if (folder.empty()) return;
     std::string base = folder + "/" + kInstanceName + "-" + uid;
     lockPath_ = base + ".lock";

@@ -10,19 +10,11 @@
 inline constexpr const char* kInstanceName = "OVANTU_ZELK_APPLICATION";
 inline constexpr const char* kShowUiMessage = "WM_ZELK_SHOWUI";
 
-/// The folder of the lock and the socket: runtimeDir when it is set and not empty, else
-/// runUserFolder when anything exists there, else tmpFolder, made with mode 0700 when missing.
-/// The folder is returned (without a trailing "/") only when it is a real folder, not a link,
-/// that belongs to this user and that neither group nor others may write; otherwise the result
-/// is empty and whyNot (when given) says which folder and why.
-std::string ChooseInstanceFolder(const char* runtimeDir, const std::string& runUserFolder,
-                                 const std::string& tmpFolder, std::string* whyNot);
-
 /// The single-instance rule of one process: the lock while held, and the listening socket.
 class SingleInstance {
 public:
-    /// Keeps the lock file and the socket in the folder that ChooseInstanceFolder picks from
-    /// $XDG_RUNTIME_DIR, /run/user/<uid> and /tmp/zelkgen-<uid>.
+    /// Keeps the lock file and the socket in the folder that ChooseInstanceFolder
+    /// (platform/InstanceFolder.h) picks from the places of this process's user.
     SingleInstance();
     ~SingleInstance();  // releases the lock and stops listening
     SingleInstance(const SingleInstance&) = delete;

@@ -140,42 +140,6 @@ TEST(SingleInstance, LockFileThatCannotBeOpenedStopsTheStartWithItsReason) {
     }
 }
 
-// Without XDG_RUNTIME_DIR the user's /run/user/<uid> is used when it exists, else a folder of
-// the user's own in /tmp, made only for the user.
-TEST(SingleInstance, FolderIsChosenFromRuntimeDirRunUserAndTmp) {
-    TempDir dir;
-    fs::create_directories(dir / "xdg");
-    fs::create_directories(dir / "runuser");
-    fs::permissions(dir / "xdg", fs::perms::owner_all, fs::perm_options::replace);
-    fs::permissions(dir / "runuser", fs::perms::owner_all, fs::perm_options::replace);
-    std::string why;
-    EXPECT_EQ(ChooseInstanceFolder((dir / "xdg/").c_str(), dir / "runuser", dir / "tmp-1", &why),
-              dir / "xdg");
-    EXPECT_EQ(ChooseInstanceFolder("", dir / "runuser", dir / "tmp-1", &why), dir / "runuser");
-    EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "runuser", dir / "tmp-1", &why), dir / "runuser");
-    EXPECT_FALSE(fs::exists(dir / "tmp-1"));
-
-    EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "none", dir / "tmp-1", &why), dir / "tmp-1")
-        << why;
-    struct stat st {};
-    ASSERT_EQ(lstat((dir / "tmp-1").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(st.st_uid, geteuid());
-    // Made already: used again as it is.
-    EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "none", dir / "tmp-1", &why), dir / "tmp-1");
-
-    // Another's folder, or a link, planted at the /tmp name is not used.
-    fs::create_directories(dir / "tmp-2");
-    fs::permissions(dir / "tmp-2", fs::perms::all);
-    fs::create_symlink(dir / "xdg", dir / "tmp-3");
-    for (const char* name : {"tmp-2", "tmp-3"}) {
-        why.clear();
-        EXPECT_EQ(ChooseInstanceFolder(nullptr, dir / "none", dir / name, &why), "") << name;
-        EXPECT_TRUE(text::Contains(why, dir / name)) << why;
-    }
-}
-
 // A client that connects and says nothing must not keep a later start's message from the
 // running window.
 TEST(SingleInstance, SilentClientDoesNotStallTheListener) {

@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 
+#include "PrivateTmpTestUtil.h"
 #include "TestUtil.h"
 #include "app/Startup.h"
 #include "data/Version.h"
@@ -97,28 +99,63 @@ TEST(Startup, APageNameTooLongIsReportedOnOneLine) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
-TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
-    TempDir dir;
-    std::string project = WriteProject(dir);
-    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+namespace {
+
+// Starts of the program (with the runtime folder runtimeFolder, none when empty) beside an
+// instance of this process that holds the lock in the place of a window, and one start after it
+// ended: what each gave, and whether the lock file was made at lock.
+std::string StartsBesideARunningInstance(const TempDir& dir, const std::string& project,
+                                         const std::string& runtimeFolder,
+                                         const std::string& lock) {
+    const std::string silent = "/runsilent=" + ShellQuote(project);
+    std::string report;
     {
         SingleInstance running;
-        ASSERT_TRUE(running.Acquire());
-        RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
-        EXPECT_EQ(r.code, kExitOtherInstance);
-        EXPECT_NE(r.err.find("another instance"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(dir / "out/index.html"));
-
+        if (!running.Acquire()) return "the running instance got no lock";
+        RunResult r = RunProgram(dir, runtimeFolder, silent);
+        report += "silent: " + std::to_string(r.code) +
+                  (text::Contains(r.err, "another instance") ? " another instance" : "") +
+                  (std::filesystem::exists(dir / "out/index.html") ? ", index" : ", no index");
         // An interactive second start signals the running instance and ends quietly.
         std::atomic<int> shown{0};
-        ASSERT_TRUE(running.Listen([&] { ++shown; }));
-        r = RunZelkgen(dir, "");
-        EXPECT_EQ(r.code, 0);
-        for (int i = 0; i < 200 && shown == 0; ++i) usleep(10000);
-        EXPECT_EQ(shown, 1);
+        if (!running.Listen([&] { ++shown; })) return report + "\nthe running one cannot listen";
+        r = RunProgram(dir, runtimeFolder, "");
+        for (int i = 0; i < 500 && shown == 0; ++i) usleep(10000);
+        report +=
+            "\ninteractive: " + std::to_string(r.code) + ", shown " + std::to_string(shown.load());
     }
+    report += "\nafter: " + std::to_string(RunProgram(dir, runtimeFolder, silent).code);
+    return report + (std::filesystem::exists(lock) ? "\nlock there" : "\nno lock there");
+}
+
+}  // namespace
+
+// The window and a silent build meet at one lock: with a runtime folder, and without one, as
+// cron starts a build (in the user's home then, whatever the machine's /run/user holds).
+TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
+    TempDir dir;
+    const std::string project = WriteProject(dir);
+    const std::string lock = std::string(kInstanceName) + "-" + std::to_string(getuid()) + ".lock";
+    const std::string expected =
+        "silent: 3 another instance, no index\ninteractive: 0, shown 1\nafter: 0\nlock there";
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(StartsBesideARunningInstance(dir, project, dir.path(), dir / lock), expected);
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(RunZelkgen(dir, "/runsilent=" + ShellQuote(project)).code, kExitBuilt);
+
+    if (geteuid() != 0) GTEST_SKIP() << "a private /tmp and /run/user need root";
+    std::filesystem::remove(dir / "out/index.html");
+    const std::string home = dir / "home";
+    std::filesystem::create_directories(home);
+    ASSERT_EQ(chmod(home.c_str(), 0700), 0);
+    const PrivateTmpRun run = RunInPrivateTmp(dir, [&] {
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_STATE_HOME");
+        setenv("HOME", home.c_str(), 1);
+        return StartsBesideARunningInstance(dir, project, "",
+                                            home + "/.local/state/zelkgen/" + lock);
+    });
+    if (!run.ran) GTEST_SKIP() << "no private /tmp: " << run.report;
+    EXPECT_EQ(run.report, expected);
 }
 
 TEST(Startup, LockThatCannotBeMadeIsRefusedWithItsReason) {

@@ -176,12 +176,13 @@ struct RunResult {
 inline RunResult RunProgram(const TempDir& dir, const std::string& runtimeFolder,
                             const std::string& args, const std::string& prefix = "") {
     const std::string errFile = dir / "stderr.txt";
+    // env takes its options (-u) only before the first assignment.
     const std::string cmd =
-        "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") + " " +
-        (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR")
-                               : "XDG_RUNTIME_DIR=" + ShellQuote(runtimeFolder)) +
-        " " + prefix + " " + ShellQuote(ZELKGEN_PATH) + " " + args + " 2>" + ShellQuote(errFile) +
-        " </dev/null";
+        "env -u DISPLAY -u WAYLAND_DISPLAY " +
+        (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR ")
+                               : "XDG_RUNTIME_DIR=" + ShellQuote(runtimeFolder) + " ") +
+        "XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") + " " + prefix + " " +
+        ShellQuote(ZELKGEN_PATH) + " " + args + " 2>" + ShellQuote(errFile) + " </dev/null";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
 }
