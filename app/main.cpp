@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "platform/FileIo.h"
 #include "platform/Folders.h"
 #include "platform/Text.h"
 #include "wx/WindowModule.h"
@@ -41,6 +42,8 @@ int RunWindow(SingleInstance& instance, std::ostream& err) {
 int main(int argc, char** argv) {
     g_argc = argc;
     g_argv = argv;
+    // The umask is read (which sets it for a moment) before any thread could make a file.
+    ProcessUmask();
     SetWindowRunner(&RunWindow);
     std::vector<std::string> args(argv, argv + argc);
     return RunStartup(args, std::cout, std::cerr);

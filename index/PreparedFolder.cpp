@@ -10,6 +10,7 @@
 #include "data/ProjectSettings.h"
 #include "index/FolderHandles.h"
 #include "index/HtmlTitle.h"
+#include "platform/FileIo.h"
 #include "platform/FolderLock.h"
 #include "platform/NaturalCompare.h"
 #include "platform/PathWalk.h"
@@ -43,6 +44,10 @@ bool OwnOutput::IsOwnName(std::string_view name) const {
     if (name == m_mainPage || name == m_styleSheet || name == m_pageFolder ||
         name == kFolderLockName)
         return true;
+    // A temporary name is a page in the making, or a second name of an old page, or what a
+    // killed build left: the sweep of this build or the next may remove it, so no page links
+    // it.
+    if (PackTemporaryName(name)) return true;
     // TITLE-N.EXT: the page of a folder of mode 2, whatever folders this build has; a page
     // left by an earlier build is the program's all the same.
     const size_t fixed = m_title.size() + 1 + m_ext.size();

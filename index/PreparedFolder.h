@@ -37,7 +37,8 @@ public:
 
     /// True when name, an entry of the output folder, is one that a build writes there: the
     /// main page TITLE + EXT, a numbered page TITLE + "-" + digits + EXT, the style sheet
-    /// TITLE + ".css", the page folder TITLE + "--" or the lock file.
+    /// TITLE + ".css", the page folder TITLE + "--", the lock file or a temporary name
+    /// (PackTemporaryName), which the build's sweep may remove.
     bool IsOwnName(std::string_view name) const;
 
 private:

@@ -145,8 +145,11 @@ void CWork::BuildIndex() {
     } else if (outputLock.busy()) {
         m_bOutputBusy = true;
         // The silent line names who holds it, where the system shows that.
-        ReportError(m_inputs.texts[1850] + "\n" + shownOutput, kBuildErrorCaption,
-                    outputLock.holder().empty() ? "" : "held by " + outputLock.holder());
+        ReportError(
+            BuildMessageText(m_inputs, 1850, "another build is writing into this output folder") +
+                (m_inputs.silent ? ": " : "\n") + shownOutput,
+            kBuildErrorCaption,
+            outputLock.holder().empty() ? "" : "held by " + outputLock.holder());
     } else if (const int err = outputLock.folderError()) {
         ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") + ": " +
                         shownOutput + ": " + std::strerror(err),

@@ -66,14 +66,18 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-mode_t NewFileMode() {
-    static const mode_t mode = [] {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
+mode_t ProcessUmask() {
+    // Read once: umask() can only be read by setting it, for every thread of the process, so
+    // two threads that read it at once could leave it 0.
+    static const mode_t mask = [] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
     }();
-    return mode;
+    return mask;
 }
+
+mode_t NewFileMode() { return static_cast<mode_t>(0666 & ~ProcessUmask()); }
 
 namespace {
 
@@ -351,13 +355,16 @@ void KeepOldAttributes(int fd, const ReplacedFile& old) {
     // for the user's file elsewhere, the first then removed.
     if (!old.exists || old.uid != geteuid() || old.links != 1) return;
     if (!old.folder || old.folder->OthersMayWrite()) return;
+    // The kept mode passes the umask, as if the page were made with it: a mode that a former
+    // writer of the folder gave the file (0666) opens the page no wider than a new one would.
+    const mode_t mode = old.mode & 0777 & ~ProcessUmask();
     // Most pages are rebuilt with the group and mode that a new file gets anyway: each change
     // is one more update of the file's inode.
     struct stat made {};
     const bool known = fstat(fd, &made) == 0;
     // The group first: a change of group may clear set-id bits, which are not wanted anyway.
     if (!known || made.st_gid != old.gid) (void)!fchown(fd, static_cast<uid_t>(-1), old.gid);
-    if (!known || (made.st_mode & 07777) != (old.mode & 0777)) fchmod(fd, old.mode & 0777);
+    if (!known || (made.st_mode & 07777) != mode) fchmod(fd, mode);
 }
 
 std::string FileError::Text() const {

@@ -22,8 +22,11 @@ bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out,
 /// failed write.
 int WriteAll(int fd, std::string_view bytes);
 
-/// The permission bits a new file gets: read and write for all, less the process's umask
-/// (read once, since reading it means setting it).
+/// The process's umask, read once on the first call (reading it means setting it, for every
+/// thread of the process); a later change of the umask is not seen.
+mode_t ProcessUmask();
+
+/// The permission bits a new file gets: read and write for all, less ProcessUmask.
 mode_t NewFileMode();
 
 /// An open folder that files are made, replaced and removed in relative to its descriptor, so
@@ -140,9 +143,10 @@ int PrepareReplacementAt(const SharedFolder& folder, const std::string& name, Re
 /// is judged there. Returns as PrepareReplacementAt, or why the folder cannot be opened.
 int PrepareReplacement(const std::string& path, ReplacedFile* out);
 
-/// Gives the new file fd the permission bits (without set-id and sticky bits) and the group
-/// (where the system allows) of the old one, when the old one belongs to this user, has no
-/// other name and lies in a folder that nobody else may write; only what differs is changed.
+/// Gives the new file fd the permission bits (without set-id and sticky bits, less ProcessUmask,
+/// as if it were made with them) and the group (where the system allows) of the old one, when
+/// the old one belongs to this user, has no other name and lies in a folder that nobody else may
+/// write; only what differs is changed.
 /// Does nothing when there was no old file, or it was another user's, or a second name of a
 /// file that may be anyone's, or it lies where anyone else could have put it: the file stays
 /// this user's with the usual permissions.

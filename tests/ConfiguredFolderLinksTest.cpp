@@ -37,6 +37,13 @@ std::string PagesBelow(const std::string& folder) {
     return all;
 }
 
+// The owner of kOtherUid's links as a refused link names him: the uid and, where the user
+// database has one (not on every machine), the name.
+std::string OtherUserText() {
+    const std::optional<std::string> name = UserNameOf(kOtherUid);
+    return "uid " + std::to_string(kOtherUid) + (name ? " (" + *name + ")" : "");
+}
+
 // dir (0755, root's) holds:
 //   X/      kOtherUid's folder, with his output folder X/out/ and source folder X/pub/
 //   site/   root's web folder: a root 0600 index.html and index.css, a stray temporary
@@ -105,7 +112,7 @@ TEST_F(ConfiguredFolderLinks, AnotherUsersLinkAtTheOutputFolderIsNotWrittenThrou
             EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             EXPECT_TRUE(text::Contains(r.err, "output folder")) << r.err;
-            EXPECT_TRUE(text::Contains(r.err, (dir / "X/out") + ", owned by uid 65534 (nobody)"))
+            EXPECT_TRUE(text::Contains(r.err, (dir / "X/out") + ", owned by " + OtherUserText()))
                 << r.err;
             EXPECT_EQ(Snapshot(dir / "site"), siteBefore);
             EXPECT_FALSE(fs::exists(dir / "site/.zelk-lock"));
@@ -124,7 +131,7 @@ TEST_F(ConfiguredFolderLinks, AnotherUsersLinkAtTheSourceFolderPublishesNothing)
         EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(text::Contains(r.err, "source folder")) << r.err;
-        EXPECT_TRUE(text::Contains(r.err, (dir / "X/pub") + ", owned by uid 65534 (nobody)"))
+        EXPECT_TRUE(text::Contains(r.err, (dir / "X/pub") + ", owned by " + OtherUserText()))
             << r.err;
         EXPECT_FALSE(text::Contains(PagesBelow(dir.path()), "private-name")) << mode;
         EXPECT_TRUE(HoldsNoPage(dir / "X/out"));
@@ -160,7 +167,7 @@ TEST_F(ConfiguredFolderLinks, ARefusedLinkInTheWindowIsAMessageInTheUiLanguage) 
             ASSERT_EQ(observer.errors.size(), 1u);
             EXPECT_FALSE(LanguageTexts[c.text].empty());
             EXPECT_EQ(observer.errors[0].message,
-                      LanguageTexts[c.text] + "\n" + c.link + "\nuid 65534 (nobody)");
+                      LanguageTexts[c.text] + "\n" + c.link + "\n" + OtherUserText());
             EXPECT_EQ(observer.errors[0].caption, LanguageTexts[kRefusedLinkCaption]);
             EXPECT_FALSE(LanguageTexts[kRefusedLinkCaption].empty());
             EXPECT_TRUE(work.m_bFailed);

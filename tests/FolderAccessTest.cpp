@@ -186,12 +186,14 @@ TEST(LockHolders, ProcessIdsAreTheFileSystemIdsAndGroups) {
 // A holder is named by pid, command and user as far as they are known; a command of a name's
 // choosing keeps the line one line.
 TEST(LockHolders, AHolderIsDescribedOnOneLine) {
+    const uid_t nameless = UidWithoutName(4000000001u);
     struct Case {
         LockHolder holder;
-        const char* text;
+        std::string text;
     } cases[] = {
         {{1234, ProcessIds{0, 0, {}}, "zelkgen"}, "process 1234 (zelkgen) of user root"},
-        {{77, ProcessIds{4000000001u, 0, {}}, "x"}, "process 77 (x) of user 4000000001"},
+        {{77, ProcessIds{nameless, 0, {}}, "x"},
+         "process 77 (x) of user " + std::to_string(nameless)},
         {{0, std::nullopt, ""}, "a process"},
         {{12, std::nullopt, "a\nb\tc\x01"}, "process 12 (a\\nb\\tc\\001)"},
     };

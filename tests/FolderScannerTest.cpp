@@ -252,8 +252,9 @@ std::set<std::string> IndexedFiles(const CWork& job) {
 TEST_F(FolderScanner, OnlyWhatTheBuildWritesInTheOutputFolderIsLeftOut) {
     // What a build with the title "index" and the extension ".html" writes in its folder.
     const std::vector<std::string> own = {
-        "index.html", "index-2.html", "index-99.html",          "index-0042.html",
-        "index.css",  ".zelk-lock",   "index--/0/index-2.html", "index--/notes.txt",
+        "index.html",   "index-2.html", "index-99.html",          "index-0042.html",
+        "index.css",    ".zelk-lock",   "index--/0/index-2.html", "index--/notes.txt",
+        ".zelk-AbCdEf", ".zelk-09azAZ",
     };
     // The user's files beside them, however much they look like pages.
     const std::vector<std::string> users = {
@@ -282,6 +283,12 @@ TEST_F(FolderScanner, OnlyWhatTheBuildWritesInTheOutputFolderIsLeftOut) {
         "sub/index.css",
         "sub/.zelk-lock",
         "sub/index--/x.txt",
+        "sub/.zelk-AbCdEf",
+        ".zelk-AbCdE",
+        ".zelk-AbCdEfg",
+        ".zelk-AbC.Ef",
+        ".zelk-AbCdE_",
+        ".ZELK-AbCdEf",
     };
     // The output folder is the source folder itself, or a folder in it that a link in the
     // source leads to as well.
@@ -290,7 +297,7 @@ TEST_F(FolderScanner, OnlyWhatTheBuildWritesInTheOutputFolderIsLeftOut) {
         TempDir dir;
         const std::string source = dir / "src";
         SetUpSourceProject(source, output.empty() ? source : source + "/web");
-        project().m_strSystem = "Y";  // hidden files are listed, the lock file still is not
+        project().m_strSystem = "Y";  // hidden files are listed, the lock and temporaries still not
         std::set<std::string> expected;
         for (const std::string& name : own) MakeFile(source + "/" + output + name);
         for (const std::string& name : users) {

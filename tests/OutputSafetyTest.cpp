@@ -63,24 +63,41 @@ void SetUpWindowProject(const TempDir& dir, int language, const std::string& tit
 }  // namespace
 
 // A second build into an output folder that a build is writing stops before it scans, with
-// exit code 3 and one line that names the folder; once the folder is free, it builds.
+// exit code 3 and one line that names the folder, in English as every silent line, also for a
+// user whose window speaks German; once the folder is free, it builds (in that user's language).
 TEST(OutputSafety, SecondBuildIntoABusyOutputFolderStops) {
-    TempDir dir;
-    const std::string project = WriteProject(dir);
-    {
-        FolderLock busy(dir / "out");
-        ASSERT_TRUE(busy.held());
+    struct Case {
+        const char* langFile;
+        const char* pageLanguage;  // of the pages the free folder then gets
+    } cases[] = {{"english.lang", "en"}, {"deutsch.lang", "de"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.langFile);
+        TempDir dir;
+        const std::string project = WriteProject(dir);
+        WriteFile(dir / "docs/Ovantu Tesvora/config.ini",
+                  std::string("[CONFIG]\nLANGFILE=") + c.langFile + "\n");
+        {
+            FolderLock busy(dir / "out");
+            ASSERT_TRUE(busy.held());
+            RunResult r = RunSilent(dir, project);
+            EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
+            EXPECT_TRUE(
+                r.err.starts_with("zelkgen: another build is writing into this output "
+                                  "folder: " +
+                                  (dir / "out/")))
+                << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_TRUE(HoldsNoPage(dir / "out"));
+        }
         RunResult r = RunSilent(dir, project);
-        EXPECT_EQ(r.code, kExitOtherInstance) << r.err;
-        EXPECT_TRUE(text::Contains(r.err, dir / "out/")) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_TRUE(HoldsNoPage(dir / "out"));
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        // The configuration was read: the page speaks its language.
+        EXPECT_TRUE(text::Contains(ReadFile(dir / "out/index.html"),
+                                   std::string("<html lang=\"") + c.pageLanguage + "\">"));
+        // The build let go of the folder when it ended.
+        FolderLock after(dir / "out");
+        EXPECT_TRUE(after.held());
     }
-    RunResult r = RunSilent(dir, project);
-    EXPECT_EQ(r.code, kExitBuilt) << r.err;
-    // The build let go of the folder when it ended.
-    FolderLock after(dir / "out");
-    EXPECT_TRUE(after.held());
 }
 
 // In the window the busy folder is a message box in the language of the window, and the build

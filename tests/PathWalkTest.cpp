@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A second user without a name in the user database.
-constexpr uid_t kNamelessUid = 2001;
+const uid_t kNamelessUid = UidWithoutName();
 
 // Device and inode of what fd or path is, as one text.
 std::string IdentityOf(int fd) {
@@ -174,7 +174,7 @@ TEST_F(PathWalk, AChainOfMoreThanFortyLinksEndsTheWalk) {
 // A link's owner is named by uid and, where the user database has one, by name.
 TEST(LinkOwner, NamesTheUidAndTheUserWhereThereIsOne) {
     EXPECT_EQ(LinkOwnerText(0), "uid 0 (root)");
-    EXPECT_EQ(LinkOwnerText(kNamelessUid), "uid 2001");
+    EXPECT_EQ(LinkOwnerText(kNamelessUid), "uid " + std::to_string(kNamelessUid));
 }
 
 }  // namespace

@@ -145,22 +145,30 @@ TEST_F(SharedOutputFolder, AnOldPageWithASecondNameHandsOnNoMode) {
 // sticky folder that all may write (root's lock file of another such folder, linked there and
 // its first name removed; a root 0660 file of a group he is in, likewise), hands root's rebuilt
 // page neither its mode nor its group: the page gets the umask's mode and root's group, and
-// the planted file keeps its own. In a folder only root may write, root's 0640 page of another
-// group stays so.
+// the planted file keeps its own. In a folder only root may write, a page of root's keeps its
+// mode less the umask (022), as if it were made with it, and its group: a 0640 page stays so,
+// a 0666 one becomes 0644, also one planted while the folder was open to all and closed since.
+// The planter may not write the rebuilt page.
 TEST_F(SharedOutputFolder, APlantedPageHandsOnItsModeOnlyInAFolderNobodyElseMayWrite) {
     struct Case {
         const char* what;
-        mode_t folderMode;
+        mode_t folderMode;  // while the file is planted
+        mode_t buildMode;   // the folder's mode at the rebuild
         mode_t fileMode;
         gid_t fileGroup;
         const char* planter;  // setpriv words of the user who plants the file; empty: none
-        bool kept;            // the page keeps the file's mode and group
+        mode_t pageMode;      // the rebuilt page's
+        gid_t pageGroup;
     } cases[] = {
-        {"the lock file of a folder that all may write", 01777, 0666, 0,
-         "--reuid=2001 --regid=2001 --clear-groups", false},
-        {"a file of a group he is in", 01777, 0660, 100, "--reuid=2001 --regid=100 --clear-groups",
-         false},
-        {"a page in a folder only root may write", 0755, 0640, 100, "", true},
+        {"the lock file of a folder that all may write", 01777, 01777, 0666, 0,
+         "--reuid=2001 --regid=2001 --clear-groups", 0644, getegid()},
+        {"a file of a group he is in", 01777, 01777, 0660, 100,
+         "--reuid=2001 --regid=100 --clear-groups", 0644, getegid()},
+        {"a file he may write, planted while the folder was open to all", 01777, 0755, 0666, 0,
+         "--reuid=2001 --regid=2001 --clear-groups", 0644, 0},
+        {"a 0640 page in a folder only root may write", 0755, 0755, 0640, 100, "", 0640, 100},
+        {"a 0666 page in a folder only root may write", 0755, 0755, 0666, 100, "", 0644, 100},
+        {"a 0771 page in a folder only root may write", 0755, 0755, 0771, 100, "", 0751, 100},
     };
     const std::string project = Project("");
     const std::string umask022 = "sh -c " + ShellQuote("umask 022 && exec \"$0\" \"$@\"");
@@ -200,6 +208,7 @@ TEST_F(SharedOutputFolder, APlantedPageHandsOnItsModeOnlyInAFolderNobodyElseMayW
             ASSERT_EQ(chown(page.c_str(), 0, c.fileGroup), 0);
             ASSERT_EQ(chmod(page.c_str(), c.fileMode), 0);
         }
+        ASSERT_EQ(chmod((dir_ / "out").c_str(), c.buildMode), 0);
         struct stat before {};
         ASSERT_EQ(lstat(page.c_str(), &before), 0);
         ASSERT_EQ(before.st_nlink, 1u);
@@ -210,9 +219,10 @@ TEST_F(SharedOutputFolder, APlantedPageHandsOnItsModeOnlyInAFolderNobodyElseMayW
         struct stat st {};
         ASSERT_EQ(lstat(page.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 0u);
-        EXPECT_EQ(st.st_mode & 07777, c.kept ? c.fileMode : 0644u);
-        EXPECT_EQ(st.st_gid, c.kept ? c.fileGroup : getegid());
-        EXPECT_TRUE(text::Contains(ReadFile(page), "a.txt"));
+        EXPECT_EQ(st.st_mode & 07777, c.pageMode);
+        EXPECT_EQ(st.st_gid, c.pageGroup);
+        const std::string rebuilt = ReadFile(page);
+        EXPECT_TRUE(text::Contains(rebuilt, "a.txt"));
         if (planted >= 0) {
             struct stat old {};
             ASSERT_EQ(fstat(planted, &old), 0);
@@ -221,6 +231,11 @@ TEST_F(SharedOutputFolder, APlantedPageHandsOnItsModeOnlyInAFolderNobodyElseMayW
             EXPECT_EQ(old.st_gid, c.fileGroup);
             EXPECT_EQ(old.st_size, before.st_size);
             close(planted);
+            const std::string write = "cd " + ShellQuote(dir_.path()) + " && setpriv " + c.planter +
+                                      " sh -c " + ShellQuote("printf x >> out/index.html") +
+                                      " 2>/dev/null";
+            EXPECT_NE(std::system(write.c_str()), 0) << "the planter may write the page";
+            EXPECT_TRUE(ReadFile(page) == rebuilt) << "the planter wrote into the page";
         }
     }
 }

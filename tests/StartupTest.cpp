@@ -489,10 +489,17 @@ TEST(Startup, FoldersThatCannotBeListedAreNamedAndTheBuildGoesOn) {
         EXPECT_FALSE(text::Contains(page, hidden)) << hidden;
 }
 
+// The output folder is the source folder, hidden files taken: every user's file is listed,
+// however much it looks like one of the program's (a temporary's name one character short or
+// long, or with a character that no temporary has), while the pages, the style sheet, the lock
+// and a file of the builder's at a temporary's name (as a killed build leaves one) are not; the
+// build's sweep removes the latter, so no page links a file that the build removed.
 TEST(Startup, UserFilesBesideThePagesAreListedInEveryMode) {
     // The output folder is the source folder: the index of a share published in the share.
     const char* const users[] = {"index-archive/kept.txt", "index.html.bak", "index--notes.txt",
-                                 "INDEX-Old.HTML.txt", "INDEX.HTML"};
+                                 "INDEX-Old.HTML.txt",     "INDEX.HTML",     ".zelk-AbCdE",
+                                 ".zelk-AbCdEfg",          ".zelk-AbC.Ef"};
+    const std::string temporary = ".zelk-AbCdEf";
     for (int mode = 0; mode <= 3; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         TempDir dir;
@@ -501,23 +508,39 @@ TEST(Startup, UserFilesBesideThePagesAreListedInEveryMode) {
         const std::string project = dir / "p.zelk";
         WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + (dir / "src/") +
                                "\n[SOURCE]\nFOLDER=" + (dir / "src/") +
-                               "\n[TABLE]\nMODE=" + std::to_string(mode) + "\n[CSS]\nEXTERN=Y\n");
+                               "\nSYSTEM=Y\n[TABLE]\nMODE=" + std::to_string(mode) +
+                               "\n[CSS]\nEXTERN=Y\n");
         // The second build finds the pages, the style sheet and the lock of the first.
         for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run + 1));
+            WriteFile(dir / ("src/" + temporary), "left by a killed build");
             RunResult r = RunZelkgen(dir, "/runsilent=" + ShellQuote(project));
             ASSERT_EQ(r.code, kExitBuilt) << r.err;
-        }
-        std::string pages;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "src"))
-            if (e.path().extension() == ".html") pages += ReadFile(e.path());
-        for (const char* name : users) {
-            const std::string file = std::filesystem::path(name).filename();
-            EXPECT_TRUE(text::Contains(pages, file + "</a>")) << name;
-        }
-        // A file's link text is its name, or in mode 1 its path.
-        for (const std::string own : {"index.html", "index-2.html", "index.css", ".zelk-lock"}) {
-            EXPECT_FALSE(text::Contains(pages, ">" + own + "</a>")) << own;
-            EXPECT_FALSE(text::Contains(pages, "/" + own + "</a>")) << own;
+            EXPECT_FALSE(std::filesystem::exists(dir / ("src/" + temporary)));
+            std::string pages;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "src"))
+                if (e.path().extension() == ".html") pages += ReadFile(e.path());
+            for (const char* name : users) {
+                const std::string file = std::filesystem::path(name).filename();
+                EXPECT_TRUE(text::Contains(pages, file + "</a>")) << name;
+                EXPECT_TRUE(std::filesystem::exists(dir / ("src/" + std::string(name)))) << name;
+            }
+            // A file's link text is its name, or in mode 1 its path.
+            for (const std::string own :
+                 {"index.html", "index-2.html", "index.css", ".zelk-lock", temporary.c_str()}) {
+                EXPECT_FALSE(text::Contains(pages, ">" + own + "</a>")) << own;
+                EXPECT_FALSE(text::Contains(pages, "/" + own + "</a>")) << own;
+            }
+            // Every file that a page links is there (the names here need no escaping).
+            const std::string fileLink = "href=\"./";
+            size_t linked = 0;
+            for (size_t at = pages.find(fileLink); at != std::string::npos;
+                 at = pages.find(fileLink, at + 1), ++linked) {
+                const size_t from = at + fileLink.size();
+                const std::string name = pages.substr(from, pages.find('"', from) - from);
+                EXPECT_TRUE(std::filesystem::exists(dir / ("src/" + name))) << name;
+            }
+            EXPECT_GE(linked, std::size(users));
         }
     }
 }

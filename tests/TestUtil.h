@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,21 @@ inline std::string ShellQuote(const std::string& s) {
 /// A second, unprivileged user ("nobody"): as root, the tests run the program as this user, so
 /// that what belongs to root is another user's.
 constexpr uid_t kOtherUid = 65534;
+
+/// The first uid from `from` up that the user database has no entry for. Found at run time:
+/// any fixed uid may belong to a user on some machine.
+inline uid_t UidWithoutName(uid_t from = 2001) {
+    uid_t uid = from;
+    while (getpwuid(uid)) ++uid;
+    return uid;
+}
+
+/// The name the user database gives uid, or nothing when it has none.
+inline std::optional<std::string> UserNameOf(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    if (!entry) return std::nullopt;
+    return std::string(entry->pw_name);
+}
 
 /// The shell words that run a command as kOtherUid when the test runs as root, empty otherwise
 /// (the command runs as the test's own user); nullopt when root has no setpriv to do it.
