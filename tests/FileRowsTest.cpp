@@ -93,6 +93,45 @@ TEST_F(FileRowsTest, LinkVariantsAndCustomCell) {
     }
 }
 
+// Every run of slashes in a link becomes one: a "file:///" prefix gives a local file, never a
+// host; http, https, ftp and ftps get their two slashes back, whatever the prefix held.
+TEST_F(FileRowsTest, LinkPrefixSlashRunsFoldToOne) {
+    struct Case {
+        const char* prefix;
+        const char* links;
+        const char* href;
+    };
+    const Case cases[] = {
+        {"file:///srv/files/", "O", "file:/srv/files/top.txt"},
+        {"file:///x/", "O", "file:/x/top.txt"},
+        {"FILE:///X/", "U", "FILE:/X/TOP.TXT"},
+        {"ftp:///x//y", "O", "ftp://x/y/top.txt"},
+        {"ftps:///x/", "O", "ftps://x/top.txt"},
+        {"http://a//b", "O", "http://a/b/top.txt"},
+        {"http://a//b", "U", "HTTP://A/B/TOP.TXT"},
+        {"https://", "O", "https://top.txt"},
+        {"https://example.org/files/", "O", "https://example.org/files/top.txt"},
+        {"..\\files\\", "O", "../files/top.txt"},
+        {"..\\files\\\\\\old\\", "O", "../files/old/top.txt"},
+        {"\\\\server\\share\\", "O", "/server/share/top.txt"},
+        {"./", "O", "./top.txt"},
+        {"", "O", "/top.txt"},
+    };
+    IndexBuilder tree(work_);
+    tree.File(1, "top.txt", 1);
+    tree.Finish();
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strWSize = "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.links);
+        p.m_strLinkPrefix = c.prefix;
+        p.m_strLinkLinks = c.links;
+        EXPECT_EQ(
+            Rows(1),
+            "<tr>" + FileCell(std::string("<a href=\"") + c.href + "\">top.txt</a>") + "</tr>\n");
+    }
+}
+
 TEST_F(FileRowsTest, SpacesAndAmpersandsInNames) {
     IndexBuilder tree(work_);
     tree.Folder(1, "docs");
