@@ -55,20 +55,20 @@ TEST_F(FileRowsTest, LinkVariantsAndCustomCell) {
     };
     const Case cases[] = {
         {"Y", "./", "O", "<a href=\"./docs/p.html\">p.html</a>",
-         "<a href=\".//docs/p.html\">My Page</a>"},
+         "<a href=\"./docs/p.html\">My Page</a>"},
         {"YO", "./", "O", "<a href=\"./docs/p.html\" target=\"_blank\">p.html</a>",
-         "<a href=\".//docs/p.html\" target=\"_blank\">My Page</a>"},
+         "<a href=\"./docs/p.html\" target=\"_blank\">My Page</a>"},
         {"N", "./", "O", "p.html", "My Page"},
         {"Y", "", "O", "<a href=\"/docs/p.html\">p.html</a>",
          "<a href=\"/docs/p.html\">My Page</a>"},
         {"Y", "http://host.example/files/", "O",
          "<a href=\"http://host.example/files/docs/p.html\">p.html</a>",
-         "<a href=\"http://host.example/files//docs/p.html\">My Page</a>"},
+         "<a href=\"http://host.example/files/docs/p.html\">My Page</a>"},
         {"Y", "http://host.example/files/", "U",
          "<a href=\"HTTP://HOST.EXAMPLE/FILES/DOCS/P.HTML\">p.html</a>",
-         "<a href=\"HTTP://HOST.EXAMPLE/FILES//DOCS/P.HTML\">My Page</a>"},
+         "<a href=\"HTTP://HOST.EXAMPLE/FILES/DOCS/P.HTML\">My Page</a>"},
         {"Y", "..\\files\\", "O", "<a href=\"../files/docs/p.html\">p.html</a>",
-         "<a href=\"..\\files\\/docs/p.html\">My Page</a>"},
+         "<a href=\"../files/docs/p.html\">My Page</a>"},
     };
     IndexBuilder tree(work_);
     tree.Folder(1, "docs");
@@ -129,6 +129,42 @@ TEST_F(FileRowsTest, LinkPrefixSlashRunsFoldToOne) {
         EXPECT_EQ(
             Rows(1),
             "<tr>" + FileCell(std::string("<a href=\"") + c.href + "\">top.txt</a>") + "</tr>\n");
+    }
+}
+
+// The title's link leads where the file's own link leads, whatever the prefix; its text is the
+// title as the file holds it.
+TEST_F(FileRowsTest, TitleLinksTheFileLinksAddress) {
+    struct Case {
+        const char* prefix;
+        const char* files;
+        const char* links;
+        const char* href;
+    };
+    const Case cases[] = {
+        {"./", "Y", "O", "./docs/p.html"},
+        {"./", "YO", "O", "./docs/p.html"},
+        {"https://example.org/files/", "Y", "O", "https://example.org/files/docs/p.html"},
+        {"https://example.org/files/", "Y", "U", "HTTPS://EXAMPLE.ORG/FILES/DOCS/P.HTML"},
+        {"..\\files", "Y", "O", "../files/docs/p.html"},
+        {"file:///srv//files/", "Y", "O", "file:/srv/files/docs/p.html"},
+    };
+    IndexBuilder tree(work_);
+    tree.Folder(1, "docs");
+    tree.File(2, "p.html", 10, 0, "A // B \\ C", true);
+    tree.Finish();
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strWSize = "";
+    p.m_strWCustom = "30%";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.files + " " + c.links);
+        p.m_strLinkPrefix = c.prefix;
+        p.m_strLinkFiles = c.files;
+        p.m_strLinkLinks = c.links;
+        const std::string start = std::string("<a href=\"") + c.href + "\"" +
+                                  (std::string(c.files) == "YO" ? " target=\"_blank\">" : ">");
+        EXPECT_EQ(Rows(2), "<tr>" + FileCell(start + "p.html</a>") + "<td class=\"cust\">" + start +
+                               "A // B \\ C</a></td></tr>\n");
     }
 }
 
