@@ -55,20 +55,20 @@ TEST_F(FileRowsTest, LinkVariantsAndCustomCell) {
     };
     const Case cases[] = {
         {"Y", "./", "O", "<a href=\"./docs/p.html\">p.html</a>",
-         "<a href=\".//docs/p.html\">My Page</a>"},
+         "<a href=\"./docs/p.html\">My Page</a>"},
         {"YO", "./", "O", "<a href=\"./docs/p.html\" target=\"_blank\">p.html</a>",
-         "<a href=\".//docs/p.html\" target=\"_blank\">My Page</a>"},
+         "<a href=\"./docs/p.html\" target=\"_blank\">My Page</a>"},
         {"N", "./", "O", "p.html", "My Page"},
         {"Y", "", "O", "<a href=\"/docs/p.html\">p.html</a>",
          "<a href=\"/docs/p.html\">My Page</a>"},
         {"Y", "http://host.example/files/", "O",
          "<a href=\"http://host.example/files/docs/p.html\">p.html</a>",
-         "<a href=\"http://host.example/files//docs/p.html\">My Page</a>"},
+         "<a href=\"http://host.example/files/docs/p.html\">My Page</a>"},
         {"Y", "http://host.example/files/", "U",
          "<a href=\"HTTP://HOST.EXAMPLE/FILES/DOCS/P.HTML\">p.html</a>",
-         "<a href=\"HTTP://HOST.EXAMPLE/FILES//DOCS/P.HTML\">My Page</a>"},
+         "<a href=\"HTTP://HOST.EXAMPLE/FILES/DOCS/P.HTML\">My Page</a>"},
         {"Y", "..\\files\\", "O", "<a href=\"../files/docs/p.html\">p.html</a>",
-         "<a href=\"..\\files\\/docs/p.html\">My Page</a>"},
+         "<a href=\"../files/docs/p.html\">My Page</a>"},
     };
     IndexBuilder tree(work_);
     tree.Folder(1, "docs");
@@ -90,6 +90,81 @@ TEST_F(FileRowsTest, LinkVariantsAndCustomCell) {
             << rows;
         EXPECT_TRUE(text::Contains(rows, "<td class=\"cust\">application/octet-stream</td>"));
         EXPECT_TRUE(text::Contains(rows, "<td class=\"cust\">&nbsp;</td>"));
+    }
+}
+
+// Every run of slashes in a link becomes one: a "file:///" prefix gives a local file, never a
+// host; http, https, ftp and ftps get their two slashes back, whatever the prefix held.
+TEST_F(FileRowsTest, LinkPrefixSlashRunsFoldToOne) {
+    struct Case {
+        const char* prefix;
+        const char* links;
+        const char* href;
+    };
+    const Case cases[] = {
+        {"file:///srv/files/", "O", "file:/srv/files/top.txt"},
+        {"file:///x/", "O", "file:/x/top.txt"},
+        {"FILE:///X/", "U", "FILE:/X/TOP.TXT"},
+        {"ftp:///x//y", "O", "ftp://x/y/top.txt"},
+        {"ftps:///x/", "O", "ftps://x/top.txt"},
+        {"http://a//b", "O", "http://a/b/top.txt"},
+        {"http://a//b", "U", "HTTP://A/B/TOP.TXT"},
+        {"https://", "O", "https://top.txt"},
+        {"https://example.org/files/", "O", "https://example.org/files/top.txt"},
+        {"..\\files\\", "O", "../files/top.txt"},
+        {"..\\files\\\\\\old\\", "O", "../files/old/top.txt"},
+        {"\\\\server\\share\\", "O", "/server/share/top.txt"},
+        {"./", "O", "./top.txt"},
+        {"", "O", "/top.txt"},
+    };
+    IndexBuilder tree(work_);
+    tree.File(1, "top.txt", 1);
+    tree.Finish();
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strWSize = "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.links);
+        p.m_strLinkPrefix = c.prefix;
+        p.m_strLinkLinks = c.links;
+        EXPECT_EQ(
+            Rows(1),
+            "<tr>" + FileCell(std::string("<a href=\"") + c.href + "\">top.txt</a>") + "</tr>\n");
+    }
+}
+
+// The title's link leads where the file's own link leads, whatever the prefix; its text is the
+// title as the file holds it.
+TEST_F(FileRowsTest, TitleLinksTheFileLinksAddress) {
+    struct Case {
+        const char* prefix;
+        const char* files;
+        const char* links;
+        const char* href;
+    };
+    const Case cases[] = {
+        {"./", "Y", "O", "./docs/p.html"},
+        {"./", "YO", "O", "./docs/p.html"},
+        {"https://example.org/files/", "Y", "O", "https://example.org/files/docs/p.html"},
+        {"https://example.org/files/", "Y", "U", "HTTPS://EXAMPLE.ORG/FILES/DOCS/P.HTML"},
+        {"..\\files", "Y", "O", "../files/docs/p.html"},
+        {"file:///srv//files/", "Y", "O", "file:/srv/files/docs/p.html"},
+    };
+    IndexBuilder tree(work_);
+    tree.Folder(1, "docs");
+    tree.File(2, "p.html", 10, 0, "A // B \\ C", true);
+    tree.Finish();
+    CProjectSettings& p = g_appData.m_project;
+    p.m_strWSize = "";
+    p.m_strWCustom = "30%";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " " + c.files + " " + c.links);
+        p.m_strLinkPrefix = c.prefix;
+        p.m_strLinkFiles = c.files;
+        p.m_strLinkLinks = c.links;
+        const std::string start = std::string("<a href=\"") + c.href + "\"" +
+                                  (std::string(c.files) == "YO" ? " target=\"_blank\">" : ">");
+        EXPECT_EQ(Rows(2), "<tr>" + FileCell(start + "p.html</a>") + "<td class=\"cust\">" + start +
+                               "A // B \\ C</a></td></tr>\n");
     }
 }
 

@@ -83,7 +83,10 @@ TEST(FileCellNormalisation, SlashesAndSchemes) {
     const Case cases[] = {
         {"O", "<a href=\".//docs/a.txt\">a.txt</a>", "<a href=\"./docs/a.txt\">a.txt</a>"},
         {"O", "<a href=\"..\\files\\/a.txt\">a</a>", "<a href=\"../files/a.txt\">a</a>"},
-        {"O", "x///y", "x//y"},
+        {"O", "x///y", "x/y"},
+        {"O", "x/\\//\\y", "x/y"},
+        {"O", "<a href=\"file:///srv/files//a\">a</a>", "<a href=\"file:/srv/files/a\">a</a>"},
+        {"O", "<a href=\"ftp:///x//y\">a</a>", "<a href=\"ftp://x/y\">a</a>"},
         {"O", "<a href=\"http://host/files//docs/a.txt\">a</a>",
          "<a href=\"http://host/files/docs/a.txt\">a</a>"},
         {"U", "<a href=\"HTTP://HOST//A\">a</a>", "<a href=\"HTTP://HOST/A\">a</a>"},
@@ -107,9 +110,10 @@ TEST(FileCellNormalisation, SlashesAndSchemes) {
 }
 
 // The one-pass normalisation must equal its definition: every "\\" becomes "/", then every
-// "//" becomes "/" left to right without overlaps. Every cell of up to seven characters drawn
-// from "/", "\\" and "a", bare and behind a link start, is compared with that definition.
-TEST(FileCellNormalisation, OnePassEqualsReplacingBackslashesThenPairs) {
+// run of slashes one "/" (pairs replaced until none is left). Every cell of up to seven
+// characters drawn from "/", "\\" and "a", bare and behind a link start, is compared with that
+// definition.
+TEST(FileCellNormalisation, OnePassEqualsReplacingBackslashesThenRuns) {
     LoadLanguageAndReset();
     const char alphabet[] = {'/', '\\', 'a'};
     std::vector<std::string> cells{""};
@@ -122,8 +126,8 @@ TEST(FileCellNormalisation, OnePassEqualsReplacingBackslashesThenPairs) {
     for (const std::string& body : cells) {
         for (const std::string& start : {std::string(), std::string("<a href=\"x:")}) {
             std::string cell = start + body;
-            const std::string expected =
-                text::ReplaceAll(text::ReplaceAll(cell, "\\", "/"), "//", "/");
+            std::string expected = text::ReplaceAll(cell, "\\", "/");
+            while (text::Contains(expected, "//")) expected = text::ReplaceAll(expected, "//", "/");
             NormaliseFileCell(g_appData.m_project, cell);
             ASSERT_EQ(cell, expected) << start + body;
         }

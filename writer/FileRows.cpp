@@ -14,14 +14,14 @@
 
 namespace {
 
-// The start of a link up to its text: the address of the three parts and the optional target.
-void AppendLinkStart(std::string& out, std::string_view prefix, std::string_view relPath,
-                     std::string_view name, bool newWindow) {
-    out += "<a href=\"";
-    out += prefix;
-    out += relPath;
-    out += name;
-    out += newWindow ? "\" target=\"_blank\">" : "\">";
+// The start of a file's link up to its text: the folder's normalised link head, the name's
+// address part and the end of the start tag (with the optional target). The file cell and the
+// title's link both begin with it, so that both lead to the same address.
+void AppendFileLinkStart(std::string& out, std::string_view linkHead, std::string_view namePart,
+                         std::string_view linkEnd) {
+    out += linkHead;
+    out += namePart;
+    out += linkEnd;
 }
 
 // Drops the first character of a display name when it is "/" (the root's leading slash).
@@ -122,7 +122,8 @@ void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, 
         if (links) {
             b.namePart.clear();
             names.AppendAddressPart(b.namePart, file.name);
-            b.fileCell.assign(linkHead).append(b.namePart).append(linkEnd);
+            b.fileCell.clear();
+            AppendFileLinkStart(b.fileCell, linkHead, b.namePart, linkEnd);
             const size_t textAt = b.fileCell.size();
             std::string_view linkText = display;
             if (!DisplayIsFinal(display)) {
@@ -146,7 +147,7 @@ void AppendFileRows(const CProjectSettings& project, const FolderEntry& folder, 
         if (showCustom) {
             if (hasTitle && links) {
                 b.customCell.clear();
-                AppendLinkStart(b.customCell, prefixPart, relPathPart, b.namePart, newWindow);
+                AppendFileLinkStart(b.customCell, linkHead, b.namePart, linkEnd);
                 b.customCell += file.customText;
                 b.customCell += "</a>";
                 custom = b.customCell;

@@ -82,14 +82,15 @@ std::string BuildTableRow(const CProjectSettings& p, std::string file, std::stri
 }
 
 void CollapseCellSlashes(std::string& cell, size_t from) {
-    // Both replacements in one pass over the cell, in place: every "\\" read as "/", and a
-    // "/" that follows a "/" just taken over as the first of a pair is dropped, so "///"
-    // becomes "//" as the left-to-right replacement of non-overlapping pairs has it.
+    // Both replacements in one pass over the cell, in place: every "\\" read as "/", and every
+    // run of slashes kept as its first one. A run of three is one slash as well: a prefix
+    // "file:///srv/" gives "file:/srv/", a local file, where keeping two would name the host
+    // "srv".
     size_t out = from;
     for (size_t in = from; in < cell.size(); ++in) {
         const char c = cell[in] == '\\' ? '/' : cell[in];
+        if (c == '/' && out > from && cell[out - 1] == '/') continue;
         cell[out++] = c;
-        if (c == '/' && in + 1 < cell.size() && (cell[in + 1] == '/' || cell[in + 1] == '\\')) ++in;
     }
     cell.resize(out);
 }

@@ -37,11 +37,11 @@ void AppendTableRow(std::string& out, const RowLayout& layout, std::string_view 
                     std::string_view size, std::string_view date, std::string_view custom,
                     bool header, bool folder);
 
-/// The normalisation of a file cell: "\" becomes "/", "//" becomes "/" (one pass, left to
-/// right), and a leading http, https, ftp or ftps link gets its "//" back (cased by LINK/LINKS).
+/// The normalisation of a file cell: "\" becomes "/", every run of slashes becomes one "/",
+/// and a leading http, https, ftp or ftps link gets its "//" back (cased by LINK/LINKS).
 void NormaliseFileCell(const CProjectSettings& p, std::string& cell);
 
 /// The first step of NormaliseFileCell on cell from position from on: "\" becomes "/" and
-/// "//" becomes "/". Of a cell whose rest does not begin with "/" or "\", the normalised
-/// start followed by the rest with this step is the normalised cell.
+/// every run of slashes one "/". Of a cell whose rest does not begin with "/" or "\", the
+/// normalised start followed by the rest with this step is the normalised cell.
 void CollapseCellSlashes(std::string& cell, size_t from = 0);

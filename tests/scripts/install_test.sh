@@ -3,20 +3,30 @@
 # scratch prefix and checks the result: the programs are stripped, both links are in place and
 # listed in install_manifest.txt, the documentation is installed and named by --help, the
 # installed program builds an index and starts its window on a virtual display, and the build's
-# uninstall script leaves no file or link behind.
+# uninstall script leaves no file or link behind, and no folder that the install made, while every
+# folder that was there before the install stays.
 # usage: install_test.sh BUILD-FOLDER SOURCE-FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 source_dir="$(cd "$2" && pwd)"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-install-test.XXXXXX")"
 manifest="$build/install_manifest.txt"
-# The manifest of an earlier install from this folder (the user's own) is put back at the end.
+made_folders="$build/install_folders.txt"
+# The records of an earlier install from this folder (the user's own) are put back at the end.
 [ -f "$manifest" ] && cp "$manifest" "$scratch/manifest.before"
+[ -f "$made_folders" ] && cp "$made_folders" "$scratch/folders.before"
+# The test's uninstall removes only folders of the test's installs: none of the user's is noted.
+rm -f "$made_folders"
 cleanup() {
     if [ -f "$scratch/manifest.before" ]; then
         cp "$scratch/manifest.before" "$manifest"
     else
         rm -f "$manifest"
+    fi
+    if [ -f "$scratch/folders.before" ]; then
+        cp "$scratch/folders.before" "$made_folders"
+    else
+        rm -f "$made_folders"
     fi
     rm -rf "$scratch"
 }
@@ -72,12 +82,35 @@ chmod 700 "$home"
 bash "$source_dir/tests/window/screenshot_test.sh" "$source_dir/tools/screenshot.sh" \
     "$prefix/bin/zelkgen" "$scratch/window.png" || fail "the installed program shows no window"
 
-# Uninstall: nothing of the program is left, and its own folder is gone.
+# Uninstall: nothing of the program is left, and since the install made the prefix with every
+# folder in it, no folder either.
 cmake -P "$build/uninstall.cmake" >/dev/null
-left="$(find "$prefix" \( -type f -o -type l \) -print)"
-[ -z "$left" ] || fail "left behind after the uninstall: $left"
-[ ! -e "$prefix/lib/zelkgen" ] || fail "the program folder lib/zelkgen is left behind"
-[ ! -e "$doc" ] || fail "the documentation folder share/doc/zelkgen is left behind"
+if [ -e "$prefix" ]; then
+    fail "left behind after the uninstall: $(find "$prefix" -mindepth 1 -print)"
+fi
+
+# Into a prefix where some of the folders were there before, installed twice (the second install
+# finds every folder and file in place): the uninstall removes what the installs made, and leaves
+# the folders that were there, empty or not, and a folder the install made that holds another
+# program's file.
+prefix="$scratch/existing"
+before=(bin lib share share/icons share/icons/hicolor)
+for folder in "${before[@]}"; do mkdir -p "$prefix/$folder"; done
+touch "$prefix/share/icons/hicolor/index.theme"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" >/dev/null
+if [ -L "$build/webkit2_extu-3.2.so" ]; then
+    grep -qxF "$prefix/lib/zelkgen/webkit2_extu-3.2.so" "$manifest" ||
+        fail "the second install did not list the web-extension link in install_manifest.txt"
+fi
+mkdir "$prefix/share/doc/other"
+touch "$prefix/share/doc/other/README"
+cmake -P "$build/uninstall.cmake" >/dev/null
+expected="$(printf '%s\n' "${before[@]}" share/icons/hicolor/index.theme share/doc share/doc/other \
+    share/doc/other/README | sort)"
+left="$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | sort)"
+[ "$left" = "$expected" ] ||
+    fail "after an install into existing folders the uninstall left $(tr '\n' ' ' <<<"$left")"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed stripped, both links recorded, docs in place, window started, uninstall left nothing"
+echo "installed stripped, both links recorded, docs in place, window started, uninstall left nothing it made"
