@@ -297,9 +297,12 @@ FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder
     }
     if (holders->empty()) return Hold::Free;
     for (const LockHolder& h : *holders) {
-        // A process that cannot be read may be anyone's: it counts as one who may write.
+        // A hold no process holds is no one's at work. A process that cannot be read may be
+        // anyone's: it counts as one who may write. A set-uid program counts as the user who
+        // started it, too: it may not be trusted to have the lock for a build.
+        if (h.orphaned) continue;
         if (h.pid <= 0 || !h.ids ||
-            MayWriteFolder(folder.entries, folder.st.st_uid, folder.st.st_gid, *h.ids)) {
+            MayWriteFolderAsBothUsers(folder.entries, folder.st.st_uid, folder.st.st_gid, *h.ids)) {
             holder_ = DescribeHolder(h);
             return Hold::Current;
         }
