@@ -1,6 +1,8 @@
 #include "platform/LockHolders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -128,13 +130,45 @@ bool ReadProcess(LockHolder& holder) {
     return holder.ids.has_value();
 }
 
+// True when text, the contents of /proc/PID/fdinfo/FD, shows an flock held through that
+// descriptor: "lock:\t1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF" (a waiter has "->").
+bool ShowsFlock(std::string_view text) {
+    bool shows = false;
+    ForEachLine(text, [&](std::string_view line) {
+        const std::vector<std::string_view> words = WordsOf(line);
+        if (words.size() >= 3 && words[0] == "lock:" && words[2] == "FLOCK") shows = true;
+    });
+    return shows;
+}
+
+// True when this kernel shows locks in /proc/PID/fdinfo (Linux 3.14 on): tried once, on a
+// pipe of this process's own that it locks.
+bool FdinfoShowsLocks() {
+    static const bool shows = [] {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return false;
+        std::string info;
+        const bool locked =
+            flock(ends[0], LOCK_EX | LOCK_NB) == 0 &&
+            ReadRegularFile("/proc/self/fdinfo/" + std::to_string(ends[0]), kMaxProcFile, &info);
+        close(ends[0]);
+        close(ends[1]);
+        return locked && ShowsFlock(info);
+    }();
+    return shows;
+}
+
 enum class Holds { Yes, No, Unknown };
 
 // Whether the process pid holds an flock on the file dev/inode through a descriptor of its
 // own: one that leads to the file and whose /proc/PID/fdinfo shows the lock (a descriptor of
-// the same file opened anew does not hold it). Unknown when its descriptors cannot be looked
-// into (another user's, to a process that is not root); No also when it is gone.
+// the same file opened anew does not hold it). Where the kernel shows no locks there, any
+// descriptor of the file counts, but not this process's own, which has the file open to lock
+// it. Unknown when its descriptors cannot be looked into (another user's, to a process that is
+// not root); No also when it is gone.
 Holds HoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
+    const bool shown = FdinfoShowsLocks();
+    if (!shown && pid == getpid()) return Holds::No;
     const std::string proc = "/proc/" + std::to_string(pid) + "/";
     DIR* fdDir = opendir((proc + "fd").c_str());
     if (!fdDir) return errno == EACCES || errno == EPERM ? Holds::Unknown : Holds::No;
@@ -145,13 +179,11 @@ Holds HoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
             st.st_dev != dev || st.st_ino != inode)
             continue;
         std::string info;
-        if (!ReadRegularFile(proc + "fdinfo/" + fd->d_name, kMaxProcFile, &info)) continue;
-        // "lock:\t1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"
-        ForEachLine(info, [&](std::string_view line) {
-            const std::vector<std::string_view> words = WordsOf(line);
-            if (words.size() >= 3 && words[0] == "lock:" && words[2] == "FLOCK") holds = Holds::Yes;
-        });
-        if (holds == Holds::Yes) break;
+        if (!shown || (ReadRegularFile(proc + "fdinfo/" + fd->d_name, kMaxProcFile, &info) &&
+                       ShowsFlock(info))) {
+            holds = Holds::Yes;
+            break;
+        }
     }
     closedir(fdDir);
     return holds;

@@ -2,9 +2,9 @@
 // flight over a socket that nobody receives, a set-uid program that the user started with the
 // lock, and the pid of the process that took the lock, gone to another process. None of them is
 // a build at work: once the folder is closed to that user, root's build replaces the lock file
-// and builds. While he may still write the folder, a process of his that holds the lock keeps
-// the build out and is named. Other users are played by child processes that take their uid and
-// gid.
+// and builds, also when the build itself got the pid. While he may still write the folder, a
+// process of his that holds the lock keeps the build out and is named. Other users are played
+// by child processes that take their uid and gid.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -160,15 +160,15 @@ void HoldInASetUidProgram(const std::string& lockFile, const TempDir& dir, Hold*
                       "user " + UserName(kMemberA.uid);
 }
 
-// The user's process flocks the lock file, hands the descriptor to a child it forks and ends;
-// then a process of root's that does not have the file open takes its pid (through
-// ns_last_pid), so that /proc/locks names that process.
-void HoldUnderAReusedPid(const std::string& lockFile, const TempDir&, Hold* hold) {
-    auto keeping = std::make_shared<HoldingChildPipes>();
+// A process of the user flocks the lock file, hands the descriptor to a child it forks, and
+// ends. Sets *locker to the pid of the process that took the lock (gone now), *keeper to that of
+// the child, which holds the lock until keeping lets it go.
+void HandTheLockToAChild(const std::string& lockFile, HoldingChildPipes* keeping, pid_t* locker,
+                         pid_t* keeper) {
     ASSERT_NO_FATAL_FAILURE(keeping->Make());
-    const pid_t locker = fork();
-    ASSERT_GE(locker, 0);
-    if (locker == 0) {
+    *locker = fork();
+    ASSERT_GE(*locker, 0);
+    if (*locker == 0) {
         if (!BecomeUser(kMemberA)) _exit(1);
         const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
@@ -178,39 +178,38 @@ void HoldUnderAReusedPid(const std::string& lockFile, const TempDir&, Hold* hold
         }
         _exit(0);
     }
-    hold->end = [keeping] { keeping->LetGo(); };
     int status = 0;
-    ASSERT_EQ(waitpid(locker, &status, 0), locker);
+    ASSERT_EQ(waitpid(*locker, &status, 0), *locker);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    pid_t keeper = 0;
-    ASSERT_TRUE(keeping->Receive(&keeper));
+    ASSERT_TRUE(keeping->Receive(keeper));
+}
 
-    // The next pid is the one after ns_last_pid, unless another process of the machine forks
-    // in between: tried again until the locker's pid is taken.
+// Forks a child of root's that gets the pid `pid` and runs work there (then ends). The next pid
+// is the one after ns_last_pid, unless another process of the machine forks in between: tried
+// again until the pid is taken. Returns the child, or -1 with *why set where the pid cannot be
+// chosen or was not got.
+pid_t ForkAtPid(pid_t pid, const std::function<void()>& work, std::string* why) {
     const int lastPid = open("/proc/sys/kernel/ns_last_pid", O_RDWR | O_CLOEXEC);
     if (lastPid < 0) {
-        hold->unavailable = std::string("ns_last_pid cannot be opened: ") + std::strerror(errno);
-        return;
+        *why = std::string("ns_last_pid cannot be opened: ") + std::strerror(errno);
+        return -1;
     }
     flock(lastPid, LOCK_EX);
-    std::shared_ptr<HoldingChildPipes> waiting;
     pid_t taker = -1;
     int writeError = 0;
-    const std::string before = std::to_string(locker - 1);
+    const std::string before = std::to_string(pid - 1);
     WaitFor([&] {
         if (pwrite(lastPid, before.data(), before.size(), 0) !=
             static_cast<ssize_t>(before.size())) {
             writeError = errno;
             return true;
         }
-        waiting = std::make_shared<HoldingChildPipes>();
-        waiting->Make();
         const pid_t child = fork();
         if (child == 0) {
-            if (getpid() == locker) waiting->ReportAndHold('y');
+            if (getpid() == pid) work();
             _exit(0);
         }
-        if (child == locker) {
+        if (child == pid) {
             taker = child;
             return true;
         }
@@ -218,14 +217,26 @@ void HoldUnderAReusedPid(const std::string& lockFile, const TempDir&, Hold* hold
         return false;
     });
     close(lastPid);
-    if (writeError != 0) {
-        hold->unavailable = std::string("ns_last_pid cannot be set: ") + std::strerror(writeError);
-        return;
-    }
-    if (taker < 0) {
-        hold->unavailable = "the pid of the process that took the lock could not be taken again";
-        return;
-    }
+    if (writeError != 0)
+        *why = std::string("ns_last_pid cannot be set: ") + std::strerror(writeError);
+    else if (taker < 0)
+        *why = "pid " + std::to_string(pid) + " could not be taken again";
+    return taker;
+}
+
+// The user's process hands the lock to a child and ends; then a process of root's that does
+// not have the file open takes its pid, so that /proc/locks names that process.
+void HoldUnderAReusedPid(const std::string& lockFile, const TempDir&, Hold* hold) {
+    auto keeping = std::make_shared<HoldingChildPipes>();
+    hold->end = [keeping] { keeping->LetGo(); };
+    pid_t locker = 0;
+    pid_t keeper = 0;
+    ASSERT_NO_FATAL_FAILURE(HandTheLockToAChild(lockFile, keeping.get(), &locker, &keeper));
+    auto waiting = std::make_shared<HoldingChildPipes>();
+    ASSERT_NO_FATAL_FAILURE(waiting->Make());
+    const pid_t taker = ForkAtPid(
+        locker, [&] { waiting->ReportAndHold('y'); }, &hold->unavailable);
+    if (taker < 0) return;
     hold->end = [keeping, waiting, taker] {
         keeping->LetGo();
         waiting->LetGo();
@@ -303,4 +314,41 @@ TEST(FolderLock, AHoldThatNoCurrentWriterKeepsStopsNoBuild) {
         }
     }
     if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+}
+
+// The process that took the lock ended after handing it to a child, and the build itself got its
+// pid: the build's own descriptor of the lock file, which does not hold the lock, does not make
+// the build the holder. The child's user may no longer write the folder: the lock file is
+// replaced, and the build holds the fresh one.
+TEST(FolderLock, ABuildThatGotThePidOfTheLockerIsNotTheHolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 01777));
+    const std::string out = dir / "out";
+    const std::string lockFile = LockFileOf(out);
+    ASSERT_EQ(LockAs(kMemberA, out), 0);
+    HoldingChildPipes keeping;
+    pid_t locker = 0;
+    pid_t keeper = 0;
+    ASSERT_NO_FATAL_FAILURE(HandTheLockToAChild(lockFile, &keeping, &locker, &keeper));
+    ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+    const ino_t before = InodeOf(lockFile);
+
+    HoldingChildPipes result;
+    ASSERT_NO_FATAL_FAILURE(result.Make());
+    std::string why;
+    const pid_t builder = ForkAtPid(
+        locker,
+        [&] {
+            FolderLock lock(out);
+            result.ReportAndHold(lock.held() ? 'y' : lock.busy() ? 'b' : 'n');
+        },
+        &why);
+    if (builder < 0) GTEST_SKIP() << why;
+    char got = 0;
+    EXPECT_TRUE(result.Receive(&got));
+    result.LetGo();
+    waitpid(builder, nullptr, 0);
+    EXPECT_EQ(got, 'y');
+    EXPECT_NE(InodeOf(lockFile), before);
 }
