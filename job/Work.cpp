@@ -154,9 +154,9 @@ void CWork::BuildIndex() {
         ReportError(BuildMessageText(m_inputs, 1808, "cannot open the output folder") + ": " +
                         shownOutput + ": " + std::strerror(err),
                     kBuildErrorCaption);
-    } else if (const int err = outputLock.lockError()) {
+    } else if (outputLock.lockError() != 0) {
         ReportError(BuildMessageText(m_inputs, 1809, "cannot lock the output folder") + ": " +
-                        shownOutput + kFolderLockName + ": " + std::strerror(err),
+                        shownOutput + kFolderLockName + ": " + outputLock.lockErrorText(),
                     kBuildErrorCaption);
     }
     const int32_t mode = m_inputs.project.m_nMode;

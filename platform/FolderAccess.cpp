@@ -86,6 +86,15 @@ bool MayWriteFolder(const std::vector<AclEntry>& entries, uid_t folderOwner, gid
     return false;
 }
 
+bool MayWriteFolderAsBothUsers(const std::vector<AclEntry>& entries, uid_t folderOwner,
+                               gid_t folderGroup, const ProcessIds& ids) {
+    ProcessIds real = ids;
+    real.uid = ids.realUid;
+    real.gid = ids.realGid;
+    return MayWriteFolder(entries, folderOwner, folderGroup, ids) &&
+           MayWriteFolder(entries, folderOwner, folderGroup, real);
+}
+
 bool OthersMayWriteFolder(const std::vector<AclEntry>& entries, uid_t folderOwner, uid_t builder) {
     // The owner may give himself write at any time, whatever the bits say now.
     if (folderOwner != builder && folderOwner != 0) return true;

@@ -36,11 +36,15 @@ std::vector<AclEntry> EffectiveEntriesOf(acl_t acl);
 std::vector<AclEntry> FolderAccessEntries(int folderFd, const std::string& folder,
                                           mode_t folderMode, bool* keepsAcls = nullptr);
 
-/// The ids a process is judged by: its file-system uid and gid and its supplementary groups.
+/// The ids a process is judged by: its file-system uid and gid (what the kernel checks files
+/// against), its supplementary groups, and its real uid and gid (the user who started it; a
+/// set-uid or set-gid program differs there), the file-system ids unless given.
 struct ProcessIds {
     uid_t uid = 0;
     gid_t gid = 0;
     std::vector<gid_t> groups;
+    uid_t realUid = uid;
+    gid_t realGid = gid;
 };
 
 /// True when a process of ids may write a folder of folderOwner and folderGroup whose access
@@ -49,6 +53,12 @@ struct ProcessIds {
 /// groups he is in (any of them that allows), and only when he is in none, by the others' entry.
 bool MayWriteFolder(const std::vector<AclEntry>& entries, uid_t folderOwner, gid_t folderGroup,
                     const ProcessIds& ids);
+
+/// True when a process of ids may write such a folder as the user it acts as (MayWriteFolder
+/// by its file-system ids) and as the user who started it (by its real ids, with the same
+/// groups): a set-uid program counts as the user who ran it, whatever it may do itself.
+bool MayWriteFolderAsBothUsers(const std::vector<AclEntry>& entries, uid_t folderOwner,
+                               gid_t folderGroup, const ProcessIds& ids);
 
 /// True when anyone but builder may write a folder of folderOwner with the access entries
 /// entries: a folder's owner other than builder (root excepted: root may write every folder

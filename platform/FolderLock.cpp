@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -238,26 +239,31 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
         lockError_ = errno;
         return Round::Done;
     }
-    // Another user may have put something at the name: a pipe or a device is no lock.
-    if (!S_ISREG(st.st_mode)) {
-        lockError_ = EINVAL;
-        return Round::Done;
-    }
-    // A lock file of the builder's own (root's are all) follows the folder on every build;
-    // another user's file that someone who may not write the folder could open would let him
-    // hold the lock; it cannot be changed here, so it is not used.
-    const bool own = made || geteuid() == 0 || st.st_uid == geteuid();
+    // Another user may have put something at the name. A lock file is an empty regular file:
+    // a pipe or a device is none, and a file with data is someone's file (one he kept there,
+    // or moved there from his neighbour), which is never changed, removed or used.
+    if (!S_ISREG(st.st_mode)) return Refuse(EINVAL);
+    if (st.st_size != 0) return Refuse(ENOTEMPTY);
+    // The builder's own lock file follows the folder on every build; so does root's, which root
+    // gives to the folder's owner. Anyone else's is never changed: root replaces it where it
+    // cannot be used as it is (it holds no data, and only loses the name), anyone else leaves
+    // it. Another user's file that someone who may not write the folder could open would let
+    // him hold the lock.
+    const bool root = geteuid() == 0;
+    const bool own = made || st.st_uid == geteuid() || (root && st.st_uid == folder.st.st_uid);
+    const bool replaceable = own || root;
     // A file with a second name may be someone's file whose mode must not be touched, or a lock
     // that a former writer keeps a name of, to open it again once he may no longer write the
-    // folder: the builder's own is replaced, anyone else's not used.
-    const bool secondName = st.st_nlink != 1;
-    if (secondName && !own) {
-        lockError_ = EMLINK;
-        return Round::Done;
-    }
-    if (!secondName && !FitToRule(lock.get(), &st, folder, own)) {
-        lockError_ = EPERM;
-        return Round::Done;
+    // folder: it is replaced where it may be, else not used.
+    bool replace = st.st_nlink != 1;
+    if (replace && !replaceable) return Refuse(EMLINK);
+    if (!replace && !FitToRule(lock.get(), &st, folder, own)) {
+        if (own) {
+            lockError_ = errno != 0 ? errno : EPERM;
+            return Round::Done;
+        }
+        if (!root) return Refuse(EPERM);
+        replace = true;
     }
     if (const int err = LockNow(lock.get()); err != 0 && err != EWOULDBLOCK) {
         lockError_ = err;
@@ -265,7 +271,7 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
     } else if (err == 0) {
         // Another build may have put a fresh file at the name since this one was opened.
         if (!NamesFile(folderFd_, kFolderLockName, st)) return Round::Again;
-        if (secondName) return Replace(folder, lock.get(), st, true);
+        if (replace) return Replace(folder, lock.get(), st, true);
         lockFd_ = lock.Release();
         held_ = true;
         return Round::Done;
@@ -279,14 +285,20 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
         case Hold::Former:
             break;
     }
-    // Only processes of users who may no longer write the folder hold it: they build nothing
-    // here, but would keep every build out for good. The builder's own file is replaced;
-    // another user's cannot be, and keeps the build out.
-    if (!own) {
+    // Only processes of users who may no longer write the folder hold it, or none does: they
+    // build nothing here, but would keep every build out for good. The file is replaced where
+    // it may be; where not, it keeps the build out.
+    if (!replaceable) {
         busy_ = true;
         return Round::Done;
     }
     return Replace(folder, lock.get(), st, false);
+}
+
+FolderLock::Round FolderLock::Refuse(int error) {
+    lockError_ = error;
+    refused_ = true;
+    return Round::Done;
 }
 
 FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder) {
@@ -297,9 +309,12 @@ FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder
     }
     if (holders->empty()) return Hold::Free;
     for (const LockHolder& h : *holders) {
-        // A process that cannot be read may be anyone's: it counts as one who may write.
+        // A hold no process holds is no one's at work. A process that cannot be read may be
+        // anyone's: it counts as one who may write. A set-uid program counts as the user who
+        // started it, too: it may not be trusted to have the lock for a build.
+        if (h.orphaned) continue;
         if (h.pid <= 0 || !h.ids ||
-            MayWriteFolder(folder.entries, folder.st.st_uid, folder.st.st_gid, *h.ids)) {
+            MayWriteFolderAsBothUsers(folder.entries, folder.st.st_uid, folder.st.st_gid, *h.ids)) {
             holder_ = DescribeHolder(h);
             return Hold::Current;
         }
@@ -369,9 +384,21 @@ FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const str
         busy_ = true;
         return Round::Done;
     }
-    // What came back loses this name (only while the name leads to it); a second name of it
-    // elsewhere stays as it is.
-    if (exchanged && backKnown) RemoveTemporary(folderFd_, tmp, back);
+    if (exchanged && backKnown) {
+        // Written to meanwhile, through a descriptor kept from before: a file with data is
+        // never removed. It gets its name back, and this build is refused.
+        struct stat now {};
+        if (fstatat(folderFd_, tmp.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(now, back) && now.st_size != 0) {
+            if (NamesFile(folderFd_, name, made))
+                renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE);
+            RemoveTemporary(folderFd_, tmp, made);
+            return Refuse(ENOTEMPTY);
+        }
+        // What came back loses this name (only while the name leads to it); a second name of
+        // it elsewhere stays as it is.
+        RemoveTemporary(folderFd_, tmp, back);
+    }
     holder_.clear();
     // Replaced in turn by a build that now waits for this fresh file to be let go.
     if (!NamesFile(folderFd_, name, made)) return Round::Again;
@@ -410,6 +437,26 @@ bool FolderLock::FitToRule(int fd, struct stat* st, const Folder& folder, bool o
         LockPermissions(folder.entries, dir, st->st_uid, st->st_gid, folder.keepsAcls);
     return wanted &&
            (own ? SetPermissions(fd, wanted.get()) : OpensForNoOneElse(fd, *st, wanted.get()));
+}
+
+std::string FolderLock::lockErrorText() const {
+    if (!refused_) return lockError_ != 0 ? std::strerror(lockError_) : "";
+    // The file is someone else's, or no lock file at all: the reason says what the build found
+    // and that the file stays as it is.
+    switch (lockError_) {
+        case EINVAL:
+            return "it is not a regular file, so no lock file of this program's; the build leaves "
+                   "it as it is (remove or rename it)";
+        case ENOTEMPTY:
+            return "it holds data, so it is no lock file of this program's; the build leaves it "
+                   "as it is (remove or rename it)";
+        case EMLINK:
+            return "it is another user's file with a second name, which the build leaves as it "
+                   "is (remove or rename it)";
+        default:
+            return "it is another user's file that opens for users who may not write the "
+                   "folder, which the build leaves as it is (remove or rename it)";
+    }
 }
 
 FolderLock::~FolderLock() {

@@ -18,14 +18,17 @@ inline constexpr const char* kFolderLockName = ".zelk-lock";
 class FolderLock {
 public:
     /// Opens the folder and tries to lock its lock file without waiting, making the file when it
-    /// is missing. A lock file of the user's own (root's: any) is brought to the rule above on
-    /// every open, widened or narrowed; when it has a second name, or only processes of users
-    /// who may no longer write the folder hold it, a fresh one made under a temporary name takes
-    /// its place (taken while this object holds the old one, where it is free), and the call
-    /// waits (at most 10 seconds) until no one who may write holds the old one. A link, a
-    /// non-regular file, another user's file with further names at the lock's name is not used,
-    /// nor another user's file that opens for more than the rule. Once locked, the lock's name
-    /// must still lead to the file locked, or it starts over.
+    /// is missing. A lock file is an empty regular file: anything else at its name (a link, a
+    /// pipe, a file with data) is left as it is and not used. The user's own lock file (root's:
+    /// also the folder owner's, to whom root gives its files) is brought to the rule above on
+    /// every open, widened or narrowed; another user's is never changed, and is used only when
+    /// it has one name and opens for no one beyond the rule. The user's own file that has a
+    /// second name, or that only processes of users who may no longer write the folder hold (or
+    /// no process does), is replaced by a fresh one made under a temporary name (taken while this
+    /// object holds the old one, where it is free), and the call waits (at most 10 seconds) until
+    /// no one who may write holds the old one; root replaces another user's file so too, also
+    /// one that opens for more than the rule. Once locked, the lock's name must still lead to
+    /// the file locked, or it starts over.
     explicit FolderLock(const std::string& folder);
     /// As above, for the folder already open as folderFd (an O_PATH or read descriptor, which
     /// this object takes over and closes); folder is its path, for messages only. A negative
@@ -37,18 +40,22 @@ public:
 
     /// True when this object holds the lock.
     bool held() const { return held_; }
-    /// True when another holder has the folder locked: a process whose user may write the
-    /// folder, or one whose user cannot be told.
+    /// True when another holder has the folder locked: a process that holds it through a
+    /// descriptor of its own and whose users (the one it acts as and the one who started it)
+    /// may both write the folder, or one whose users cannot be told.
     bool busy() const { return busy_; }
     /// When busy: who holds the lock, as "process 1234 (zelkgen) of user alice" as far as the
     /// system shows it; empty when it shows nothing.
     const std::string& holder() const { return holder_; }
     /// Why the folder could not be opened (folderError) or locked (lockError): an errno, or 0.
-    /// EMLINK: the lock file is another user's with further names; EINVAL: it is not a regular
-    /// file; EPERM: it may be opened by users who may not write the folder and its permissions
-    /// cannot be changed.
+    /// What is at the lock's name and not used gives EINVAL: it is not a regular file;
+    /// ENOTEMPTY: it holds data; EMLINK: it is another user's with further names; EPERM: it is
+    /// another user's that users who may not write the folder may open.
     int folderError() const { return folderError_; }
     int lockError() const { return lockError_; }
+    /// lockError as a reason for a message: what is at the lock's name and why it is not used,
+    /// or the errno's text; empty when lockError is 0.
+    std::string lockErrorText() const;
     /// The folder's descriptor (O_PATH), or -1 when it could not be opened.
     int folderFd() const { return folderFd_; }
 
@@ -58,6 +65,7 @@ private:
     enum class Hold { Free, Former, Current };
 
     Round TryOnce(const Folder& folder);
+    Round Refuse(int error);
     Round Replace(const Folder& folder, int oldFd, const struct stat& old, bool heldOld);
     bool FitToRule(int fd, struct stat* st, const Folder& folder, bool own) const;
     Hold Holders(const struct stat& st, const Folder& folder);
@@ -69,5 +77,6 @@ private:
     bool busy_ = false;
     int folderError_ = 0;
     int lockError_ = 0;
+    bool refused_ = false;  // lockError_ says why the file at the lock's name is not used
     std::string holder_;
 };

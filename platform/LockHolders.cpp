@@ -1,11 +1,14 @@
 #include "platform/LockHolders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "platform/FileIo.h"
@@ -85,18 +88,22 @@ std::optional<ProcessIds> ProcessIdsOf(std::string_view text) {
         const std::vector<std::string_view> words = WordsOf(line);
         if (words.empty()) return;
         // Uid and Gid give the real, effective, saved and file-system ids: the last decides
-        // what the process may do with files.
+        // what the process may do with files, the first is the user who started it.
         if (words[0] == "Uid:" || words[0] == "Gid:") {
-            unsigned id = 0;
-            if (words.size() != 5 || !ParseNumber(words[4], &id)) {
+            unsigned real = 0;
+            unsigned fs = 0;
+            if (words.size() != 5 || !ParseNumber(words[1], &real) || !ParseNumber(words[4], &fs)) {
                 bad = true;
                 return;
             }
             (words[0] == "Uid:" ? uid : gid) = true;
-            if (words[0] == "Uid:")
-                ids.uid = id;
-            else
-                ids.gid = id;
+            if (words[0] == "Uid:") {
+                ids.uid = fs;
+                ids.realUid = real;
+            } else {
+                ids.gid = fs;
+                ids.realGid = real;
+            }
         } else if (words[0] == "Groups:") {
             groups = true;
             for (size_t i = 1; i < words.size(); ++i) {
@@ -123,57 +130,129 @@ bool ReadProcess(LockHolder& holder) {
     return holder.ids.has_value();
 }
 
+// True when text, the contents of /proc/PID/fdinfo/FD, shows an flock held through that
+// descriptor: "lock:\t1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF" (a waiter has "->").
+bool ShowsFlock(std::string_view text) {
+    bool shows = false;
+    ForEachLine(text, [&](std::string_view line) {
+        const std::vector<std::string_view> words = WordsOf(line);
+        if (words.size() >= 3 && words[0] == "lock:" && words[2] == "FLOCK") shows = true;
+    });
+    return shows;
+}
+
+// True when this kernel shows locks in /proc/PID/fdinfo (Linux 3.14 on): tried once, on a
+// pipe of this process's own that it locks.
+bool FdinfoShowsLocks() {
+    static const bool shows = [] {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return false;
+        std::string info;
+        const bool locked =
+            flock(ends[0], LOCK_EX | LOCK_NB) == 0 &&
+            ReadRegularFile("/proc/self/fdinfo/" + std::to_string(ends[0]), kMaxProcFile, &info);
+        close(ends[0]);
+        close(ends[1]);
+        return locked && ShowsFlock(info);
+    }();
+    return shows;
+}
+
+enum class Holds { Yes, No, Unknown };
+
+// Whether the process pid holds an flock on the file dev/inode through a descriptor of its
+// own: one that leads to the file and whose /proc/PID/fdinfo shows the lock (a descriptor of
+// the same file opened anew does not hold it). Where the kernel shows no locks there, any
+// descriptor of the file counts, but not this process's own, which has the file open to lock
+// it. Unknown when its descriptors cannot be looked into (another user's, to a process that is
+// not root); No also when it is gone.
+Holds HoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
+    const bool shown = FdinfoShowsLocks();
+    if (!shown && pid == getpid()) return Holds::No;
+    const std::string proc = "/proc/" + std::to_string(pid) + "/";
+    DIR* fdDir = opendir((proc + "fd").c_str());
+    if (!fdDir) return errno == EACCES || errno == EPERM ? Holds::Unknown : Holds::No;
+    Holds holds = Holds::No;
+    while (const dirent* fd = readdir(fdDir)) {
+        struct stat st {};
+        if (fd->d_name[0] == '.' || fstatat(dirfd(fdDir), fd->d_name, &st, 0) != 0 ||
+            st.st_dev != dev || st.st_ino != inode)
+            continue;
+        std::string info;
+        if (!shown || (ReadRegularFile(proc + "fdinfo/" + fd->d_name, kMaxProcFile, &info) &&
+                       ShowsFlock(info))) {
+            holds = Holds::Yes;
+            break;
+        }
+    }
+    closedir(fdDir);
+    return holds;
+}
+
 }  // namespace
 
-std::vector<LockHolder> OpenersOf(dev_t dev, ino_t inode) {
-    std::vector<LockHolder> openers;
+std::vector<LockHolder> ProcessesHoldingFlock(dev_t dev, ino_t inode, bool* complete) {
+    std::vector<LockHolder> found;
+    if (complete) *complete = true;
     DIR* procDir = opendir("/proc");
-    if (!procDir) return openers;
-    const pid_t self = getpid();
+    if (!procDir) {
+        if (complete) *complete = false;
+        return found;
+    }
     while (const dirent* process = readdir(procDir)) {
         pid_t pid = 0;
-        if (!ParseNumber(std::string_view(process->d_name), &pid) || pid <= 0 || pid == self)
-            continue;
-        const std::string fdPath = "/proc/" + std::to_string(pid) + "/fd";
-        DIR* fdDir = opendir(fdPath.c_str());
-        if (!fdDir) continue;  // gone, or not ours to look into
-        bool opens = false;
-        while (const dirent* fd = readdir(fdDir)) {
-            struct stat st {};
-            if (fd->d_name[0] != '.' && fstatat(dirfd(fdDir), fd->d_name, &st, 0) == 0 &&
-                st.st_dev == dev && st.st_ino == inode) {
-                opens = true;
-                break;
-            }
-        }
-        closedir(fdDir);
-        if (!opens) continue;
-        LockHolder opener;
-        opener.pid = pid;
-        ReadProcess(opener);
-        openers.push_back(std::move(opener));
+        if (!ParseNumber(std::string_view(process->d_name), &pid) || pid <= 0) continue;
+        const Holds holds = HoldsFlock(pid, dev, inode);
+        if (holds == Holds::Unknown && complete) *complete = false;
+        if (holds != Holds::Yes) continue;
+        LockHolder holder;
+        holder.pid = pid;
+        ReadProcess(holder);
+        found.push_back(std::move(holder));
     }
     closedir(procDir);
-    return openers;
+    return found;
 }
 
 std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode) {
     std::string locks;
     if (!ReadRegularFile("/proc/locks", kMaxProcFile, &locks)) return std::nullopt;
     std::vector<LockHolder> holders;
+    // The processes that hold it, looked for once, and only when a process named does not.
+    std::optional<std::vector<LockHolder>> found;
+    bool sawAll = false;
     for (const pid_t pid : FlockHolderPids(locks, major(dev), minor(dev), inode)) {
         LockHolder holder;
         holder.pid = pid;
-        // A lock outlives the process that took it while another keeps its descriptor (a child
-        // it forked): the one named is gone, and those that have the file open hold it now. A
-        // pid of 0 is a process that another namespace hides: it stays unknown.
-        if (pid > 0 && !ReadProcess(holder)) {
-            std::vector<LockHolder> openers = OpenersOf(dev, inode);
-            if (!openers.empty()) {
-                for (LockHolder& opener : openers) holders.push_back(std::move(opener));
-                continue;
-            }
+        // A pid of 0 is a process that another namespace hides: it stays unknown.
+        if (pid <= 0) {
+            holders.push_back(std::move(holder));
+            continue;
         }
+        // The lock belongs to an open file, not to a process: /proc/locks names the process
+        // that took it, which holds it only while it keeps a descriptor of that open file (or
+        // cannot be looked into, and is taken at its word). Asked before and after its ids are
+        // read, so that the ids are those of the holder, not of a process that took its pid.
+        const Holds holds = HoldsFlock(pid, dev, inode);
+        if (holds != Holds::No && ReadProcess(holder) && HoldsFlock(pid, dev, inode) == holds) {
+            holders.push_back(std::move(holder));
+            continue;
+        }
+        // It is gone, or let the descriptor go, or its pid went to another process: a process
+        // it handed the descriptor to (a child it forked) holds the lock now, or none does (the
+        // descriptor is in flight in a socket).
+        if (!found) found = ProcessesHoldingFlock(dev, inode, &sawAll);
+        for (const LockHolder& other : *found) {
+            const bool listed =
+                std::any_of(holders.begin(), holders.end(),
+                            [&](const LockHolder& h) { return h.pid == other.pid; });
+            if (!listed) holders.push_back(other);
+        }
+        if (!found->empty()) continue;
+        // Where some processes could not be looked into, one of them may hold it: unknown.
+        holder.ids.reset();
+        holder.command.clear();
+        holder.orphaned = sawAll;
         holders.push_back(std::move(holder));
     }
     return holders;
@@ -183,7 +262,10 @@ std::string DescribeHolder(const LockHolder& holder) {
     std::string text = holder.pid > 0 ? "process " + std::to_string(holder.pid) : "a process";
     if (!holder.command.empty()) text += " (" + text::EscapeControls(holder.command) + ")";
     if (holder.ids) {
-        text += " of user " + UserNameOf(holder.ids->uid).value_or(std::to_string(holder.ids->uid));
+        auto name = [](uid_t uid) { return UserNameOf(uid).value_or(std::to_string(uid)); };
+        text += " of user " + name(holder.ids->uid);
+        if (holder.ids->realUid != holder.ids->uid)
+            text += ", started by user " + name(holder.ids->realUid);
     }
     return text;
 }

@@ -77,6 +77,29 @@ TEST(FolderAccess, MayWriteFolderDecidesAsTheKernel) {
     }
 }
 
+// A process writes as a current writer only when both the user it acts as and the user who
+// started it may write: a set-uid root program of a user who may not write does not count, nor
+// a set-gid program that gives a user the folder's group; the groups serve both.
+TEST(FolderAccess, AProcessMayWriteAsBothUsersOnlyWhenBothMay) {
+    struct Case {
+        const char* what;
+        ProcessIds ids;
+        bool may;
+    } cases[] = {
+        {"root", {0, 0, {}, 0, 0}, true},
+        {"the owner", {1000, 1000, {}, 1000, 1000}, true},
+        {"a set-uid root program of another user", {0, 0, {}, 2001, 2001}, false},
+        {"a set-uid root program of the owner", {0, 0, {}, 1000, 1000}, true},
+        {"the owner's program run as another user", {2001, 2001, {}, 1000, 1000}, false},
+        {"a set-gid program of the folder's group", {2001, 100, {}, 2001, 2001}, false},
+        {"a member of the group", {2001, 2001, {100}, 2001, 2001}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MayWriteFolderAsBothUsers(EntriesOf("775"), 1000, 100, c.ids), c.may);
+    }
+}
+
 // Nobody but the builder may write a folder only when it is his (or root's) and no group,
 // others or named user but him may write; what the mask takes off does not count, nor the
 // sticky bit; a folder of another user is never the builder's alone, whatever its bits.
@@ -163,9 +186,9 @@ TEST(LockHolders, FlockHoldersAreReadFromProcLocks) {
     EXPECT_TRUE(FlockHolderPids("garbage\n\n1: FLOCK\n", 0xfd, 1, 4242).empty());
 }
 
-// /proc/PID/status: the file-system uid and gid (the last of four) and the groups; a text
-// without them gives none.
-TEST(LockHolders, ProcessIdsAreTheFileSystemIdsAndGroups) {
+// /proc/PID/status: the file-system uid and gid (the last of four), the real ones (the first)
+// and the groups; a text without them gives none.
+TEST(LockHolders, ProcessIdsAreTheFileSystemAndRealIdsAndGroups) {
     const std::string status =
         "Name:\tzelkgen\nUid:\t1000\t1001\t1002\t2001\nGid:\t100\t101\t102\t300\n"
         "FDSize:\t64\nGroups:\t4 24 27 \nNgid:\t0\n";
@@ -173,7 +196,10 @@ TEST(LockHolders, ProcessIdsAreTheFileSystemIdsAndGroups) {
     ASSERT_TRUE(ids);
     EXPECT_EQ(ids->uid, 2001u);
     EXPECT_EQ(ids->gid, 300u);
+    EXPECT_EQ(ids->realUid, 1000u);
+    EXPECT_EQ(ids->realGid, 100u);
     EXPECT_EQ(ids->groups, (std::vector<gid_t>{4, 24, 27}));
+    EXPECT_FALSE(ProcessIdsOf("Uid:\tx\t0\t0\t0\nGid:\t0\t0\t0\t0\nGroups:\n"));
     const std::optional<ProcessIds> none =
         ProcessIdsOf("Uid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\nGroups:\n");
     ASSERT_TRUE(none);
@@ -194,6 +220,8 @@ TEST(LockHolders, AHolderIsDescribedOnOneLine) {
         {{1234, ProcessIds{0, 0, {}}, "zelkgen"}, "process 1234 (zelkgen) of user root"},
         {{77, ProcessIds{nameless, 0, {}}, "x"},
          "process 77 (x) of user " + std::to_string(nameless)},
+        {{78, ProcessIds{0, 0, {}, nameless, 0}, "su"},
+         "process 78 (su) of user root, started by user " + std::to_string(nameless)},
         {{0, std::nullopt, ""}, "a process"},
         {{12, std::nullopt, "a\nb\tc\x01"}, "process 12 (a\\nb\\tc\\001)"},
     };

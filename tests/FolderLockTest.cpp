@@ -1,15 +1,19 @@
 // Who may open and lock the lock file of an output folder: exactly those who may write the
 // folder, by its mode bits or by its access ACL, also after the folder changed, whoever of them
-// built first. Other users are played by child processes that take their uid and gid (as setpriv
-// does), with uids that need not exist on the machine.
+// built first; and another user's file at the lock's name is never changed. Other users are
+// played by child processes that take their uid and gid (as setpriv does), with uids that need
+// not exist on the machine.
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,17 @@ bool KeepsAcls(const std::string& path) {
         acl_free(plain);
     }
     return kept;
+}
+
+// The access ACL of the file open as fd in its short text form; empty when it cannot be read.
+std::string AclTextOf(int fd) {
+    acl_t acl = acl_get_fd(fd);
+    if (!acl) return "";
+    char* text = acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE);
+    const std::string result = text ? text : "";
+    acl_free(text);
+    acl_free(acl);
+    return result;
 }
 
 }  // namespace
@@ -220,7 +235,8 @@ TEST(FolderLock, OnAFolderWithAnAclTheLockOpensForTheAclsWriters) {
 
 // A lock file of another user that opens for more than the rule cannot be narrowed by the one
 // who builds: it is not used (EPERM), by mode bits or by an ACL entry for someone who may not
-// write; root narrows it and builds.
+// write. Root does not change it either: a fresh lock file of root's takes its name, and root
+// builds; the other user's file keeps its owner, mode and ACL.
 TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
     TempDir probe;
@@ -241,9 +257,25 @@ TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
         }
         EXPECT_EQ(LockAs(kNobody, out), EPERM);
         EXPECT_EQ(OpenAs(kStranger, lockFile), 0);
+        const int old = open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        ASSERT_GE(old, 0);
+        struct stat before {};
+        ASSERT_EQ(fstat(old, &before), 0);
+        const std::string aclBefore = AclTextOf(old);
         ASSERT_EQ(LockAs(kRoot, out), 0);
         EXPECT_EQ(OpenAs(kStranger, lockFile), EACCES);
         EXPECT_EQ(LockAs(kNobody, out), 0);
+        struct stat after {};
+        EXPECT_EQ(fstat(old, &after), 0);
+        EXPECT_EQ(AclTextOf(old), aclBefore);
+        close(old);
+        EXPECT_EQ(after.st_uid, kLoner.uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        struct stat now {};
+        ASSERT_EQ(lstat(lockFile.c_str(), &now), 0);
+        EXPECT_NE(now.st_ino, before.st_ino);
+        EXPECT_EQ(now.st_uid, kNobody.uid);
     }
 
     // One that opens for fewer is used as it is: a group member's 0660 file in a folder that
@@ -261,4 +293,77 @@ TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
     EXPECT_EQ(OpenAs(kNobody, lockFile), EACCES);
     EXPECT_EQ(LockAs(kMemberA, out), 0);
     EXPECT_EQ(LockAs(kNobody, out), 0);
+}
+
+// A user's private file that a neighbour moved to the lock's name (the owner of a sticky folder,
+// or any writer of a folder without the sticky bit, may rename what others keep there) is no
+// lock file: the build leaves it as it was, owner, group, mode, ACL and bytes, so that the
+// neighbour still cannot read it, and stops with one line that names it. Root's build and the
+// file's owner's alike, in both kinds of folder.
+TEST(FolderLock, AFileWithDataAtTheLocksNameIsLeftAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "root is needed to play the users";
+    const struct {
+        const char* what;
+        uid_t folderOwner;
+        mode_t folderMode;
+    } folders[] = {
+        {"sticky folder of the neighbour, open to all", kMemberA.uid, 01777},
+        {"root's folder that the group may write", 0, 0775},
+    };
+    for (const auto& f : folders) {
+        for (const bool rootBuilds : {true, false}) {
+            SCOPED_TRACE(std::string(f.what) + (rootBuilds ? ", root builds" : ", owner locks"));
+            TempDir dir;
+            ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, f.folderOwner, 100, f.folderMode));
+            const std::string out = dir / "out";
+            const std::string diary = out + "/diary.txt";
+            const std::string lockFile = LockFileOf(out);
+            ASSERT_EQ(AsUser(kMemberB,
+                             [&] {
+                                 const int fd = open(diary.c_str(),
+                                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                                 const bool written = fd >= 0 && write(fd, "dear diary", 10) == 10;
+                                 if (fd >= 0) close(fd);
+                                 return written ? 0 : 1;
+                             }),
+                      0);
+            ASSERT_EQ(AsUser(kMemberA,
+                             [&] { return rename(diary.c_str(), lockFile.c_str()) == 0 ? 0 : 1; }),
+                      0);
+            struct stat before {};
+            ASSERT_EQ(lstat(lockFile.c_str(), &before), 0);
+            ASSERT_EQ(OpenAs(kMemberA, lockFile), EACCES);
+
+            if (rootBuilds) {
+                RunResult r = BuildAsRoot(dir, out);
+                EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
+                EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + lockFile +
+                                     ": it holds data, so it is no lock file of this program's; "
+                                     "the build leaves it as it is (remove or rename it)\n");
+                EXPECT_FALSE(std::filesystem::exists(out + "/index.html"));
+            } else {
+                EXPECT_EQ(LockAs(kMemberB, out), ENOTEMPTY);
+            }
+            struct stat after {};
+            ASSERT_EQ(lstat(lockFile.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, kMemberB.uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_nlink, 1u);
+            // Neither its owner, group, mode nor ACL was set, even to what it was.
+            EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+            EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+            EXPECT_EQ(acl_extended_file(lockFile.c_str()), 0);
+            EXPECT_EQ(ReadFile(lockFile), "dear diary");
+            EXPECT_EQ(AsUser(kMemberA,
+                             [&] {
+                                 const int fd = open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+                                 if (fd < 0) return errno;
+                                 close(fd);
+                                 return 0;
+                             }),
+                      EACCES);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,12 @@ inline int OpenAs(User user, const std::string& path) {
         close(fd);
         return 0;
     });
+}
+
+// The name of the user uid as the system knows it, else its number.
+inline std::string UserName(uid_t uid) {
+    const passwd* entry = getpwuid(uid);
+    return entry ? entry->pw_name : std::to_string(uid);
 }
 
 inline std::string Name(User user) {

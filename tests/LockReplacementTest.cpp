@@ -4,7 +4,6 @@
 // lock at once. Other users are played by child processes that take their uid and gid.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -110,12 +109,6 @@ std::pair<dev_t, ino_t> FileIdOf(const std::string& path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return {0, 0};
     return {st.st_dev, st.st_ino};
-}
-
-// The name of the user uid as the system knows it, else its number.
-std::string UserName(uid_t uid) {
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : std::to_string(uid);
 }
 
 }  // namespace

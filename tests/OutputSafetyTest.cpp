@@ -584,9 +584,9 @@ TEST(OutputSafety, BuildsIntoAFolderThatCannotBeListedStillNeverMix) {
 
 // The lock file lets exactly those open it who may write the folder: the owner; the folder's
 // group where it may write; everyone where everyone may. What another user may have put at its
-// name is not used (a link, a pipe), is replaced by a fresh file (a second name of the user's
-// file, which keeps its other name as it was) or is narrowed (a file that others could open);
-// a folder whose lock is not used is not built into.
+// name is not used (a link, a pipe, a file with data), is replaced by a fresh file (a second
+// name of the user's empty file, which keeps its other name as it was) or is narrowed (an
+// empty file that others could open); a folder whose lock is not used is not built into.
 TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
     const bool root = geteuid() == 0;
     struct ModeCase {
@@ -632,8 +632,15 @@ TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
         {"dangling link", [&](const std::string& f) { fs::create_symlink(dir / "victim/made", f); },
          ELOOP, 0},
         {"pipe", [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, EINVAL, 0},
-        {"second name",
-         [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); }, 0, 0600},
+        {"second name of a file with data",
+         [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); }, ENOTEMPTY,
+         0},
+        {"second name of an empty file",
+         [&](const std::string& f) {
+             WriteFile(dir / "victim/empty", "");
+             fs::create_hard_link(dir / "victim/empty", f);
+         },
+         0, 0600},
         {"file others may open",
          [&](const std::string& f) {
              WriteFile(f, "");
