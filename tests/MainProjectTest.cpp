@@ -381,6 +381,36 @@ TEST_F(MainProject, ExitPlacementByWindowState) {
     }
 }
 
+// A window below the minimum size (a window manager may ignore it) is written in the minimum
+// size from its top left corner, which the next start keeps; others are written as they are.
+TEST_F(MainProject, ExitWritesAtLeastTheMinimumSize) {
+    auto text = [](const Rect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+               std::to_string(r.right) + "," + std::to_string(r.bottom);
+    };
+    const struct {
+        Rect window, written;
+    } cases[] = {
+        {{0, 0, 998, 564}, {0, 0, 1000, 570}},          {{20, 30, 500, 900}, {20, 30, 1020, 900}},
+        {{20, 30, 1300, 100}, {20, 30, 1300, 600}},     {{0, 0, 1000, 570}, {0, 0, 1000, 570}},
+        {{150, 100, 1250, 800}, {150, 100, 1250, 800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text(c.window));
+        ui::WindowState window;
+        window.rect = c.window;
+        EXPECT_TRUE(main.OnCancel(window));
+        const Rect written{std::stoi(Config("WINDOW", "LEFT")), std::stoi(Config("WINDOW", "TOP")),
+                           std::stoi(Config("WINDOW", "RIGHT")),
+                           std::stoi(Config("WINDOW", "BOTTOM"))};
+        EXPECT_EQ(text(written), text(c.written));
+        const Rect next = ui::ComputeWindowPlacement(written, 1920, 1080, 1920, 1080,
+                                                     g_appData.m_nMinWidth, g_appData.m_nMinHeight)
+                              .rect;
+        EXPECT_EQ(text(next), text(written)) << "the next start does not keep it";
+    }
+}
+
 TEST_F(MainProject, CancelAtTheExitPromptWritesNothing) {
     Unsaved();
     host.messageAnswers = {MessageAnswer::Cancel};

@@ -474,6 +474,11 @@ bool CMain::OnCancel(const WindowState& window) {
     if (window.visible && !window.minimized) {
         groups |= kConfigPlacement;
         placement = window.maximized ? Rect{1, 1, 1, 1} : window.rect;
+        // The next start throws a rectangle below the minimum size away.
+        if (!window.maximized) {
+            placement.right = std::max(placement.right, placement.left + m_app.m_nMinWidth);
+            placement.bottom = std::max(placement.bottom, placement.top + m_app.m_nMinHeight);
+        }
     }
     StoreConfig(groups, {}, placement);
     return true;

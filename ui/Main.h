@@ -79,7 +79,9 @@ public:
 
     /// The exit (close box, Esc): the save prompt, then the placement, the last folders and
     /// the recent list written to config.ini. False when the user chose Cancel: the window
-    /// stays open and nothing is written.
+    /// stays open and nothing is written. A window smaller than the minimum size (a window
+    /// manager that ignored it) is written widened and heightened to it from its top left
+    /// corner, so that the next start keeps its place.
     bool OnCancel(const WindowState& window);
 
 private:

@@ -282,10 +282,6 @@ void MainFrame::TakePlacementAfterMaximized() {
     Unbind(wxEVT_MOVE, &MainFrame::OnLeavingMaximized<wxMoveEvent>, this);
     Unbind(wxEVT_SIZE, &MainFrame::OnLeavingMaximized<wxSizeEvent>, this);
     if (IsMaximized() || IsIconized()) return;
-    // The toolkit raises the minimum size with the frame's extents when they change while the
-    // window stands at its minimum size; the minimum is that of the outer frame, so it is set
-    // again with the extents of the normal frame.
-    SetMinSize(wxSize(m_app.m_nMinWidth, m_app.m_nMinHeight));
     // A late report of the manager's restore may still come: the watch of the first show
     // corrects it, and ends once the window has stood at its placement for a moment.
     m_shownAt = std::chrono::steady_clock::now();
@@ -296,6 +292,30 @@ void MainFrame::TakePlacementAfterMaximized() {
     SetSize(m_placed);
     m_settled.StartOnce(kSettledMs);
     m_leftMaximized.StartOnce(kSettledMs * 2);
+}
+
+// The minimum size is that of the outer frame, whatever the manager's frame around the window.
+// When the frame's extents change while the window is as wide or as high as its minimum, the
+// toolkit takes that minimum for one kept for the client area and moves it by the change: the
+// maximize of a window at its minimum size (the manager reports the narrower frame of the
+// maximized window before its new size) lowered it, and every further maximize lowered it
+// again; the restore from a maximized start to the minimum size raised it. So the minimum asked
+// for here is ignored and always computed from the window's own.
+// The toolkit asks the manager for that minimum less the current extents as the client area's
+// minimum, and the manager applies it when it restores the window, before it reports the normal
+// frame's extents: asked with the maximized frame's extents, it gave a restored window larger
+// than the minimum. So the client area's minimum is always that of the normal frame, once its
+// extents are known: while the window is maximized, the outer minimum differs by the extents.
+void MainFrame::DoSetSizeHints(int, int, int maxW, int maxH, int incW, int incH) {
+    const wxSize extents(m_decorSize.left + m_decorSize.right,
+                         m_decorSize.top + m_decorSize.bottom);
+    // Before the first show the extents are the toolkit's guess: those of an earlier window's
+    // normal frame (the manager then reports no change for this window's frame), or none yet.
+    const bool known = m_shown || extents != wxSize(0, 0);
+    if (known && !IsMaximized() && !IsFullScreen()) m_normalExtents = extents;
+    const wxSize normal = m_normalExtents.value_or(extents);
+    wxFrame::DoSetSizeHints(m_app.m_nMinWidth - normal.x + extents.x,
+                            m_app.m_nMinHeight - normal.y + extents.y, maxW, maxH, incW, incH);
 }
 
 bool MainFrame::Show(bool show) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "ui/Main.h"
 #include "ui/WindowLayout.h"
@@ -54,6 +55,11 @@ public:
     /// The strip button of a layout entry (0 to 7).
     StripButton* Button(ui::LayoutEntry entry) const { return m_buttons[entry]; }
 
+protected:
+    /// Keeps the window's own minimum size, that of the outer frame, through every change of
+    /// the manager's frame (see the definition).
+    void DoSetSizeHints(int minW, int minH, int maxW, int maxH, int incW, int incH) override;
+
 private:
     void CreateButtons();
     void LayoutStrip();
@@ -96,6 +102,9 @@ private:
     int m_placeAttempts = 0;      // moves to the placement asked of the manager so far
     bool m_wasMaximized = false;  // whether a maximized start has been seen maximized
     bool m_exitQueued = false;    // whether a close waits as a task of the web view
+    // The sum of the left and right, and of the top and bottom extents of the manager's frame
+    // around the window when it is neither maximized nor full screen; none while unknown.
+    std::optional<wxSize> m_normalExtents;
 
     // A maximized start has no watch of the manager's placement (a size asked of the maximized
     // window would become the rectangle that the manager restores); it takes its placement

@@ -131,6 +131,12 @@ void OutsideClient::MoveWindow(unsigned long window, int x, int y) {
     XFlush(m_display);
 }
 
+void OutsideClient::ResizeWindow(unsigned long window, int width, int height) {
+    if (!m_display) return;
+    XResizeWindow(m_display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(m_display, False);
+}
+
 OutsideClient::Rect OutsideClient::OuterRect(unsigned long window) {
     Rect outer = ClientRect(window);
     if (outer.width == 0) return outer;

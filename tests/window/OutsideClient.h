@@ -45,6 +45,11 @@ public:
     /// that the window manager carries out).
     void MoveWindow(unsigned long window, int x, int y);
 
+    /// Asks for a client area of width x height, as xdotool's windowsize or a drag on the
+    /// frame's edge does (a configure request that the window manager carries out within the
+    /// window's size hints); returns once the server has the request.
+    void ResizeWindow(unsigned long window, int width, int height);
+
     /// The outer rectangle of window: its place on the screen with the frame that the window
     /// manager put around it (_NET_FRAME_EXTENTS; none on a bare server); all 0 when the window
     /// is gone.

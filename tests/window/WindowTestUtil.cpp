@@ -35,6 +35,8 @@ std::string Describe(const wxRect& r) {
            std::to_string(r.height);
 }
 
+std::string Describe(const wxSize& s) { return std::to_string(s.x) + "x" + std::to_string(s.y); }
+
 std::string ScratchDir() {
     // One folder per run, so that runs side by side do not share files.
     static const std::string dir =

@@ -58,6 +58,8 @@ std::vector<std::string> DesktopOpenedSoFar();
 
 /// A rectangle as "x,y widthxheight", for the messages of failed checks.
 std::string Describe(const wxRect& r);
+/// A size as "widthxheight".
+std::string Describe(const wxSize& s);
 
 /// Runs the event loop until every top-level window is gone (a closed or destroyed main window
 /// is deleted when the loop is idle); false after timeoutMs.
