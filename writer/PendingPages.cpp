@@ -24,10 +24,12 @@ constexpr int kSuffixBits = kPackedTemporaryNameBits;
 constexpr uint64_t kSuffixMask = (uint64_t{1} << kSuffixBits) - 1;
 constexpr uint64_t kNotNumbered = UINT64_MAX;
 
-// Threads that move pages at the end of a run, and then remove their keepers: moves in one
-// folder wait on that folder's lock in turn, but the old pages that the keepers' removal frees
-// are let go outside of it.
-constexpr unsigned kThreads = 4;
+// Threads that move pages at the end of a run: moves in one folder wait on that folder's lock
+// in turn.
+constexpr unsigned kMoveThreads = 4;
+// Threads that then remove the keepers (or put pages back): the old pages that the removals
+// free are let go outside of the folder's lock, and freeing them is most of the work.
+constexpr unsigned kFreeThreads = 8;
 // Entries one thread takes at a time, and at most this many page folders open at once.
 constexpr size_t kChunk = 256;
 constexpr size_t kPlacesAtOnce = 64;
@@ -123,7 +125,8 @@ SharedFolder PendingPages::OpenPlace(PageFolders& folders, const Place& place,
     return folder;
 }
 
-void PendingPages::ForEachEntry(PageFolders& folders, size_t begin, size_t end, const Step& step,
+void PendingPages::ForEachEntry(PageFolders& folders, size_t begin, size_t end, unsigned threads,
+                                const Step& step,
                                 const std::function<void(std::string)>& unreached) {
     auto placeOf = [this](size_t i) { return m_entries[i].where >> kSuffixBits; };
     // The places in turns of a bounded number of open folders; each turn's pages go in chunks
@@ -158,9 +161,9 @@ void PendingPages::ForEachEntry(PageFolders& folders, size_t begin, size_t end, 
                 for (size_t i = tasks[t].from; i < tasks[t].to; ++i)
                     step(*tasks[t].folder, *tasks[t].place, m_entries[i]);
         };
-        const size_t threads = std::min<size_t>(kThreads, tasks.size());
         std::vector<std::thread> helpers;
-        for (size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+        for (size_t i = 1; i < std::min<size_t>(threads, tasks.size()); ++i)
+            helpers.emplace_back(work);
         work();
         for (std::thread& helper : helpers) helper.join();
         begin = turnEnd;
@@ -242,8 +245,8 @@ std::string PendingPages::Commit(PageFolders& folders) {
             fail(folder.path() + name + ": " + std::strerror(err));
         }
     };
-    ForEachEntry(folders, 0, unkept, move, fail);
-    if (!failed) ForEachEntry(folders, unkept, m_entries.size(), move, fail);
+    ForEachEntry(folders, 0, unkept, kMoveThreads, move, fail);
+    if (!failed) ForEachEntry(folders, unkept, m_entries.size(), kMoveThreads, move, fail);
     // The main page strictly last, when everything before it is in place.
     if (!failed) ForMainPage(folders, move, fail);
 
@@ -256,7 +259,7 @@ std::string PendingPages::Commit(PageFolders& folders) {
             RemoveKeeper(folder, place, entry);
     };
     auto ignore = [](std::string) {};
-    ForEachEntry(folders, 0, m_entries.size(), finish, ignore);
+    ForEachEntry(folders, 0, m_entries.size(), kFreeThreads, finish, ignore);
     ForMainPage(folders, finish, ignore);
     Clear();
     return error;
@@ -271,7 +274,7 @@ void PendingPages::Discard(PageFolders& folders) {
         TakeBack(folder, place, entry);
     };
     auto ignore = [](std::string) {};
-    ForEachEntry(folders, 0, m_entries.size(), takeBack, ignore);
+    ForEachEntry(folders, 0, m_entries.size(), kFreeThreads, takeBack, ignore);
     ForMainPage(folders, takeBack, ignore);
     Clear();
 }

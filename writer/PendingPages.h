@@ -103,11 +103,11 @@ private:
     // The open folder of place, checked to be the folder written in; null with *error set
     // ("path: reason") when it cannot be opened or is another folder now.
     SharedFolder OpenPlace(PageFolders& folders, const Place& place, std::string* error) const;
-    // Calls step on a few threads for the entries [begin, end) of m_entries, which are sorted by
-    // place there, the places in turns of a bounded number of open folders; the entries of a
-    // place that cannot be opened are left out, and the reason goes to unreached.
-    void ForEachEntry(PageFolders& folders, size_t begin, size_t end, const Step& step,
-                      const std::function<void(std::string)>& unreached);
+    // Calls step on up to threads threads for the entries [begin, end) of m_entries, which are
+    // sorted by place there, the places in turns of a bounded number of open folders; the
+    // entries of a place that cannot be opened are left out, and the reason goes to unreached.
+    void ForEachEntry(PageFolders& folders, size_t begin, size_t end, unsigned threads,
+                      const Step& step, const std::function<void(std::string)>& unreached);
     // As ForEachEntry, for the main page when there is one.
     void ForMainPage(PageFolders& folders, const Step& step,
                      const std::function<void(std::string)>& unreached);
