@@ -285,6 +285,17 @@ void RemoveTemporary(int folderFd, const std::string& tmpName, const struct stat
         unlinkat(folderFd, tmpName.c_str(), 0);
 }
 
+bool RenameIfSame(int folderFd, const std::string& from, const struct stat& fromFile,
+                  const std::string& to, const struct stat& toFile) {
+    auto leadsTo = [folderFd](const std::string& name, const struct stat& file) {
+        struct stat named {};
+        return fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+    };
+    return leadsTo(to, toFile) && leadsTo(from, fromFile) &&
+           renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
+}
+
 void RemoveTemporary(int fd, int folderFd, const std::string& tmpName) {
     struct stat made {};
     if (fstat(fd, &made) == 0) RemoveTemporary(folderFd, tmpName, made);

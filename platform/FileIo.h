@@ -117,6 +117,12 @@ size_t RemoveStaleTemporaries(int folderFd);
 void RemoveTemporary(int fd, int folderFd, const std::string& tmpName);
 void RemoveTemporary(int folderFd, const std::string& tmpName, const struct stat& made);
 
+/// Renames from over to in folderFd, but only while from still leads to the file whose status
+/// is fromFile and to to the file of toFile (no link followed): a second name gives its file
+/// the name back that a file of the caller's took. Returns true when renamed.
+bool RenameIfSame(int folderFd, const std::string& from, const struct stat& fromFile,
+                  const std::string& to, const struct stat& toFile);
+
 /// The file that a new version replaces, and what the old one had.
 struct ReplacedFile {
     SharedFolder folder;  // the open folder that holds it

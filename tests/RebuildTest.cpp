@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Pages = std::map<std::string, std::string>;
-
-// Every regular file below folder (the lock file left out) by its path relative to folder, with
-// its bytes: the pages, and any temporary file.
-Pages FilesWithBytes(const std::string& folder) {
-    Pages pages;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file() && !IsFolderLockFile(entry.path()))
-            pages[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
-    return pages;
-}
-
 // The folders below folder, as paths relative to it.
 std::vector<std::string> FoldersBelow(const std::string& folder) {
     std::vector<std::string> folders;
@@ -63,13 +51,14 @@ void MakeSourceFolders(const std::string& src, const std::vector<std::string>& f
 }
 
 // A project of mode that indexes src into out, without the creation date, so that two builds of
-// one tree write the same bytes; returns its path.
+// one tree write the same bytes, with the sections of extra after it; returns its path.
 std::string WriteProjectFile(const TempDir& dir, const std::string& name, int mode,
-                             const std::string& src, const std::string& out) {
+                             const std::string& src, const std::string& out,
+                             const std::string& extra = "") {
     const std::string project = dir / name;
-    WriteFile(project, "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
-                           "/\n[SOURCE]\nFOLDER=" + src +
-                           "/\n[TABLE]\nMODE=" + std::to_string(mode) + "\n[MISC]\nCREATEDATE=N\n");
+    WriteFile(project,
+              "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out + "/\n[SOURCE]\nFOLDER=" + src +
+                  "/\n[TABLE]\nMODE=" + std::to_string(mode) + "\n[MISC]\nCREATEDATE=N\n" + extra);
     return project;
 }
 
@@ -110,6 +99,27 @@ private:
     bool mounted_ = false;
     std::string error_;
 };
+
+// The inode of every file that FilesWithBytes lists: a page put back is the old file itself.
+std::map<std::string, ino_t> InodesOf(const std::string& folder, const Pages& files) {
+    std::map<std::string, ino_t> inodes;
+    for (const auto& [path, bytes] : files) {
+        struct stat st {};
+        inodes[path] = lstat((folder + "/" + path).c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    return inodes;
+}
+
+// The paths whose files differ between two listings of FilesWithBytes (one missing in either
+// counts), so that a failure names the pages rather than printing them.
+std::vector<std::string> DifferingPaths(const Pages& a, const Pages& b) {
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : a)
+        if (auto it = b.find(path); it == b.end() || it->second != bytes) paths.push_back(path);
+    for (const auto& [path, bytes] : b)
+        if (!a.count(path)) paths.push_back(path);
+    return paths;
+}
 
 // The folders of the first build and the one added before the rebuild: it comes first in the
 // byte order, so that every folder after it gets another number and another page.
@@ -283,5 +293,65 @@ TEST(Rebuild, AKilledRebuildLeavesThePreviousPagesOrAllTheNewOnes) {
         // Reported so that a run shows how the kills fell; not a condition.
         std::cout << "mode " << mode << ": " << allNew << " of " << kRunsPerMode
                   << " killed rebuilds had put every page in place\n";
+    }
+}
+
+// A rebuild that renumbers the folder pages (a new first folder) while one old page cannot be
+// replaced when the pages are put in place: a mount point at its name, so that its move fails.
+// The build fails with exit code 1 and one line, and every page moved before the failure is
+// taken back: the previous build is there byte for byte, each page as the very file it was, the
+// style sheet too, and no temporary or page of the rebuild is left. The blocked page is a folder
+// page in the middle of the numbers or the main page, which is moved after all others.
+TEST(Rebuild, AMoveThatFailsPutsBackEveryPageMovedBeforeIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may bind-mount a page";
+    struct Case {
+        int mode;
+        const char* blocked;  // relative to the output folder
+    };
+    const Case cases[] = {
+        {0, "index.html"}, {2, "index-25.html"}, {2, "index.html"}, {3, "index--/0/index-25.html"},
+        {3, "index.html"},
+    };
+    std::vector<std::string> first;
+    for (int i = 0; i < 30; ++i) first.push_back("f" + std::to_string(1000 + i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.blocked);
+        TempDir dir;
+        const std::string src = dir / "src";
+        const std::string out = dir / "out";
+        fs::create_directories(out);
+        MakeSourceFolders(src, first, 3);
+        // The style sheet of the rebuild differs from the first one's as well.
+        std::string project =
+            WriteProjectFile(dir, "p.zelk", c.mode, src, out, "[CSS]\nEXTERN=Y\nTEXTCOLOR=black\n");
+        RunResult r = Build(dir, project);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const Pages before = FilesWithBytes(out);
+        ASSERT_EQ(before.size(), c.mode >= 2 ? 32u : 2u);
+        const std::map<std::string, ino_t> inodes = InodesOf(out, before);
+        const std::vector<std::string> folders = FoldersBelow(out);
+
+        MakeSourceFolders(src, kAddedFolder, 3);
+        project =
+            WriteProjectFile(dir, "p.zelk", c.mode, src, out, "[CSS]\nEXTERN=Y\nTEXTCOLOR=navy\n");
+        const std::string blocked = out + "/" + c.blocked;
+        BindMount mount(blocked);
+        if (!mount.mounted()) GTEST_SKIP() << "cannot bind-mount a file: " << mount.error();
+        r = Build(dir, project);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.err, "zelkgen: cannot write file: " + blocked + ": Device or resource busy\n");
+        ASSERT_TRUE(mount.Unmount());
+        EXPECT_EQ(DifferingPaths(FilesWithBytes(out), before), std::vector<std::string>());
+        EXPECT_EQ(InodesOf(out, before), inodes);
+        EXPECT_EQ(FoldersBelow(out), folders);
+
+        // Nothing of the failed build is in the way of the next one.
+        r = Build(dir, project);
+        EXPECT_EQ(r.code, 0) << r.err;
+        const Pages after = FilesWithBytes(out);
+        EXPECT_EQ(after.size(), before.size() + (c.mode >= 2 ? 1 : 0));
+        EXPECT_NE(after.at("index.css"), before.at("index.css"));
+        for (const auto& [path, bytes] : after)
+            EXPECT_FALSE(fs::path(path).filename().string().starts_with(".zelk-")) << path;
     }
 }

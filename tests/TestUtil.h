@@ -5,11 +5,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,6 +106,18 @@ inline std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// Every regular file below folder (the lock file left out) by its path relative to folder, with
+/// its bytes: the pages of a build, and any temporary file.
+using Pages = std::map<std::string, std::string>;
+inline Pages FilesWithBytes(const std::string& folder) {
+    Pages pages;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !IsFolderLockFile(entry.path()))
+            pages[std::filesystem::relative(entry.path(), folder).string()] =
+                ReadFile(entry.path().string());
+    return pages;
+}
+
 /// What a folder tree is: each path below folder ("." for folder itself) with its mode, owner,
 /// times, size and bytes, and the folders' own times, which any name made or removed in them
 /// changes. Two snapshots are equal only when nothing in the tree was touched.
@@ -128,6 +143,35 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
+
+/// A file bind-mounted on itself for as long as it lives: the same bytes at the same name, but a
+/// mount point, which no rename may replace (EBUSY) and which no second name may be given (EXDEV).
+class BindMount {
+public:
+    explicit BindMount(const std::string& file) : file_(file) {
+        if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0)
+            mounted_ = true;
+        else
+            error_ = std::strerror(errno);
+    }
+    ~BindMount() { Unmount(); }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+    /// Takes the mount away (once); false when it cannot be.
+    bool Unmount() {
+        if (!mounted_) return true;
+        mounted_ = umount2(file_.c_str(), MNT_DETACH) != 0;
+        return !mounted_;
+    }
+
+private:
+    std::string file_;
+    bool mounted_ = false;
+    std::string error_;
+};
 
 /// `s` quoted for a POSIX shell.
 inline std::string ShellQuote(const std::string& s) {

@@ -57,20 +57,21 @@ std::string FinishPage(int fd, std::string_view tail, const std::string& tmpName
         RemoveTemporary(folder->fd(), tmpName, made);
         return folder->path() + name + ": " + std::strerror(err);
     }
-    // The old page gets a keeper, so that the move over it at the end of the run does not have
-    // to free it (see PendingPages). Without one the move still replaces it, only slower.
+    // The old page gets a keeper, which puts it back when a later move fails and spares the
+    // move over it the freeing of it (see PendingPages). Without one the move still replaces
+    // it, only slower, and for good.
     std::string keeper;
     struct stat kept {};
-    if (LinkUnderTemporaryName(folder->fd(), name, &keeper) == 0 &&
-        (fstatat(folder->fd(), keeper.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
-         !S_ISREG(kept.st_mode) || kept.st_uid != geteuid())) {
-        // Whatever else is at the name needs no keeper, and a file of another user's gets none:
-        // a killed run's keeper must be one that the next run's sweep removes.
+    const int linked = LinkUnderTemporaryName(folder->fd(), name, &keeper);
+    if (linked == 0 && (fstatat(folder->fd(), keeper.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        !S_ISREG(kept.st_mode) || kept.st_uid != geteuid())) {
+        // Whatever else is at the name gets no keeper, nor does a file of another user's: a
+        // killed run's keeper must be one that the next run's sweep removes.
         unlinkat(folder->fd(), keeper.c_str(), 0);
         keeper.clear();
     }
-    pending->Add(key, folder, redirected ? name : std::string(), tmpName, made.st_ino, keeper,
-                 kept.st_ino);
+    pending->Add(key, folder, redirected ? name : std::string(), tmpName, made.st_ino,
+                 linked != ENOENT, keeper, kept.st_ino);
     return error;
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "data/ProjectSettings.h"
 #include "writer/PageFolders.h"
@@ -22,9 +24,12 @@ constexpr int kSuffixBits = kPackedTemporaryNameBits;
 constexpr uint64_t kSuffixMask = (uint64_t{1} << kSuffixBits) - 1;
 constexpr uint64_t kNotNumbered = UINT64_MAX;
 
-// Threads that move pages at the end of a run: moves over old pages in one folder wait on that
-// folder's lock in turn, but the old pages they replace are let go outside of it.
-constexpr unsigned kThreads = 4;
+// Threads that move pages at the end of a run: moves in one folder wait on that folder's lock
+// in turn.
+constexpr unsigned kMoveThreads = 4;
+// Threads that then remove the keepers (or put pages back): the old pages that the removals
+// free are let go outside of the folder's lock, and freeing them is most of the work.
+constexpr unsigned kFreeThreads = 8;
 // Entries one thread takes at a time, and at most this many page folders open at once.
 constexpr size_t kChunk = 256;
 constexpr size_t kPlacesAtOnce = 64;
@@ -57,15 +62,16 @@ uint32_t PendingPages::PlaceOf(const SharedFolder& folder, std::optional<uint64_
 }
 
 void PendingPages::Add(uint64_t key, const SharedFolder& folder, const std::string& name,
-                       const std::string& tmpName, ino_t ino, const std::string& keeper,
-                       ino_t kept) {
+                       const std::string& tmpName, ino_t ino, bool replaces,
+                       const std::string& keeper, ino_t kept) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Mode 3 keeps no descriptor of a page folder: a tree of a million folders has a thousand.
     std::optional<uint64_t> k;
     if (m_project.m_nMode == 3 && key >= 2 && name.empty()) k = key / 1000;
     const uint32_t place = PlaceOf(folder, k);
     const std::optional<uint64_t> suffix = PackTemporaryName(tmpName);
-    Entry entry{ino, key, uint64_t{place} << kSuffixBits | suffix.value_or(0), 0, kept};
+    Entry entry{ino, key, uint64_t{place} << kSuffixBits | suffix.value_or(0),
+                replaces ? kUnkept : 0, kept};
     if (!keeper.empty()) {
         if (const std::optional<uint64_t> keeperSuffix = PackTemporaryName(keeper))
             entry.keeper = kHasKeeper | *keeperSuffix;
@@ -97,65 +103,35 @@ std::string PendingPages::TemporaryName(const Entry& entry) const {
     return UnpackTemporaryName(entry.where & kSuffixMask);
 }
 
-std::string PendingPages::Commit(PageFolders& folders) { return Finish(folders, true); }
+std::string PendingPages::KeeperName(const Entry& entry) {
+    return UnpackTemporaryName(entry.keeper & kSuffixMask);
+}
 
-void PendingPages::Discard(PageFolders& folders) { Finish(folders, false); }
+SharedFolder PendingPages::OpenPlace(PageFolders& folders, const Place& place,
+                                     std::string* error) const {
+    if (place.folder) return place.folder;
+    int err = 0;
+    std::string failedPath;
+    SharedFolder folder = folders.Numbered(place.numbered, false, &err, &failedPath);
+    struct stat st {};
+    if (folder &&
+        (fstat(folder->fd(), &st) != 0 || st.st_dev != place.dev || st.st_ino != place.ino)) {
+        // Another folder has come to the page folder's name: its pages are not there.
+        folder.reset();
+        err = ENOENT;
+        failedPath = LargeVolumeFolder(m_project) + "/" + std::to_string(place.numbered);
+    }
+    if (!folder) *error = failedPath + ": " + std::strerror(err);
+    return folder;
+}
 
-std::string PendingPages::Finish(PageFolders& folders, bool commit) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto placeOf = [](const Entry& entry) { return entry.where >> kSuffixBits; };
-    auto byPlace = [&](const Entry& a, const Entry& b) { return placeOf(a) < placeOf(b); };
-    std::sort(m_entries.begin(), m_entries.end(), byPlace);
-
-    std::atomic<bool> failed{!commit};
-    std::mutex errorMutex;
-    std::string error;
-    auto fail = [&](std::string reason) {
-        std::lock_guard<std::mutex> errorLock(errorMutex);
-        if (error.empty()) error = std::move(reason);
-        failed = true;
-    };
-    // The open folder of a place, checked to be the folder written in; null when it is not.
-    auto open = [&](const Place& place) -> SharedFolder {
-        if (place.folder) return place.folder;
-        int err = 0;
-        std::string failedPath;
-        SharedFolder folder = folders.Numbered(place.numbered, false, &err, &failedPath);
-        struct stat st {};
-        if (folder &&
-            (fstat(folder->fd(), &st) != 0 || st.st_dev != place.dev || st.st_ino != place.ino)) {
-            // Another folder has come to the page folder's name: its pages are not there.
-            folder.reset();
-            err = ENOENT;
-            failedPath = LargeVolumeFolder(m_project) + "/" + std::to_string(place.numbered);
-        }
-        if (!folder) fail(failedPath + ": " + std::strerror(err));
-        return folder;
-    };
-    // Moves one page to its name, or, once anything failed, removes its temporary; then
-    // removes its keeper, which frees the old page when the move replaced it.
-    auto finishOne = [&](const OpenedFolder& folder, const Place& place, const Entry& entry) {
-        const std::string tmpName = TemporaryName(entry);
-        struct stat made {};
-        made.st_dev = place.dev;
-        made.st_ino = entry.ino;
-        bool moved = false;
-        if (!failed) {
-            const std::string name = FinalName(entry);
-            moved = renameat(folder.fd(), tmpName.c_str(), folder.fd(), name.c_str()) == 0;
-            if (!moved) fail(folder.path() + name + ": " + std::strerror(errno));
-        }
-        if (!moved) RemoveTemporary(folder.fd(), tmpName, made);
-        if (entry.keeper & kHasKeeper) {
-            made.st_ino = entry.kept;
-            RemoveTemporary(folder.fd(), UnpackTemporaryName(entry.keeper & kSuffixMask), made);
-        }
-    };
-
+void PendingPages::ForEachEntry(PageFolders& folders, size_t begin, size_t end, unsigned threads,
+                                const Step& step,
+                                const std::function<void(std::string)>& unreached) {
+    auto placeOf = [this](size_t i) { return m_entries[i].where >> kSuffixBits; };
     // The places in turns of a bounded number of open folders; each turn's pages go in chunks
     // to a few threads.
-    size_t begin = 0;
-    while (begin < m_entries.size()) {
+    while (begin < end) {
         struct Task {
             SharedFolder folder;
             const Place* place;
@@ -163,38 +139,148 @@ std::string PendingPages::Finish(PageFolders& folders, bool commit) {
         };
         std::vector<Task> tasks;
         size_t places = 0;
-        size_t end = begin;
-        while (end < m_entries.size() && places < kPlacesAtOnce) {
-            const uint64_t index = placeOf(m_entries[end]);
-            size_t last = end;
-            while (last < m_entries.size() && placeOf(m_entries[last]) == index) ++last;
+        size_t turnEnd = begin;
+        while (turnEnd < end && places < kPlacesAtOnce) {
+            const uint64_t index = placeOf(turnEnd);
+            size_t last = turnEnd;
+            while (last < end && placeOf(last) == index) ++last;
             const Place& place = m_places[index];
-            if (SharedFolder folder = open(place))
-                for (size_t from = end; from < last; from += kChunk)
+            std::string error;
+            if (SharedFolder folder = OpenPlace(folders, place, &error)) {
+                for (size_t from = turnEnd; from < last; from += kChunk)
                     tasks.push_back({folder, &place, from, std::min(last, from + kChunk)});
-            end = last;
+            } else {
+                unreached(std::move(error));
+            }
+            turnEnd = last;
             ++places;
         }
         std::atomic<size_t> next{0};
         auto work = [&] {
             for (size_t t = next++; t < tasks.size(); t = next++)
                 for (size_t i = tasks[t].from; i < tasks[t].to; ++i)
-                    finishOne(*tasks[t].folder, *tasks[t].place, m_entries[i]);
+                    step(*tasks[t].folder, *tasks[t].place, m_entries[i]);
         };
-        const size_t threads = std::min<size_t>(kThreads, tasks.size());
         std::vector<std::thread> helpers;
-        for (size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+        for (size_t i = 1; i < std::min<size_t>(threads, tasks.size()); ++i)
+            helpers.emplace_back(work);
         work();
         for (std::thread& helper : helpers) helper.join();
-        begin = end;
+        begin = turnEnd;
     }
+}
+
+void PendingPages::ForMainPage(PageFolders& folders, const Step& step,
+                               const std::function<void(std::string)>& unreached) {
+    if (!m_main) return;
+    const Place& place = m_places[m_main->where >> kSuffixBits];
+    std::string error;
+    if (SharedFolder folder = OpenPlace(folders, place, &error))
+        step(*folder, place, *m_main);
+    else
+        unreached(std::move(error));
+}
+
+void PendingPages::TakeBack(const OpenedFolder& folder, const Place& place,
+                            const Entry& entry) const {
+    const int fd = folder.fd();
+    struct stat made {};
+    made.st_dev = place.dev;
+    made.st_ino = entry.ino;
+    if (!(entry.keeper & kMoved)) {
+        RemoveTemporary(fd, TemporaryName(entry), made);
+    } else if (entry.keeper & kHasKeeper) {
+        struct stat kept {};
+        kept.st_dev = place.dev;
+        kept.st_ino = entry.kept;
+        // The old page takes its name back, which frees the new one; the keeper's name is gone.
+        if (RenameIfSame(fd, KeeperName(entry), kept, FinalName(entry), made)) return;
+    } else if (!(entry.keeper & kUnkept)) {
+        // Nothing was at the name before: the new page goes again.
+        RemoveTemporary(fd, FinalName(entry), made);
+    }
+    // A page moved over an old one without keeper stays: that old page is gone.
+    RemoveKeeper(folder, place, entry);
+}
+
+void PendingPages::RemoveKeeper(const OpenedFolder& folder, const Place& place,
+                                const Entry& entry) const {
+    if (!(entry.keeper & kHasKeeper)) return;
+    struct stat kept {};
+    kept.st_dev = place.dev;
+    kept.st_ino = entry.kept;
+    RemoveTemporary(folder.fd(), KeeperName(entry), kept);
+}
+
+std::string PendingPages::Commit(PageFolders& folders) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The pages whose moves can be taken back first, then those over an old page without a
+    // keeper, which a later failure leaves new; each group by place.
+    auto order = [](const Entry& entry) {
+        return std::make_pair((entry.keeper & kUnkept) != 0, entry.where >> kSuffixBits);
+    };
+    std::sort(m_entries.begin(), m_entries.end(),
+              [&](const Entry& a, const Entry& b) { return order(a) < order(b); });
+    const size_t unkept = static_cast<size_t>(
+        std::find_if(m_entries.begin(), m_entries.end(),
+                     [](const Entry& entry) { return (entry.keeper & kUnkept) != 0; }) -
+        m_entries.begin());
+
+    std::atomic<bool> failed{false};
+    std::mutex errorMutex;
+    std::string error;
+    auto fail = [&](std::string reason) {
+        std::lock_guard<std::mutex> errorLock(errorMutex);
+        if (error.empty()) error = std::move(reason);
+        failed = true;
+    };
+    // Once anything failed, no page is moved any more.
+    const Step move = [&](const OpenedFolder& folder, const Place&, Entry& entry) {
+        if (failed) return;
+        const std::string name = FinalName(entry);
+        if (renameat(folder.fd(), TemporaryName(entry).c_str(), folder.fd(), name.c_str()) == 0) {
+            entry.keeper |= kMoved;
+        } else {
+            const int err = errno;
+            fail(folder.path() + name + ": " + std::strerror(err));
+        }
+    };
+    ForEachEntry(folders, 0, unkept, kMoveThreads, move, fail);
+    if (!failed) ForEachEntry(folders, unkept, m_entries.size(), kMoveThreads, move, fail);
     // The main page strictly last, when everything before it is in place.
-    if (m_main) {
-        const Place& place = m_places[placeOf(*m_main)];
-        if (SharedFolder folder = open(place)) finishOne(*folder, place, *m_main);
-    }
+    if (!failed) ForMainPage(folders, move, fail);
+
+    // Then either every keeper goes, which frees the old pages, or the previous index is put
+    // back; a folder that cannot be reached now is left as it is.
+    const Step finish = [&](const OpenedFolder& folder, const Place& place, Entry& entry) {
+        if (failed)
+            TakeBack(folder, place, entry);
+        else
+            RemoveKeeper(folder, place, entry);
+    };
+    auto ignore = [](std::string) {};
+    ForEachEntry(folders, 0, m_entries.size(), kFreeThreads, finish, ignore);
+    ForMainPage(folders, finish, ignore);
+    Clear();
+    return error;
+}
+
+void PendingPages::Discard(PageFolders& folders) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+        return a.where >> kSuffixBits < b.where >> kSuffixBits;
+    });
+    const Step takeBack = [this](const OpenedFolder& folder, const Place& place, Entry& entry) {
+        TakeBack(folder, place, entry);
+    };
+    auto ignore = [](std::string) {};
+    ForEachEntry(folders, 0, m_entries.size(), kFreeThreads, takeBack, ignore);
+    ForMainPage(folders, takeBack, ignore);
+    Clear();
+}
+
+void PendingPages::Clear() {
     m_entries.clear();
     m_main.reset();
     m_named.clear();
-    return commit ? error : std::string();
 }
