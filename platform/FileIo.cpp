@@ -262,14 +262,11 @@ size_t RemoveStaleTemporaries(int folderFd) {
             openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat opened {};
-        struct stat named {};
         // A file whose lock can be taken belongs to no running writer: its writer was killed.
         // Only the user's own files are taken: in a shared folder a file of that form may be
         // another user's. It is removed only while the name still leads to the file checked.
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == user &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFile(dirFd, entry->d_name, opened) &&
             unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
         close(fd);
@@ -278,21 +275,22 @@ size_t RemoveStaleTemporaries(int folderFd) {
     return removed;
 }
 
-void RemoveTemporary(int folderFd, const std::string& tmpName, const struct stat& made) {
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool NamesFile(int folderFd, const char* name, const struct stat& file) {
     struct stat named {};
-    if (fstatat(folderFd, tmpName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
-        unlinkat(folderFd, tmpName.c_str(), 0);
+    return fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, file);
+}
+
+void RemoveTemporary(int folderFd, const std::string& tmpName, const struct stat& made) {
+    if (NamesFile(folderFd, tmpName.c_str(), made)) unlinkat(folderFd, tmpName.c_str(), 0);
 }
 
 bool RenameIfSame(int folderFd, const std::string& from, const struct stat& fromFile,
                   const std::string& to, const struct stat& toFile) {
-    auto leadsTo = [folderFd](const std::string& name, const struct stat& file) {
-        struct stat named {};
-        return fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-               named.st_dev == file.st_dev && named.st_ino == file.st_ino;
-    };
-    return leadsTo(to, toFile) && leadsTo(from, fromFile) &&
+    return NamesFile(folderFd, to.c_str(), toFile) && NamesFile(folderFd, from.c_str(), fromFile) &&
            renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0;
 }
 

@@ -105,6 +105,13 @@ std::optional<uint64_t> PackTemporaryName(std::string_view name);
 /// The temporary name that PackTemporaryName packed into packed.
 std::string UnpackTemporaryName(uint64_t packed);
 
+/// True when a and b are one file (same device and inode).
+bool SameFile(const struct stat& a, const struct stat& b);
+
+/// True when name in the open folder folderFd leads to the file whose status is file itself
+/// (no link followed); false also when name cannot be read.
+bool NamesFile(int folderFd, const char* name, const struct stat& file);
+
 /// Removes from the open folder folderFd the temporary files that a killed run left there:
 /// regular files of this user named as CreateTemporaryIn names them that no process holds
 /// locked. Every removal is relative to folderFd; nothing else is touched, and a folder that

@@ -181,16 +181,6 @@ bool SetPermissions(int fd, acl_t wanted) {
     return acl_set_fd(fd, wanted) == 0;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True when name in folderFd is the file whose status is st itself (no link followed).
-bool NamesFile(int folderFd, const char* name, const struct stat& st) {
-    struct stat named {};
-    return fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, st);
-}
-
 // Takes an flock on fd without waiting: 0, or the errno (EWOULDBLOCK: held elsewhere).
 int LockNow(int fd) {
     while (flock(fd, LOCK_EX | LOCK_NB) != 0)

@@ -19,21 +19,23 @@
 
 namespace {
 
+// Why an entry of status st is not a real folder of this user (not following a link); null
+// when it is one.
+const char* NotOwnFolder(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != geteuid()) return "it belongs to another user";
+    return nullptr;
+}
+
+constexpr const char* kWritableByOthers = "it is writable by other users";
+
 // Why folder may not hold the lock and the socket; empty when it may. Judged by the mode bits,
 // which show a write that an access ACL gives anyone but the owner in the group's bits.
 std::string FolderProblem(const std::string& folder) {
     struct stat st {};
-    const char* why = nullptr;
-    if (lstat(folder.c_str(), &st) != 0)
-        why = std::strerror(errno);
-    else if (S_ISLNK(st.st_mode))
-        why = "it is a symbolic link";
-    else if (!S_ISDIR(st.st_mode))
-        why = "it is not a folder";
-    else if (st.st_uid != geteuid())
-        why = "it belongs to another user";
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        why = "it is writable by other users";
+    const char* why = lstat(folder.c_str(), &st) != 0 ? std::strerror(errno) : NotOwnFolder(st);
+    if (!why && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) why = kWritableByOthers;
     if (!why) return {};
     return "cannot keep the lock file in " + folder + ": " + why;
 }
@@ -65,11 +67,9 @@ std::optional<std::vector<std::string>> NamesOf(const std::string& path) {
 std::string PrivateFolderProblem(int fd, const std::string& path) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return std::strerror(errno);
-    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
-    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-    if (st.st_uid != geteuid()) return "it belongs to another user";
+    if (const char* why = NotOwnFolder(st)) return why;
     if (OthersMayWriteFolder(FolderAccessEntries(fd, path, st.st_mode), st.st_uid, geteuid()))
-        return "it is writable by other users";
+        return kWritableByOthers;
     return {};
 }
 

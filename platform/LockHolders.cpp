@@ -193,17 +193,14 @@ Holds HoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
 
 std::vector<LockHolder> ProcessesHoldingFlock(dev_t dev, ino_t inode, bool* complete) {
     std::vector<LockHolder> found;
-    if (complete) *complete = true;
     DIR* procDir = opendir("/proc");
-    if (!procDir) {
-        if (complete) *complete = false;
-        return found;
-    }
+    *complete = procDir != nullptr;
+    if (!procDir) return found;
     while (const dirent* process = readdir(procDir)) {
         pid_t pid = 0;
         if (!ParseNumber(std::string_view(process->d_name), &pid) || pid <= 0) continue;
         const Holds holds = HoldsFlock(pid, dev, inode);
-        if (holds == Holds::Unknown && complete) *complete = false;
+        if (holds == Holds::Unknown) *complete = false;
         if (holds != Holds::Yes) continue;
         LockHolder holder;
         holder.pid = pid;

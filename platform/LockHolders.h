@@ -32,9 +32,9 @@ std::optional<ProcessIds> ProcessIdsOf(std::string_view text);
 
 /// The processes that hold an flock on the file dev/inode through a descriptor of theirs (as
 /// /proc/PID/fdinfo shows it), with their ids and commands, as far as /proc lets this process
-/// look into them. Sets *complete (when given) to false when there were processes it could not
-/// look into.
-std::vector<LockHolder> ProcessesHoldingFlock(dev_t dev, ino_t inode, bool* complete = nullptr);
+/// look into them. Sets *complete to false when there were processes it could not look into,
+/// else to true.
+std::vector<LockHolder> ProcessesHoldingFlock(dev_t dev, ino_t inode, bool* complete);
 
 /// The flock holders of the file dev/inode with their ids and commands, as this process can
 /// see them. The process /proc/locks names counts only while it holds the lock through a

@@ -103,6 +103,13 @@ std::string PendingPages::TemporaryName(const Entry& entry) const {
     return UnpackTemporaryName(entry.where & kSuffixMask);
 }
 
+struct stat PendingPages::FileAt(const Place& place, ino_t ino) {
+    struct stat file {};
+    file.st_dev = place.dev;
+    file.st_ino = ino;
+    return file;
+}
+
 std::string PendingPages::KeeperName(const Entry& entry) {
     return UnpackTemporaryName(entry.keeper & kSuffixMask);
 }
@@ -184,17 +191,13 @@ void PendingPages::ForMainPage(PageFolders& folders, const Step& step,
 void PendingPages::TakeBack(const OpenedFolder& folder, const Place& place,
                             const Entry& entry) const {
     const int fd = folder.fd();
-    struct stat made {};
-    made.st_dev = place.dev;
-    made.st_ino = entry.ino;
+    const struct stat made = FileAt(place, entry.ino);
     if (!(entry.keeper & kMoved)) {
         RemoveTemporary(fd, TemporaryName(entry), made);
     } else if (entry.keeper & kHasKeeper) {
-        struct stat kept {};
-        kept.st_dev = place.dev;
-        kept.st_ino = entry.kept;
         // The old page takes its name back, which frees the new one; the keeper's name is gone.
-        if (RenameIfSame(fd, KeeperName(entry), kept, FinalName(entry), made)) return;
+        if (RenameIfSame(fd, KeeperName(entry), FileAt(place, entry.kept), FinalName(entry), made))
+            return;
     } else if (!(entry.keeper & kUnkept)) {
         // Nothing was at the name before: the new page goes again.
         RemoveTemporary(fd, FinalName(entry), made);
@@ -205,11 +208,8 @@ void PendingPages::TakeBack(const OpenedFolder& folder, const Place& place,
 
 void PendingPages::RemoveKeeper(const OpenedFolder& folder, const Place& place,
                                 const Entry& entry) const {
-    if (!(entry.keeper & kHasKeeper)) return;
-    struct stat kept {};
-    kept.st_dev = place.dev;
-    kept.st_ino = entry.kept;
-    RemoveTemporary(folder.fd(), KeeperName(entry), kept);
+    if (entry.keeper & kHasKeeper)
+        RemoveTemporary(folder.fd(), KeeperName(entry), FileAt(place, entry.kept));
 }
 
 std::string PendingPages::Commit(PageFolders& folders) {
@@ -222,8 +222,8 @@ std::string PendingPages::Commit(PageFolders& folders) {
     std::sort(m_entries.begin(), m_entries.end(),
               [&](const Entry& a, const Entry& b) { return order(a) < order(b); });
     const size_t unkept = static_cast<size_t>(
-        std::find_if(m_entries.begin(), m_entries.end(),
-                     [](const Entry& entry) { return (entry.keeper & kUnkept) != 0; }) -
+        std::partition_point(m_entries.begin(), m_entries.end(),
+                             [](const Entry& entry) { return !(entry.keeper & kUnkept); }) -
         m_entries.begin());
 
     std::atomic<bool> failed{false};

@@ -6,6 +6,7 @@
 // the new one is: a main page never links a folder page of another build.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -123,6 +124,9 @@ private:
     std::string FinalName(const Entry& entry) const;
     std::string TemporaryName(const Entry& entry) const;
     static std::string KeeperName(const Entry& entry);
+    // The identity of the file ino in the folder of place, as RemoveTemporary and RenameIfSame
+    // check a name against.
+    static struct stat FileAt(const Place& place, ino_t ino);
 
     const CProjectSettings& m_project;
     std::mutex m_mutex;
