@@ -1,7 +1,6 @@
 #include "platform/InstanceFolder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/FolderAccess.h"
+#include "platform/PathWalk.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -151,14 +151,8 @@ std::string FolderInHome(const std::string& home, const std::string& stateHome,
 
 std::string HomeFolderOf(const char* homeVariable, uid_t uid) {
     if (homeVariable && homeVariable[0] == '/') return homeVariable;
-    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || found->pw_dir[0] != '/')
-        return {};
-    return found->pw_dir;
+    std::string home = UserHomeOf(uid);
+    return home.starts_with('/') ? home : std::string();
 }
 
 InstancePlaces InstancePlacesOfThisUser() {

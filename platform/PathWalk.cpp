@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Text.h"
@@ -119,13 +120,33 @@ std::string LinkOwnerText(uid_t owner) {
     return text;
 }
 
-std::optional<std::string> UserNameOf(uid_t uid) {
+namespace {
+
+// The name and home of the user uid as the user database gives them (empty where it gives
+// none); nothing when it has no entry for uid.
+struct UserEntry {
+    std::string name;
+    std::string home;
+};
+std::optional<UserEntry> UserEntryOf(uid_t uid) {
     const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     struct passwd entry {};
     struct passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_name || !*found->pw_name)
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return std::nullopt;
-    return text::EscapeControls(found->pw_name);
+    return UserEntry{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
+}
+
+}  // namespace
+
+std::optional<std::string> UserNameOf(uid_t uid) {
+    const std::optional<UserEntry> user = UserEntryOf(uid);
+    if (!user || user->name.empty()) return std::nullopt;
+    return text::EscapeControls(user->name);
+}
+
+std::string UserHomeOf(uid_t uid) {
+    std::optional<UserEntry> user = UserEntryOf(uid);
+    return user ? std::move(user->home) : std::string();
 }

@@ -37,3 +37,7 @@ std::string LinkOwnerText(uid_t owner);
 /// The name of the user uid in the user database, its control characters escaped
 /// (text::EscapeControls); nothing when the database has no name for uid.
 std::optional<std::string> UserNameOf(uid_t uid);
+
+/// The home folder of the user uid in the user database, as it stands there; empty when the
+/// database has no entry for uid or gives no home.
+std::string UserHomeOf(uid_t uid);
