@@ -40,7 +40,7 @@ std::string PagesBelow(const std::string& folder) {
 // The owner of kOtherUid's links as a refused link names him: the uid and, where the user
 // database has one (not on every machine), the name.
 std::string OtherUserText() {
-    const std::optional<std::string> name = UserNameOf(kOtherUid);
+    const std::optional<std::string> name = NameInUserDatabase(kOtherUid);
     return "uid " + std::to_string(kOtherUid) + (name ? " (" + *name + ")" : "");
 }
 

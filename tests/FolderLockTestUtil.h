@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,8 +76,7 @@ inline int OpenAs(User user, const std::string& path) {
 
 // The name of the user uid as the system knows it, else its number.
 inline std::string UserName(uid_t uid) {
-    const passwd* entry = getpwuid(uid);
-    return entry ? entry->pw_name : std::to_string(uid);
+    return NameInUserDatabase(uid).value_or(std::to_string(uid));
 }
 
 inline std::string Name(User user) {

@@ -193,7 +193,7 @@ inline uid_t UidWithoutName(uid_t from = 2001) {
 }
 
 /// The name the user database gives uid, or nothing when it has none.
-inline std::optional<std::string> UserNameOf(uid_t uid) {
+inline std::optional<std::string> NameInUserDatabase(uid_t uid) {
     const passwd* entry = getpwuid(uid);
     if (!entry) return std::nullopt;
     return std::string(entry->pw_name);
