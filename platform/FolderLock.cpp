@@ -20,6 +20,7 @@
 #include "platform/FileIo.h"
 #include "platform/FolderAccess.h"
 #include "platform/LockHolders.h"
+#include "platform/PathWalk.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -227,32 +228,42 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
     struct stat st {};
     if (lock.get() < 0 || fstat(lock.get(), &st) != 0) {
         lockError_ = errno;
+        // A link or a folder at the name is no lock file: said in words, not as an errno.
+        struct stat at {};
+        if ((lockError_ == ELOOP || lockError_ == EISDIR) &&
+            fstatat(folderFd_, kFolderLockName, &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISLNK(at.st_mode) || S_ISDIR(at.st_mode)))
+            return Refuse(S_ISLNK(at.st_mode) ? ELOOP : EISDIR, at.st_uid);
         return Round::Done;
     }
-    // Another user may have put something at the name. A lock file is an empty regular file:
-    // a pipe or a device is none, and a file with data is someone's file (one he kept there,
-    // or moved there from his neighbour), which is never changed, removed or used.
-    if (!S_ISREG(st.st_mode)) return Refuse(EINVAL);
-    if (st.st_size != 0) return Refuse(ENOTEMPTY);
+    // Another user may have put something at the name; nothing of another user's is changed,
+    // owned, moved or emptied. A lock file is a regular file: a pipe or a device is none.
+    if (!S_ISREG(st.st_mode)) return Refuse(EINVAL, st.st_uid);
     // The builder's own lock file follows the folder on every build; so does root's, which root
     // gives to the folder's owner. Anyone else's is never changed: root replaces it where it
     // cannot be used as it is (it holds no data, and only loses the name), anyone else leaves
     // it. Another user's file that someone who may not write the folder could open would let
     // him hold the lock.
     const bool root = geteuid() == 0;
-    const bool own = made || st.st_uid == geteuid() || (root && st.st_uid == folder.st.st_uid);
+    const bool own = made || OwnsLockFile(st, folder);
     const bool replaceable = own || root;
+    // Data in another user's file at the name is his (a file he kept there, or one a neighbour
+    // moved there), which the build leaves as it is. Data in the builder's own file was written
+    // by someone who could open the lock (a former writer, through a descriptor or a second
+    // name he kept), or the file was moved there by someone who could as well have removed it:
+    // a stale lock, replaced like one.
+    if (st.st_size != 0 && !own) return Refuse(ENOTEMPTY, st.st_uid);
     // A file with a second name may be someone's file whose mode must not be touched, or a lock
     // that a former writer keeps a name of, to open it again once he may no longer write the
     // folder: it is replaced where it may be, else not used.
-    bool replace = st.st_nlink != 1;
-    if (replace && !replaceable) return Refuse(EMLINK);
+    bool replace = st.st_nlink != 1 || st.st_size != 0;
+    if (replace && !replaceable) return Refuse(EMLINK, st.st_uid);
     if (!replace && !FitToRule(lock.get(), &st, folder, own)) {
         if (own) {
             lockError_ = errno != 0 ? errno : EPERM;
             return Round::Done;
         }
-        if (!root) return Refuse(EPERM);
+        if (!root) return Refuse(EPERM, st.st_uid);
         replace = true;
     }
     if (const int err = LockNow(lock.get()); err != 0 && err != EWOULDBLOCK) {
@@ -285,31 +296,56 @@ FolderLock::Round FolderLock::TryOnce(const Folder& folder) {
     return Replace(folder, lock.get(), st, false);
 }
 
-FolderLock::Round FolderLock::Refuse(int error) {
+FolderLock::Round FolderLock::Refuse(int error, uid_t owner) {
     lockError_ = error;
     refused_ = true;
+    refusedOwner_ = owner;
     return Round::Done;
 }
 
+bool FolderLock::OwnsLockFile(const struct stat& st, const Folder& folder) {
+    return st.st_uid == geteuid() || (geteuid() == 0 && st.st_uid == folder.st.st_uid);
+}
+
 FolderLock::Hold FolderLock::Holders(const struct stat& st, const Folder& folder) {
-    const std::optional<std::vector<LockHolder>> holders = FlockHoldersOf(st.st_dev, st.st_ino);
-    if (!holders) {
-        holder_.clear();
-        return Hold::Current;
-    }
-    if (holders->empty()) return Hold::Free;
-    for (const LockHolder& h : *holders) {
-        // A hold no process holds is no one's at work. A process that cannot be read may be
-        // anyone's: it counts as one who may write. A set-uid program counts as the user who
-        // started it, too: it may not be trusted to have the lock for a build.
-        if (h.orphaned) continue;
-        if (h.pid <= 0 || !h.ids ||
-            MayWriteFolderAsBothUsers(folder.entries, folder.st.st_uid, folder.st.st_gid, *h.ids)) {
-            holder_ = DescribeHolder(h);
+    // A hold counts as stale only on proof: the build saw every thread of every process and
+    // found that only processes of users who may no longer write the folder hold it, or none
+    // does. What it cannot see may be a build at work. The processes /proc/locks names are
+    // asked first: mostly one of them is the build at work, and no search of all is needed.
+    for (const HolderSearch search : {HolderSearch::Named, HolderSearch::Everyone}) {
+        const std::optional<FlockHolders> found = FlockHoldersOf(st.st_dev, st.st_ino, search);
+        if (!found) {
+            holder_ = "a process that the build cannot see: /proc/locks cannot be read";
             return Hold::Current;
         }
+        if (!found->held) {
+            // Let go meanwhile, or taken by a process that /proc/locks does not show to this
+            // one (in a pid namespace that this one does not see, or one whose process is gone
+            // while this one runs in a pid namespace of its own): tried again, and said when
+            // the rounds run out.
+            holder_ =
+                "a process that the build cannot see: /proc/locks does not show who holds "
+                "it (another pid namespace)";
+            return Hold::Free;
+        }
+        for (const LockHolder& h : found->holders) {
+            // A set-uid program counts as the user who started it, too: it may not be trusted
+            // to have the lock for a build.
+            if (MayWriteFolderAsBothUsers(folder.entries, folder.st.st_uid, folder.st.st_gid,
+                                          *h.ids)) {
+                holder_ = DescribeHolder(h);
+                return Hold::Current;
+            }
+        }
+        if (search == HolderSearch::Named) continue;
+        if (!found->unseen.empty()) {
+            holder_ = "a process that the build cannot see: " + found->unseen;
+            return Hold::Current;
+        }
+        // No one at work holds it: former writers' processes, or none (its last descriptor is
+        // in flight over a socket that nobody reads).
+        holder_ = found->holders.empty() ? "" : DescribeHolder(found->holders.front());
     }
-    holder_ = DescribeHolder(holders->front());
     return Hold::Former;
 }
 
@@ -375,15 +411,15 @@ FolderLock::Round FolderLock::Replace(const Folder& folder, int oldFd, const str
         return Round::Done;
     }
     if (exchanged && backKnown) {
-        // Written to meanwhile, through a descriptor kept from before: a file with data is
-        // never removed. It gets its name back, and this build is refused.
+        // Another user's file written to meanwhile, through a descriptor kept from before: his
+        // data is never removed. It gets its name back, and this build is refused.
         struct stat now {};
         if (fstatat(folderFd_, tmp.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(now, back) && now.st_size != 0) {
+            SameFile(now, back) && now.st_size != 0 && !OwnsLockFile(now, folder)) {
             if (NamesFile(folderFd_, name, made))
                 renameat2(folderFd_, tmp.c_str(), folderFd_, name, RENAME_EXCHANGE);
             RemoveTemporary(folderFd_, tmp, made);
-            return Refuse(ENOTEMPTY);
+            return Refuse(ENOTEMPTY, now.st_uid);
         }
         // What came back loses this name (only while the name leads to it); a second name of
         // it elsewhere stays as it is.
@@ -431,21 +467,28 @@ bool FolderLock::FitToRule(int fd, struct stat* st, const Folder& folder, bool o
 
 std::string FolderLock::lockErrorText() const {
     if (!refused_) return lockError_ != 0 ? std::strerror(lockError_) : "";
-    // The file is someone else's, or no lock file at all: the reason says what the build found
-    // and that the file stays as it is.
+    // The file is someone else's, or no lock file at all: the reason says what the build found,
+    // whose it is (whom the administrator asks about it) and that it stays as it is.
+    const std::string owner =
+        "user " + UserNameOf(refusedOwner_).value_or(std::to_string(refusedOwner_)) + "'s";
+    const std::string leaves = "the build leaves it as it is (remove or rename it)";
     switch (lockError_) {
+        case ELOOP:
+            return "it is a symbolic link of " + owner.substr(0, owner.size() - 2) +
+                   ", which the build does not follow; " + leaves;
+        case EISDIR:
+            return "it is a folder of " + owner.substr(0, owner.size() - 2) +
+                   ", so no lock file of this program's; " + leaves;
         case EINVAL:
-            return "it is not a regular file, so no lock file of this program's; the build leaves "
-                   "it as it is (remove or rename it)";
+            return "it is not a regular file, so no lock file of this program's; " + leaves;
         case ENOTEMPTY:
-            return "it holds data, so it is no lock file of this program's; the build leaves it "
-                   "as it is (remove or rename it)";
+            return "it is " + owner + " file and holds data, so it is no lock file of this " +
+                   "program's; " + leaves;
         case EMLINK:
-            return "it is another user's file with a second name, which the build leaves as it "
-                   "is (remove or rename it)";
+            return "it is " + owner + " file with a second name; " + leaves;
         default:
-            return "it is another user's file that opens for users who may not write the "
-                   "folder, which the build leaves as it is (remove or rename it)";
+            return "it is " + owner + " file and opens for users who may not write the " +
+                   "folder; " + leaves;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/FileIo.h"
 #include "platform/PathWalk.h"
@@ -119,8 +122,8 @@ std::optional<ProcessIds> ProcessIdsOf(std::string_view text) {
 
 namespace {
 
-// Fills holder's ids and command from /proc/PID; false when the process cannot be read (it is
-// gone, or another namespace hides it).
+// Fills holder's ids and command from /proc/PID; false when its ids cannot be read (it is
+// gone).
 bool ReadProcess(LockHolder& holder) {
     const std::string proc = "/proc/" + std::to_string(holder.pid) + "/";
     std::string status;
@@ -158,29 +161,49 @@ bool FdinfoShowsLocks() {
     return shows;
 }
 
-enum class Holds { Yes, No, Unknown };
+// The user of process pid as its /proc folder names it, for a reason; empty when not known.
+std::string OfUser(pid_t pid) {
+    struct stat st {};
+    if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return "";
+    return " of user " + UserNameOf(st.st_uid).value_or(std::to_string(st.st_uid));
+}
 
-// Whether the process pid holds an flock on the file dev/inode through a descriptor of its
-// own: one that leads to the file and whose /proc/PID/fdinfo shows the lock (a descriptor of
-// the same file opened anew does not hold it). Where the kernel shows no locks there, any
-// descriptor of the file counts, but not this process's own, which has the file open to lock
-// it. Unknown when its descriptors cannot be looked into (another user's, to a process that is
-// not root); No also when it is gone.
-Holds HoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
+// True for an errno that says a process or thread is gone, not hidden.
+bool Gone(int error) { return error == ENOENT || error == ESRCH; }
+
+enum class Holds { Yes, No, Unseen };
+
+// Whether the descriptor table of the thread at task (/proc/PID/task/TID/) holds an flock on
+// the file dev/inode: a descriptor that leads to the file and whose fdinfo shows the lock (a
+// descriptor of the same file opened anew does not hold it). Where the kernel shows no locks
+// there, any descriptor of the file counts, but not this process's own, which has the file
+// open to lock it. Unseen when a descriptor cannot be looked into (another user's, to a process
+// without CAP_SYS_PTRACE); No also when the thread is gone.
+Holds TableHoldsFlock(const std::string& task, pid_t pid, dev_t dev, ino_t inode) {
     const bool shown = FdinfoShowsLocks();
-    if (!shown && pid == getpid()) return Holds::No;
-    const std::string proc = "/proc/" + std::to_string(pid) + "/";
-    DIR* fdDir = opendir((proc + "fd").c_str());
-    if (!fdDir) return errno == EACCES || errno == EPERM ? Holds::Unknown : Holds::No;
+    DIR* fdDir = opendir((task + "fd").c_str());
+    if (!fdDir) return Gone(errno) ? Holds::No : Holds::Unseen;
     Holds holds = Holds::No;
     while (const dirent* fd = readdir(fdDir)) {
+        if (fd->d_name[0] == '.') continue;
         struct stat st {};
-        if (fd->d_name[0] == '.' || fstatat(dirfd(fdDir), fd->d_name, &st, 0) != 0 ||
-            st.st_dev != dev || st.st_ino != inode)
+        if (fstatat(dirfd(fdDir), fd->d_name, &st, 0) != 0) {
+            if (!Gone(errno)) holds = Holds::Unseen;  // closed meanwhile, or hidden
             continue;
+        }
+        if (st.st_dev != dev || st.st_ino != inode) continue;
+        if (!shown) {
+            if (pid == getpid()) continue;
+            holds = Holds::Yes;
+            break;
+        }
         std::string info;
-        if (!shown || (ReadRegularFile(proc + "fdinfo/" + fd->d_name, kMaxProcFile, &info) &&
-                       ShowsFlock(info))) {
+        int error = 0;
+        if (!ReadRegularFile(task + "fdinfo/" + fd->d_name, kMaxProcFile, &info, &error)) {
+            if (!Gone(error)) holds = Holds::Unseen;
+            continue;
+        }
+        if (ShowsFlock(info)) {
             holds = Holds::Yes;
             break;
         }
@@ -189,70 +212,148 @@ Holds HoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
     return holds;
 }
 
+// Whether a thread of process pid holds an flock on the file dev/inode (TableHoldsFlock): each
+// thread is looked at, since a thread may have a descriptor table of its own and outlive the
+// process's first thread. No also when the process is gone.
+Holds ProcessHoldsFlock(pid_t pid, dev_t dev, ino_t inode) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+    DIR* taskDir = opendir(tasks.c_str());
+    if (!taskDir) return Gone(errno) ? Holds::No : Holds::Unseen;
+    Holds holds = Holds::No;
+    while (const dirent* task = readdir(taskDir)) {
+        if (task->d_name[0] == '.') continue;
+        const Holds thread = TableHoldsFlock(tasks + task->d_name + "/", pid, dev, inode);
+        if (thread == Holds::Yes) {
+            holds = Holds::Yes;
+            break;
+        }
+        if (thread == Holds::Unseen) holds = Holds::Unseen;
+    }
+    closedir(taskDir);
+    return holds;
+}
+
+// The first reason met why a holder may be unseen.
+void Note(std::string* unseen, const std::string& why) {
+    if (unseen->empty()) *unseen = why;
+}
+
+// Adds process pid to found when it holds the lock on dev/inode, or notes why it cannot be
+// told. Asked before and after its ids are read, so that the ids are those of the holder, not
+// of a process that took its pid meanwhile.
+void LookAt(pid_t pid, dev_t dev, ino_t inode, FlockHolders* found) {
+    const Holds holds = ProcessHoldsFlock(pid, dev, inode);
+    if (holds == Holds::Unseen)
+        Note(&found->unseen,
+             "no permission to look into process " + std::to_string(pid) + OfUser(pid));
+    if (holds != Holds::Yes) return;
+    LockHolder holder;
+    holder.pid = pid;
+    if (ReadProcess(holder) && ProcessHoldsFlock(pid, dev, inode) == Holds::Yes)
+        found->holders.push_back(std::move(holder));
+    // Else it let go or ended meanwhile: no longer a holder.
+}
+
+// True when this process's effective capabilities hold CAP_SYS_PTRACE, which lets it see and
+// look into every process.
+bool MayLookIntoEveryProcess() {
+    constexpr unsigned kSysPtrace = 19;
+    std::string status;
+    if (!ReadRegularFile("/proc/self/status", kMaxProcFile, &status)) return false;
+    bool may = false;
+    ForEachLine(status, [&](std::string_view line) {
+        const std::vector<std::string_view> words = WordsOf(line);
+        uint64_t caps = 0;
+        if (words.size() == 2 && words[0] == "CapEff:" && ParseNumber(words[1], &caps, 16))
+            may = (caps >> kSysPtrace) & 1;
+    });
+    return may;
+}
+
+// The groups the kernel checks this process's membership by: its file-system group and its
+// supplementary groups.
+std::vector<gid_t> OwnGroups() {
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
+    groups.push_back(getegid());
+    return groups;
+}
+
 }  // namespace
 
-std::vector<LockHolder> ProcessesHoldingFlock(dev_t dev, ino_t inode, bool* complete) {
-    std::vector<LockHolder> found;
+std::string ProcHidesProcesses(std::string_view mountinfo, const std::vector<gid_t>& groups) {
+    // "22 28 0:21 / /proc rw,relatime - proc proc rw,hidepid=2,gid=27": the last mount at /proc
+    // is the one seen.
+    std::string_view options;
+    bool mounted = false;
+    ForEachLine(mountinfo, [&](std::string_view line) {
+        const std::vector<std::string_view> words = WordsOf(line);
+        const auto dash = std::find(words.begin(), words.end(), "-");
+        if (words.size() < 5 || words[4] != "/proc" || words.end() - dash < 4) return;
+        mounted = dash[1] == "proc";
+        options = mounted ? dash[3] : std::string_view();
+    });
+    std::string_view hidepid;
+    std::optional<gid_t> exempt;
+    while (mounted && !options.empty()) {
+        const size_t end = std::min(options.find(','), options.size());
+        const std::string_view option = options.substr(0, end);
+        options.remove_prefix(std::min(end + 1, options.size()));
+        if (option.starts_with("hidepid=")) hidepid = option.substr(8);
+        gid_t gid = 0;
+        if (option.starts_with("gid=") && ParseNumber(option.substr(4), &gid)) exempt = gid;
+    }
+    if (hidepid.empty() || hidepid == "0" || hidepid == "off") return "";
+    // Members of the group named by gid= see every process.
+    if (exempt && std::find(groups.begin(), groups.end(), *exempt) != groups.end()) return "";
+    return "/proc is mounted with hidepid=" + std::string(hidepid);
+}
+
+std::optional<FlockHolders> FlockHoldersOf(dev_t dev, ino_t inode, HolderSearch search) {
+    std::string locks;
+    if (!ReadRegularFile("/proc/locks", kMaxProcFile, &locks)) return std::nullopt;
+    FlockHolders found;
+    const std::vector<pid_t> named = FlockHolderPids(locks, major(dev), minor(dev), inode);
+    found.held = !named.empty();
+    for (const pid_t pid : named) {
+        // 0 (or -1): a process of a pid namespace that this one does not show.
+        if (pid <= 0) Note(&found.unseen, "the process that took it is in another pid namespace");
+    }
+    if (search == HolderSearch::Named) {
+        // The lock belongs to an open file, not to a process: the process /proc/locks names
+        // took it, and holds it only while it keeps a descriptor of that open file.
+        for (const pid_t pid : named)
+            if (pid > 0) LookAt(pid, dev, inode, &found);
+        return found;
+    }
+    if (!found.held) return found;
+    if (!MayLookIntoEveryProcess()) {
+        std::string mountinfo;
+        ReadRegularFile("/proc/self/mountinfo", kMaxProcFile, &mountinfo);
+        const std::string hides = ProcHidesProcesses(mountinfo, OwnGroups());
+        if (!hides.empty())
+            Note(&found.unseen, hides + ", which hides other users' processes from this build");
+    }
+    for (const pid_t pid : named) {
+        // A process that lives but has no folder in /proc is hidden from this one.
+        struct stat st {};
+        if (pid > 0 && stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0 &&
+            (kill(pid, 0) == 0 || errno == EPERM))
+            Note(&found.unseen, "/proc does not show process " + std::to_string(pid));
+    }
     DIR* procDir = opendir("/proc");
-    *complete = procDir != nullptr;
-    if (!procDir) return found;
+    if (!procDir) {
+        Note(&found.unseen, std::string("/proc cannot be listed: ") + std::strerror(errno));
+        return found;
+    }
     while (const dirent* process = readdir(procDir)) {
         pid_t pid = 0;
-        if (!ParseNumber(std::string_view(process->d_name), &pid) || pid <= 0) continue;
-        const Holds holds = HoldsFlock(pid, dev, inode);
-        if (holds == Holds::Unknown) *complete = false;
-        if (holds != Holds::Yes) continue;
-        LockHolder holder;
-        holder.pid = pid;
-        ReadProcess(holder);
-        found.push_back(std::move(holder));
+        if (ParseNumber(std::string_view(process->d_name), &pid) && pid > 0)
+            LookAt(pid, dev, inode, &found);
     }
     closedir(procDir);
     return found;
-}
-
-std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode) {
-    std::string locks;
-    if (!ReadRegularFile("/proc/locks", kMaxProcFile, &locks)) return std::nullopt;
-    std::vector<LockHolder> holders;
-    // The processes that hold it, looked for once, and only when a process named does not.
-    std::optional<std::vector<LockHolder>> found;
-    bool sawAll = false;
-    for (const pid_t pid : FlockHolderPids(locks, major(dev), minor(dev), inode)) {
-        LockHolder holder;
-        holder.pid = pid;
-        // A pid of 0 is a process that another namespace hides: it stays unknown.
-        if (pid <= 0) {
-            holders.push_back(std::move(holder));
-            continue;
-        }
-        // The lock belongs to an open file, not to a process: /proc/locks names the process
-        // that took it, which holds it only while it keeps a descriptor of that open file (or
-        // cannot be looked into, and is taken at its word). Asked before and after its ids are
-        // read, so that the ids are those of the holder, not of a process that took its pid.
-        const Holds holds = HoldsFlock(pid, dev, inode);
-        if (holds != Holds::No && ReadProcess(holder) && HoldsFlock(pid, dev, inode) == holds) {
-            holders.push_back(std::move(holder));
-            continue;
-        }
-        // It is gone, or let the descriptor go, or its pid went to another process: a process
-        // it handed the descriptor to (a child it forked) holds the lock now, or none does (the
-        // descriptor is in flight in a socket).
-        if (!found) found = ProcessesHoldingFlock(dev, inode, &sawAll);
-        for (const LockHolder& other : *found) {
-            const bool listed =
-                std::any_of(holders.begin(), holders.end(),
-                            [&](const LockHolder& h) { return h.pid == other.pid; });
-            if (!listed) holders.push_back(other);
-        }
-        if (!found->empty()) continue;
-        // Where some processes could not be looked into, one of them may hold it: unknown.
-        holder.ids.reset();
-        holder.command.clear();
-        holder.orphaned = sawAll;
-        holders.push_back(std::move(holder));
-    }
-    return holders;
 }
 
 std::string DescribeHolder(const LockHolder& holder) {

@@ -1,4 +1,4 @@
-// Which processes hold an flock on a file, and who they are, as /proc shows them.
+// Which processes hold an flock on a file, and who they are, as far as /proc shows them.
 #pragma once
 
 #include <sys/types.h>
@@ -10,16 +10,27 @@
 
 #include "platform/FolderAccess.h"
 
-/// A process that holds an flock on a file, or a hold that no live process has.
+/// A process that holds an flock on a file through a descriptor of its own.
 struct LockHolder {
-    pid_t pid = 0;                  // as /proc/locks gives it: 0 or -1 where it cannot tell
-    std::optional<ProcessIds> ids;  // none when the process cannot be read (gone, hidden)
+    pid_t pid = 0;                  // as this process's /proc shows it
+    std::optional<ProcessIds> ids;  // none when they could not be read (only in DescribeHolder)
     std::string command;            // its /proc/PID/comm, empty when unknown
-    // True for a hold that no process holds: the one that took it is gone or let its
-    // descriptor go, and no process has a descriptor that holds it (the last one is in flight
-    // over a socket, which nobody receives). No one is at work with it.
-    bool orphaned = false;
 };
+
+/// What this process could see of the holders of an flock on one file.
+struct FlockHolders {
+    bool held = false;                // /proc/locks shows the file held
+    std::vector<LockHolder> holders;  // the processes seen holding it, each with its ids
+    // Empty when nothing stayed hidden: then holders are all that hold the lock, and none
+    // means that no process does (its last descriptor is in flight over a socket). Else why
+    // a holder may be unseen: "/proc is mounted with hidepid=2, ...", "no permission to look
+    // into process 12 of user bob", ...
+    std::string unseen;
+};
+
+/// How far FlockHoldersOf looks: at the processes /proc/locks names, or at every thread of
+/// every process.
+enum class HolderSearch { Named, Everyone };
 
 /// The pids of the flock holders (not the waiters) of the file devMajor:devMinor:inode in text,
 /// the contents of /proc/locks. A pid occurs once.
@@ -30,20 +41,19 @@ std::vector<pid_t> FlockHolderPids(std::string_view text, unsigned devMajor, uns
 /// /proc/PID/status; none when a line is missing or malformed.
 std::optional<ProcessIds> ProcessIdsOf(std::string_view text);
 
-/// The processes that hold an flock on the file dev/inode through a descriptor of theirs (as
-/// /proc/PID/fdinfo shows it), with their ids and commands, as far as /proc lets this process
-/// look into them. Sets *complete to false when there were processes it could not look into,
-/// else to true.
-std::vector<LockHolder> ProcessesHoldingFlock(dev_t dev, ino_t inode, bool* complete);
+/// Why /proc, as mounted (mountinfo, the contents of /proc/self/mountinfo), may hide other
+/// users' processes from a process with the groups given that lacks CAP_SYS_PTRACE
+/// ("/proc is mounted with hidepid=2"); empty when it hides none.
+std::string ProcHidesProcesses(std::string_view mountinfo, const std::vector<gid_t>& groups);
 
-/// The flock holders of the file dev/inode with their ids and commands, as this process can
-/// see them. The process /proc/locks names counts only while it holds the lock through a
-/// descriptor of its own; where it is gone or does not (it handed the descriptor on, or its pid
-/// went to another process), the processes that do (ProcessesHoldingFlock) stand in for it, and
-/// where none does, the hold is orphaned. A process that cannot be looked into counts as named,
-/// and a hold nobody is found for while some could not be looked into is unknown (no ids). None
-/// when /proc/locks cannot be read.
-std::optional<std::vector<LockHolder>> FlockHoldersOf(dev_t dev, ino_t inode);
+/// The holders of an flock on the file dev/inode. A process holds it only while a descriptor
+/// of one of its threads leads to the file and shows the lock in /proc/PID/task/TID/fdinfo
+/// (where the kernel shows none there: any descriptor of the file). Named looks at the
+/// processes /proc/locks names, which took the lock but may have handed it on (or their pid
+/// went to another process); Everyone looks at every thread of every process, and says in
+/// unseen what it could not see: a holder in another pid namespace, processes that /proc hides,
+/// a thread whose descriptors it may not look into. None when /proc/locks cannot be read.
+std::optional<FlockHolders> FlockHoldersOf(dev_t dev, ino_t inode, HolderSearch search);
 
 /// "process 1234 (zelkgen) of user alice" as far as holder is known ("a process" when its pid is
 /// not shown, the uid's number when it has no name; ", started by user bob" when its real user

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FolderLockTestUtil.h"
+#include "PidNamespaceTestUtil.h"
 #include "platform/FolderAccess.h"
 #include "platform/LockHolders.h"
 
@@ -232,45 +233,86 @@ TEST(LockHolders, AHolderIsDescribedOnOneLine) {
 // and command, while one that only waits for it, and a file no one locks, give no holder.
 TEST(LockHolders, TheHolderOfAFlockIsFoundWithItsIds) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to hold a lock as another user";
-    TempDir dir;
-    const std::string file = dir / "locked";
-    WriteFile(file, "");
-    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    ASSERT_TRUE(FlockHoldersOf(st.st_dev, st.st_ino));
-    EXPECT_TRUE(FlockHoldersOf(st.st_dev, st.st_ino)->empty());
-
-    HoldingChildPipes pipes;
-    ASSERT_NO_FATAL_FAILURE(pipes.Make());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const gid_t groups[] = {4242};
-        char ok = 0;
-        if (setgroups(1, groups) == 0 && setresgid(300, 300, 300) == 0 &&
-            setresuid(2001, 2001, 2001) == 0) {
-            const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-            ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    RunInOwnPidNamespace([&] {
+        TempDir dir;
+        const std::string file = dir / "locked";
+        WriteFile(file, "");
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        for (const HolderSearch search : {HolderSearch::Named, HolderSearch::Everyone}) {
+            const std::optional<FlockHolders> none = FlockHoldersOf(st.st_dev, st.st_ino, search);
+            ASSERT_TRUE(none);
+            EXPECT_FALSE(none->held);
+            EXPECT_TRUE(none->holders.empty());
         }
-        pipes.ReportAndHold(ok);
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_TRUE(pipes.Receive(&ok));
-    EXPECT_EQ(ok, 1);
-    const std::optional<std::vector<LockHolder>> holders = FlockHoldersOf(st.st_dev, st.st_ino);
-    pipes.LetGo();
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(holders);
-    ASSERT_EQ(holders->size(), 1u);
-    const LockHolder& holder = holders->front();
-    EXPECT_EQ(holder.pid, child);
-    ASSERT_TRUE(holder.ids);
-    EXPECT_EQ(holder.ids->uid, 2001u);
-    EXPECT_EQ(holder.ids->gid, 300u);
-    EXPECT_EQ(holder.ids->groups, std::vector<gid_t>{4242});
-    EXPECT_FALSE(holder.command.empty());
-    EXPECT_TRUE(FlockHoldersOf(st.st_dev, st.st_ino)->empty());
+
+        HoldingChildPipes pipes;
+        ASSERT_NO_FATAL_FAILURE(pipes.Make());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t groups[] = {4242};
+            char ok = 0;
+            if (setgroups(1, groups) == 0 && setresgid(300, 300, 300) == 0 &&
+                setresuid(2001, 2001, 2001) == 0) {
+                const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+                ok = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            }
+            pipes.ReportAndHold(ok);
+            _exit(0);
+        }
+        char ok = 0;
+        ASSERT_TRUE(pipes.Receive(&ok));
+        EXPECT_EQ(ok, 1);
+        const std::optional<FlockHolders> named =
+            FlockHoldersOf(st.st_dev, st.st_ino, HolderSearch::Named);
+        const std::optional<FlockHolders> everyone =
+            FlockHoldersOf(st.st_dev, st.st_ino, HolderSearch::Everyone);
+        pipes.LetGo();
+        waitpid(child, nullptr, 0);
+        for (const std::optional<FlockHolders>& found : {named, everyone}) {
+            ASSERT_TRUE(found);
+            EXPECT_TRUE(found->held);
+            ASSERT_EQ(found->holders.size(), 1u);
+            const LockHolder& holder = found->holders.front();
+            EXPECT_EQ(holder.pid, child);
+            ASSERT_TRUE(holder.ids);
+            EXPECT_EQ(holder.ids->uid, 2001u);
+            EXPECT_EQ(holder.ids->gid, 300u);
+            EXPECT_EQ(holder.ids->groups, std::vector<gid_t>{4242});
+            EXPECT_FALSE(holder.command.empty());
+        }
+        // Root with CAP_SYS_PTRACE in the system's first pid namespace sees every process.
+        EXPECT_EQ(everyone->unseen, "");
+        EXPECT_FALSE(FlockHoldersOf(st.st_dev, st.st_ino, HolderSearch::Everyone)->held);
+    });
+}
+
+// /proc mounted with hidepid hides other users' processes, except from the group that its
+// gid= option names; the last mount at /proc is the one seen.
+TEST(LockHolders, HidepidIsReadFromTheMountOfProc) {
+    const std::string plain = "22 28 0:21 / /proc rw,relatime - proc proc rw\n";
+    const std::string hidden = "67 22 0:41 / /proc rw,relatime - proc proc rw,hidepid=2,gid=27\n";
+    const struct {
+        std::string mountinfo;
+        std::vector<gid_t> groups;
+        std::string hides;
+    } cases[] = {
+        {plain, {0}, ""},
+        {plain + hidden, {0}, "/proc is mounted with hidepid=2"},
+        {plain + hidden, {0, 27}, ""},
+        {hidden + plain, {0}, ""},
+        {plain + "67 22 0:41 / /proc rw - proc proc rw,hidepid=invisible\n",
+         {},
+         "/proc is mounted with hidepid=invisible"},
+        {plain + "67 22 0:41 / /proc rw - proc proc rw,hidepid=off\n", {}, ""},
+        {plain + "67 22 0:41 / /proc rw - proc proc rw,hidepid=0,subset=pid\n", {}, ""},
+        {"67 22 0:41 / /proc/sys rw - proc proc rw,hidepid=2\n", {}, ""},
+        {"67 22 0:41 / /proc rw - tmpfs tmpfs rw,hidepid=2\n", {}, ""},
+        {"", {}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcHidesProcesses(c.mountinfo, c.groups), c.hides) << c.mountinfo;
 }

@@ -297,9 +297,10 @@ TEST(FolderLock, AnotherUsersLockFileThatOpensForMoreIsNotUsed) {
 
 // A user's private file that a neighbour moved to the lock's name (the owner of a sticky folder,
 // or any writer of a folder without the sticky bit, may rename what others keep there) is no
-// lock file: the build leaves it as it was, owner, group, mode, ACL and bytes, so that the
-// neighbour still cannot read it, and stops with one line that names it. Root's build and the
-// file's owner's alike, in both kinds of folder.
+// lock file for anyone else: root's build leaves it as it was, owner, group, mode, ACL and
+// bytes, so that the neighbour still cannot read it, and stops with one line that names it and
+// its owner. The owner's own build takes it for a stale lock of his (the neighbour could as
+// well have removed it): it loses the name to a fresh lock file. In both kinds of folder.
 TEST(FolderLock, AFileWithDataAtTheLocksNameIsLeftAsItWas) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to play the users";
     const struct {
@@ -338,11 +339,19 @@ TEST(FolderLock, AFileWithDataAtTheLocksNameIsLeftAsItWas) {
                 RunResult r = BuildAsRoot(dir, out);
                 EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
                 EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + lockFile +
-                                     ": it holds data, so it is no lock file of this program's; "
-                                     "the build leaves it as it is (remove or rename it)\n");
+                                     ": it is user " + UserName(kMemberB.uid) +
+                                     "'s file and holds data, so it is no lock file of this "
+                                     "program's; the build leaves it as it is (remove or rename "
+                                     "it)\n");
                 EXPECT_FALSE(std::filesystem::exists(out + "/index.html"));
             } else {
-                EXPECT_EQ(LockAs(kMemberB, out), ENOTEMPTY);
+                EXPECT_EQ(LockAs(kMemberB, out), 0);
+                struct stat fresh {};
+                ASSERT_EQ(lstat(lockFile.c_str(), &fresh), 0);
+                EXPECT_NE(fresh.st_ino, before.st_ino);
+                EXPECT_EQ(fresh.st_size, 0);
+                EXPECT_EQ(fresh.st_uid, kMemberB.uid);
+                continue;
             }
             struct stat after {};
             ASSERT_EQ(lstat(lockFile.c_str(), &after), 0);

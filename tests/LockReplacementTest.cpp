@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "FolderLockTestUtil.h"
+#include "PidNamespaceTestUtil.h"
 #include "WriterTestUtil.h"
 #include "app/Startup.h"
 #include "platform/FolderLock.h"
@@ -118,36 +120,38 @@ std::pair<dev_t, ino_t> FileIdOf(const std::string& path) {
 // build after that replaces the lock file with a fresh one that he cannot open, and builds.
 TEST(FolderLock, AFormerWritersHoldOnTheOldLockStopsNoBuild) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
-    TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 01777));
-    const std::string out = dir / "out";
-    const std::string lockFile = LockFileOf(out);
-    ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
-    ASSERT_EQ(ModeOf(lockFile), 0666u);
-    UserProcess former(kMemberA, Keeper(lockFile, out));
-    ASSERT_EQ(former.Ask('o'), 'y');
+    RunInOwnPidNamespace([&] {
+        TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 01777));
+        const std::string out = dir / "out";
+        const std::string lockFile = LockFileOf(out);
+        ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
+        ASSERT_EQ(ModeOf(lockFile), 0666u);
+        UserProcess former(kMemberA, Keeper(lockFile, out));
+        ASSERT_EQ(former.Ask('o'), 'y');
 
-    ASSERT_EQ(chmod(out.c_str(), 0755), 0);
-    ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
-    EXPECT_EQ(ModeOf(lockFile), 0600u);
-    const auto old = FileIdOf(lockFile);
-    ASSERT_EQ(former.Ask('f'), 'y');
+        ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+        ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
+        EXPECT_EQ(ModeOf(lockFile), 0600u);
+        const auto old = FileIdOf(lockFile);
+        ASSERT_EQ(former.Ask('f'), 'y');
 
-    RunResult r = BuildAsRoot(dir, out);
-    EXPECT_EQ(r.code, kExitBuilt) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_NE(FileIdOf(lockFile), old);
-    struct stat st {};
-    ASSERT_EQ(lstat(lockFile.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(st.st_nlink, 1u);
-    EXPECT_EQ(OpenAs(kMemberA, lockFile), EACCES);
-    // No temporary is left beside it.
-    for (const auto& e : fs::directory_iterator(out))
-        EXPECT_TRUE(e.path().filename() == kFolderLockName ||
-                    !e.path().filename().string().starts_with(".zelk-"))
-            << e.path();
-    EXPECT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
+        RunResult r = BuildAsRoot(dir, out);
+        EXPECT_EQ(r.code, kExitBuilt) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(FileIdOf(lockFile), old);
+        struct stat st {};
+        ASSERT_EQ(lstat(lockFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(OpenAs(kMemberA, lockFile), EACCES);
+        // No temporary is left beside it.
+        for (const auto& e : fs::directory_iterator(out))
+            EXPECT_TRUE(e.path().filename() == kFolderLockName ||
+                        !e.path().filename().string().starts_with(".zelk-"))
+                << e.path();
+        EXPECT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
+    });
 }
 
 // While the folder was open to all, a user gave the lock file a second name in his own folder;
@@ -253,102 +257,104 @@ TEST(FolderLock, ACurrentWritersHoldKeepsASecondBuildOutAndIsNamed) {
 // once, and they do get it.
 TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
-    TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 100, 0777));
-    const std::string out = dir / "out";
-    const std::string lockFile = LockFileOf(out);
-    ASSERT_EQ(LockAs(kRoot, out), 0);
-    UserProcess former(kLoner, Keeper(lockFile, out));
-    ASSERT_EQ(former.Ask('o'), 'y');
-    ASSERT_EQ(chmod(out.c_str(), 0775), 0);
-    ASSERT_EQ(LockAs(kRoot, out), 0);
-    ASSERT_EQ(former.Ask('f'), 'y');
-    fs::create_directories(dir / "side");
+    RunInOwnPidNamespace([&] {
+        TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 100, 0777));
+        const std::string out = dir / "out";
+        const std::string lockFile = LockFileOf(out);
+        ASSERT_EQ(LockAs(kRoot, out), 0);
+        UserProcess former(kLoner, Keeper(lockFile, out));
+        ASSERT_EQ(former.Ask('o'), 'y');
+        ASSERT_EQ(chmod(out.c_str(), 0775), 0);
+        ASSERT_EQ(LockAs(kRoot, out), 0);
+        ASSERT_EQ(former.Ask('f'), 'y');
+        fs::create_directories(dir / "side");
 
-    struct Shared {
-        std::atomic<bool> stop{false};
-        std::atomic<int> inside{0};
-        std::atomic<int> overlaps{0};
-        std::atomic<long> entries{0};
-        std::atomic<long> replacements{0};
-    };
-    void* memory =
-        mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    Shared* shared = new (memory) Shared();
+        struct Shared {
+            std::atomic<bool> stop{false};
+            std::atomic<int> inside{0};
+            std::atomic<int> overlaps{0};
+            std::atomic<long> entries{0};
+            std::atomic<long> replacements{0};
+        };
+        void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(memory, MAP_FAILED);
+        Shared* shared = new (memory) Shared();
 
-    std::vector<pid_t> children;
-    auto start = [&](User user, const std::function<void()>& work) {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (!BecomeUser(user)) _exit(1);
-            work();
-            _exit(0);
-        }
-        children.push_back(child);
-    };
-    auto taker = [&] {
-        while (!shared->stop) {
-            FolderLock lock(out);
-            if (!lock.held()) continue;
-            if (shared->inside.fetch_add(1) != 0) ++shared->overlaps;
-            ++shared->entries;
-            for (int i = 0; i < 20; ++i) sched_yield();
-            if (shared->inside.fetch_sub(1) != 1) ++shared->overlaps;
-        }
-    };
-    for (int i = 0; i < 6; ++i) start(kRoot, taker);
-    for (int i = 0; i < 2; ++i) start(kMemberB, taker);
-    // Former writers come and go: each opens the lock file of the moment (as root would hand
-    // it over), becomes a user who may not write the folder, holds it for a moment and ends.
-    start(kRoot, [&] {
-        for (uint32_t seed = 1; !shared->stop;) {
-            seed = seed * 1103515245u + 12345u;
+        std::vector<pid_t> children;
+        auto start = [&](User user, const std::function<void()>& work) {
             const pid_t child = fork();
             if (child == 0) {
-                const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-                if (fd < 0 || !BecomeUser(kLoner)) _exit(0);
-                if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                    const timespec wait{0, static_cast<long>((seed >> 8) % 3000000)};
-                    nanosleep(&wait, nullptr);
-                }
+                if (!BecomeUser(user)) _exit(1);
+                work();
                 _exit(0);
             }
-            if (child > 0) waitpid(child, nullptr, 0);
-        }
-    });
-    start(kRoot, [&] {
-        const std::string second = dir / "side/second";
-        std::pair<dev_t, ino_t> last = FileIdOf(lockFile);
-        while (!shared->stop) {
-            link(lockFile.c_str(), second.c_str());
-            const timespec wait{0, 2000000};
+            children.push_back(child);
+        };
+        auto taker = [&] {
+            while (!shared->stop) {
+                FolderLock lock(out);
+                if (!lock.held()) continue;
+                if (shared->inside.fetch_add(1) != 0) ++shared->overlaps;
+                ++shared->entries;
+                for (int i = 0; i < 20; ++i) sched_yield();
+                if (shared->inside.fetch_sub(1) != 1) ++shared->overlaps;
+            }
+        };
+        for (int i = 0; i < 6; ++i) start(kRoot, taker);
+        for (int i = 0; i < 2; ++i) start(kMemberB, taker);
+        // Former writers come and go: each opens the lock file of the moment (as root would hand
+        // it over), becomes a user who may not write the folder, holds it for a moment and ends.
+        start(kRoot, [&] {
+            for (uint32_t seed = 1; !shared->stop;) {
+                seed = seed * 1103515245u + 12345u;
+                const pid_t child = fork();
+                if (child == 0) {
+                    const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+                    if (fd < 0 || !BecomeUser(kLoner)) _exit(0);
+                    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                        const timespec wait{0, static_cast<long>((seed >> 8) % 3000000)};
+                        nanosleep(&wait, nullptr);
+                    }
+                    _exit(0);
+                }
+                if (child > 0) waitpid(child, nullptr, 0);
+            }
+        });
+        start(kRoot, [&] {
+            const std::string second = dir / "side/second";
+            std::pair<dev_t, ino_t> last = FileIdOf(lockFile);
+            while (!shared->stop) {
+                link(lockFile.c_str(), second.c_str());
+                const timespec wait{0, 2000000};
+                nanosleep(&wait, nullptr);
+                unlink(second.c_str());
+                const auto now = FileIdOf(lockFile);
+                if (now != last && now.second != 0) ++shared->replacements;
+                last = now;
+                nanosleep(&wait, nullptr);
+            }
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const timespec wait{0, 50000000};
             nanosleep(&wait, nullptr);
-            unlink(second.c_str());
-            const auto now = FileIdOf(lockFile);
-            if (now != last && now.second != 0) ++shared->replacements;
-            last = now;
-            nanosleep(&wait, nullptr);
         }
+        shared->stop = true;
+        for (const pid_t child : children) {
+            int status = 0;
+            EXPECT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::printf("%ld entries, %ld replacements\n", shared->entries.load(),
+                    shared->replacements.load());
+        EXPECT_EQ(shared->overlaps, 0);
+        EXPECT_GT(shared->entries, 0);
+        EXPECT_GT(shared->replacements, 0);
+        shared->~Shared();
+        munmap(memory, sizeof(Shared));
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const timespec wait{0, 50000000};
-        nanosleep(&wait, nullptr);
-    }
-    shared->stop = true;
-    for (const pid_t child : children) {
-        int status = 0;
-        EXPECT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    std::printf("%ld entries, %ld replacements\n", shared->entries.load(),
-                shared->replacements.load());
-    EXPECT_EQ(shared->overlaps, 0);
-    EXPECT_GT(shared->entries, 0);
-    EXPECT_GT(shared->replacements, 0);
-    shared->~Shared();
-    munmap(memory, sizeof(Shared));
 }
 
 // The process that took the lock is gone while a child it forked keeps the descriptor: those
@@ -356,48 +362,52 @@ TEST(FolderLock, ConcurrentTakersNeverHoldTheLockAtOnce) {
 // lock file is replaced); a current writer's child keeps the build out and is named by its pid.
 TEST(FolderLock, AHoldPassedOnToAChildIsJudgedByTheChild) {
     if (geteuid() != 0) GTEST_SKIP() << "root is needed to lock the folder as other users";
-    const struct {
-        User user;
-        int code;
-    } cases[] = {{kMemberA, kExitBuilt}, {kRoot, kExitOtherInstance}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.user.uid);
-        TempDir dir;
-        ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 0755));
-        const std::string out = dir / "out";
-        const std::string lockFile = LockFileOf(out);
-        ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
-        const auto before = FileIdOf(lockFile);
-        HoldingChildPipes pipes;
-        ASSERT_NO_FATAL_FAILURE(pipes.Make());
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Handed the file by root, as a user who may or may not write the folder.
-            const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW);
-            if (fd < 0 || !BecomeUser(c.user) || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
-            if (fork() == 0) {
-                pipes.ReportAndHold(getpid());  // until the test lets go
-                _exit(0);
+    RunInOwnPidNamespace([&] {
+        const struct {
+            User user;
+            int code;
+        } cases[] = {{kMemberA, kExitBuilt}, {kRoot, kExitOtherInstance}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.user.uid);
+            TempDir dir;
+            ASSERT_NO_FATAL_FAILURE(MakeOutputFolder(dir, 0, 0, 0755));
+            const std::string out = dir / "out";
+            const std::string lockFile = LockFileOf(out);
+            ASSERT_EQ(BuildAsRoot(dir, out).code, kExitBuilt);
+            const auto before = FileIdOf(lockFile);
+            HoldingChildPipes pipes;
+            ASSERT_NO_FATAL_FAILURE(pipes.Make());
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // Handed the file by root, as a user who may or may not write the folder.
+                const int fd = open(lockFile.c_str(), O_RDWR | O_NOFOLLOW);
+                if (fd < 0 || !BecomeUser(c.user) || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
+                if (fork() == 0) {
+                    pipes.ReportAndHold(getpid());  // until the test lets go
+                    _exit(0);
+                }
+                // The process that took the lock lives on without it, until the test ends it.
+                close(fd);
+                for (;;) pause();
             }
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        pid_t keeper = 0;
-        ASSERT_TRUE(pipes.Receive(&keeper));
+            pid_t keeper = 0;
+            ASSERT_TRUE(pipes.Receive(&keeper));
 
-        RunResult r = BuildAsRoot(dir, out);
-        pipes.LetGo();
-        EXPECT_EQ(r.code, c.code) << r.err;
-        if (c.code == kExitBuilt) {
-            EXPECT_EQ(r.err, "");
-            EXPECT_NE(FileIdOf(lockFile), before);
-        } else {
-            EXPECT_TRUE(text::Contains(r.err, ": held by process " + std::to_string(keeper) + " ("))
-                << r.err;
-            EXPECT_EQ(FileIdOf(lockFile), before);
+            RunResult r = BuildAsRoot(dir, out);
+            pipes.LetGo();
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            EXPECT_EQ(r.code, c.code) << r.err;
+            if (c.code == kExitBuilt) {
+                EXPECT_EQ(r.err, "");
+                EXPECT_NE(FileIdOf(lockFile), before);
+            } else {
+                EXPECT_TRUE(
+                    text::Contains(r.err, ": held by process " + std::to_string(keeper) + " ("))
+                    << r.err;
+                EXPECT_EQ(FileIdOf(lockFile), before);
+            }
         }
-    }
+    });
 }

@@ -22,6 +22,7 @@
 #include "platform/FileIo.h"
 #include "platform/FolderLock.h"
 #include "platform/IniFile.h"
+#include "platform/PathWalk.h"
 #include "platform/Text.h"
 
 namespace fs = std::filesystem;
@@ -632,9 +633,10 @@ TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
         {"dangling link", [&](const std::string& f) { fs::create_symlink(dir / "victim/made", f); },
          ELOOP, 0},
         {"pipe", [&](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0666), 0); }, EINVAL, 0},
+        // The builder's own file with data is a stale lock: it loses the name, and keeps its
+        // other one and its bytes.
         {"second name of a file with data",
-         [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); }, ENOTEMPTY,
-         0},
+         [&](const std::string& f) { fs::create_hard_link(dir / "victim/config", f); }, 0, 0600},
         {"second name of an empty file",
          [&](const std::string& f) {
              WriteFile(dir / "victim/empty", "");
@@ -673,7 +675,9 @@ TEST(OutputSafety, TheLockFileOpensOnlyForThoseWhoMayWriteTheFolder) {
     RunResult r = RunSilent(dir, project);
     EXPECT_EQ(r.code, kExitBuildFailed) << r.err;
     EXPECT_EQ(r.err, "zelkgen: cannot lock the output folder: " + (dir / "out/") + kFolderLockName +
-                         ": " + std::strerror(ELOOP) + "\n");
+                         ": it is a symbolic link of user " + UserNameOf(geteuid()).value_or("") +
+                         ", which the build does not follow; the build leaves it as it is "
+                         "(remove or rename it)\n");
     EXPECT_FALSE(fs::exists(dir / "out/index.html"));
 }
 
