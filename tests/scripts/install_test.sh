@@ -4,7 +4,8 @@
 # listed in install_manifest.txt, the documentation is installed and named by --help, the
 # installed program builds an index and starts its window on a virtual display, and the build's
 # uninstall script leaves no file or link behind, and no folder that the install made, while every
-# folder that was there before the install stays.
+# folder that was there before the install stays, and so does every file it did not write: another
+# program's at one of its names, and every file at the real prefix of a staged (DESTDIR) install.
 # usage: install_test.sh BUILD-FOLDER SOURCE-FOLDER
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -12,11 +13,14 @@ source_dir="$(cd "$2" && pwd)"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/zelk-install-test.XXXXXX")"
 manifest="$build/install_manifest.txt"
 made_folders="$build/install_folders.txt"
+installed_files="$build/install_files.txt"
 # The records of an earlier install from this folder (the user's own) are put back at the end.
 [ -f "$manifest" ] && cp "$manifest" "$scratch/manifest.before"
 [ -f "$made_folders" ] && cp "$made_folders" "$scratch/folders.before"
-# The test's uninstall removes only folders of the test's installs: none of the user's is noted.
-rm -f "$made_folders"
+[ -f "$installed_files" ] && cp "$installed_files" "$scratch/files.before"
+# The test's uninstall removes only files and folders of the test's installs: none of the user's
+# is noted.
+rm -f "$made_folders" "$installed_files"
 cleanup() {
     if [ -f "$scratch/manifest.before" ]; then
         cp "$scratch/manifest.before" "$manifest"
@@ -27,6 +31,11 @@ cleanup() {
         cp "$scratch/folders.before" "$made_folders"
     else
         rm -f "$made_folders"
+    fi
+    if [ -f "$scratch/files.before" ]; then
+        cp "$scratch/files.before" "$installed_files"
+    else
+        rm -f "$installed_files"
     fi
     rm -rf "$scratch"
 }
@@ -56,8 +65,16 @@ if [ -L "$build/webkit2_extu-3.2.so" ]; then
     grep -qxF "$prefix/lib/zelkgen/webkit2_extu-3.2.so" "$manifest" ||
         fail "the web-extension link is not in install_manifest.txt"
 fi
+# What the install puts in place, relative to the prefix, the links apart from the files.
+installed_links=()
+installed_regular=()
 while IFS= read -r path; do
     [ -e "$path" ] || [ -L "$path" ] || fail "listed in the manifest but not installed: $path"
+    if [ -L "$path" ]; then
+        installed_links+=("${path#"$prefix/"}")
+    else
+        installed_regular+=("${path#"$prefix/"}")
+    fi
 done <"$manifest"
 
 # The documentation lies in share/doc/zelkgen/ as the source has it (README.md links to
@@ -105,12 +122,60 @@ if [ -L "$build/webkit2_extu-3.2.so" ]; then
 fi
 mkdir "$prefix/share/doc/other"
 touch "$prefix/share/doc/other/README"
+# Another program's link and file put since at names the install wrote: they are not the install's.
+ln -sfn ../lib/other/zelkgen "$prefix/bin/zelkgen"
+echo "another program's README" >"$prefix/share/doc/zelkgen/README.md"
 cmake -P "$build/uninstall.cmake" >/dev/null
 expected="$(printf '%s\n' "${before[@]}" share/icons/hicolor/index.theme share/doc share/doc/other \
-    share/doc/other/README | sort)"
+    share/doc/other/README bin/zelkgen share/doc/zelkgen share/doc/zelkgen/README.md | sort)"
 left="$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | sort)"
 [ "$left" = "$expected" ] ||
     fail "after an install into existing folders the uninstall left $(tr '\n' ' ' <<<"$left")"
+[ "$(readlink "$prefix/bin/zelkgen")" = ../lib/other/zelkgen ] ||
+    fail "the uninstall changed another program's link at bin/zelkgen"
+
+# A staged install, as packagers make it: DESTDIR=STAGE with the real prefix, which holds another
+# install's file or link at every name this install writes, and the stage an empty
+# share/doc/zelkgen. The install writes below STAGE only; its uninstall, with or without DESTDIR,
+# removes the staged files and the staged folders it made, leaves the real prefix as it was, and
+# keeps the folder that was there before.
+real="$scratch/real"
+stage="$scratch/stage"
+# snapshot FOLDER: every entry below FOLDER with its kind, mode and link target, and each file's
+# SHA-256.
+snapshot() {
+    (cd "$1" && find . -mindepth 1 -printf '%P %y %m %l\n' | sort &&
+        find . -type f -exec sha256sum {} + | sort)
+}
+for uninstall_destdir in unset stage; do
+    rm -rf "$real" "$stage"
+    for path in "${installed_regular[@]}"; do
+        mkdir -p "$(dirname "$real/$path")"
+        echo "another install's $path" >"$real/$path"
+    done
+    for path in "${installed_links[@]}"; do
+        mkdir -p "$(dirname "$real/$path")"
+        ln -s "another-install/$(basename "$path")" "$real/$path"
+    done
+    mkdir -p "$stage$real/share/doc/zelkgen"
+    real_before="$(snapshot "$real")"
+    DESTDIR="$stage" cmake --install "$build" --prefix "$real" >/dev/null
+    for path in "${installed_regular[@]}" "${installed_links[@]}"; do
+        [ -e "$stage$real/$path" ] || [ -L "$stage$real/$path" ] ||
+            fail "the staged install did not write $stage$real/$path"
+    done
+    uninstall_env=()
+    [ "$uninstall_destdir" = stage ] && uninstall_env=(DESTDIR="$stage")
+    env "${uninstall_env[@]}" cmake -P "$build/uninstall.cmake" >/dev/null
+    [ "$(snapshot "$real")" = "$real_before" ] ||
+        fail "a staged install and its uninstall (DESTDIR $uninstall_destdir) changed" \
+            "the real prefix"
+    left="$(cd "$stage$real" && find . -mindepth 1 -printf '%P\n' | sort)"
+    [ "$left" = "$(printf '%s\n' share share/doc share/doc/zelkgen)" ] ||
+        fail "the uninstall of a staged install (DESTDIR $uninstall_destdir) left in the stage" \
+            "$(tr '\n' ' ' <<<"$left")"
+done
 
 [ "$failures" -eq 0 ] || exit 1
-echo "installed stripped, both links recorded, docs in place, window started, uninstall left nothing it made"
+echo "installed stripped, both links recorded, docs in place, window started, uninstall left" \
+    "nothing it made and everything it did not, staged or not"
