@@ -30,11 +30,17 @@ void CAppData::LoadConfig() {
 
     m_strProgramFolder = folders::ProgramFolderOf(folders::ExecutablePath());
 
+    // Without a Documents folder (a user with no home of his own) there are no settings: the
+    // defaults hold, and nothing is read or made anywhere else in their place.
     std::string docs = folders::DocumentsFolder();
-    if (docs.empty() || docs.back() != '/') docs += '/';
-    m_strDataFolder = docs + kProductName + "/";
-    folders::CreateFolder(m_strDataFolder);
-    m_strConfigFile = m_strDataFolder + "config.ini";
+    m_strDataFolder.clear();
+    m_strConfigFile.clear();
+    if (!docs.empty()) {
+        if (docs.back() != '/') docs += '/';
+        m_strDataFolder = docs + kProductName + "/";
+        folders::CreateFolder(m_strDataFolder);
+        m_strConfigFile = m_strDataFolder + "config.ini";
+    }
 
     // One read of the file serves every key; a missing file reads as all keys missing.
     const ConfigValues config = ReadConfigFile(m_strConfigFile);

@@ -78,8 +78,8 @@ public:
     bool m_bAutoUpdate = false;
     CUpdateInfo m_updateInfo;
     std::string m_strProgramFolder;  // ends in "/"
-    std::string m_strDataFolder;     // ends in "/"
-    std::string m_strConfigFile;
+    std::string m_strDataFolder;     // ends in "/"; empty when the user has no settings folder
+    std::string m_strConfigFile;     // empty when the user has no settings folder
     std::string m_strLangFile;
     std::string m_strLangName;
     std::string m_strLastSourceFolder;

@@ -121,6 +121,7 @@ void WriteKey(IniFile& file, const ConfigKey& k, const ConfigValues& values) {
 
 ConfigValues ReadConfigFile(const std::string& path) {
     ConfigValues values;
+    if (path.empty()) return values;
     std::optional<IniFile> file = IniFile::Load(path);
     if (!file) return values;
     for (const ConfigKey& k : kConfigKeys) ReadKey(*file, k, values);
@@ -134,6 +135,8 @@ ConfigValues ReadConfigFile(const std::string& path) {
 }
 
 bool WriteConfigFile(const std::string& path, const ConfigValues& values, unsigned groups) {
+    // An empty path would name a temporary in the working folder.
+    if (path.empty()) return false;
     int err = 0;
     std::optional<IniFile> file = IniFile::Load(path, &err);
     if (!file) {

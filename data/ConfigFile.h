@@ -34,13 +34,15 @@ enum ConfigGroup : unsigned {
     kConfigUpdates = 1u << 4,    // CONFIG: AUTOUPDATE ("1" or "0")
 };
 
-/// Reads config.ini at path in one go. A missing or unreadable file, and each missing key, give
-/// the defaults of ConfigValues. Paths keep their bytes and the blanks at their ends (a blank
-/// slot is empty); paths and texts are cut to 259 characters, as the original buffers did.
+/// Reads config.ini at path in one go. A missing or unreadable file, an empty path (no settings
+/// folder), and each missing key, give the defaults of ConfigValues. Paths keep their bytes and the
+/// blanks at their ends (a blank slot is empty); paths and texts are cut to 259 characters, as the
+/// original buffers did.
 ConfigValues ReadConfigFile(const std::string& path);
 
 /// Writes the keys of the given groups (ConfigGroup bits) with their values from values into
 /// config.ini at path, in one atomic replacement. Every other line, section, key and the file's
 /// encoding stay; a missing file is created in UTF-8 without a byte-order mark. A file that
-/// exists but cannot be read is not replaced. Returns false when nothing could be written.
+/// exists but cannot be read is not replaced. Returns false when nothing could be written, and
+/// at once for an empty path (no settings folder).
 bool WriteConfigFile(const std::string& path, const ConfigValues& values, unsigned groups);

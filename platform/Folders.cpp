@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,10 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/FolderAccess.h"
+#include "platform/InstanceFolder.h"
 #include "platform/Text.h"
+#include "platform/UniqueFd.h"
 
 namespace folders {
 
@@ -27,9 +31,11 @@ std::string ProgramFolderOf(const std::string& executablePath) {
 
 namespace {
 
-std::string EnvOr(const char* name, const std::string& fallback) {
+// The environment variable name when it holds an absolute path; empty when it is unset, empty
+// or relative: the XDG rules make a relative path in these variables invalid, to be ignored.
+std::string AbsolutePathFromEnv(const char* name) {
     const char* v = std::getenv(name);
-    return (v && *v) ? std::string(v) : fallback;
+    return (v && v[0] == '/') ? std::string(v) : std::string();
 }
 
 std::string StripTrailingSlashes(std::string path) {
@@ -37,10 +43,21 @@ std::string StripTrailingSlashes(std::string path) {
     return path;
 }
 
-// The XDG_DOCUMENTS_DIR entry of user-dirs.dirs, with $HOME expanded; empty when absent.
-std::string DocumentsFromUserDirs(const std::string& home) {
-    std::string config = EnvOr("XDG_CONFIG_HOME", home + "/.config");
-    std::ifstream in(config + "/user-dirs.dirs");
+// home when it is a folder (a link to one will do) that nobody but this process's user may
+// write (mode bits and access ACL); empty otherwise. Settings in a folder that another user may
+// write could be his, and a folder made there would be made where he points.
+std::string UsableHome(const std::string& home) {
+    if (home.empty()) return {};
+    const UniqueFd fd(open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || OthersMayWriteFolderAt(fd.get(), home)) return {};
+    return home;
+}
+
+// The XDG_DOCUMENTS_DIR entry of user-dirs.dirs in configHome, with $HOME expanded to home;
+// empty when absent, when it names $HOME and there is no home, or when it is not absolute.
+std::string DocumentsFromUserDirs(const std::string& configHome, const std::string& home) {
+    if (configHome.empty()) return {};
+    std::ifstream in(configHome + "/user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
         std::string t = text::Trim(line);
@@ -50,9 +67,11 @@ std::string DocumentsFromUserDirs(const std::string& home) {
         std::string value = text::Trim(std::string_view(t).substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
+        if (home.empty() && (text::Contains(value, "$HOME") || text::Contains(value, "${HOME}")))
+            return {};
         value = text::ReplaceAll(value, "${HOME}", home);
         value = text::ReplaceAll(value, "$HOME", home);
-        return value;
+        return value.starts_with('/') ? value : std::string();
     }
     return {};
 }
@@ -60,10 +79,15 @@ std::string DocumentsFromUserDirs(const std::string& home) {
 }  // namespace
 
 std::string DocumentsFolder() {
-    std::string home = EnvOr("HOME", "/tmp");
-    std::string docs = EnvOr("XDG_DOCUMENTS_DIR", "");
-    if (docs.empty()) docs = DocumentsFromUserDirs(home);
-    if (docs.empty()) docs = home + "/Documents";
+    const std::string home = UsableHome(HomeFolderOf(std::getenv("HOME"), getuid()));
+    std::string docs = AbsolutePathFromEnv("XDG_DOCUMENTS_DIR");
+    if (docs.empty()) {
+        std::string configHome = AbsolutePathFromEnv("XDG_CONFIG_HOME");
+        if (configHome.empty() && !home.empty()) configHome = home + "/.config";
+        docs = DocumentsFromUserDirs(configHome, home);
+    }
+    if (docs.empty() && !home.empty()) docs = home + "/Documents";
+    if (docs.empty()) return {};
     docs = StripTrailingSlashes(docs);
     std::error_code ec;
     std::filesystem::create_directories(docs, ec);  // a failure shows later, silently

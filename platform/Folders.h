@@ -14,9 +14,13 @@ std::string ExecutablePath();
 std::string ProgramFolderOf(const std::string& executablePath);
 
 /// The user's Documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of
-/// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config/user-dirs.dirs) with $HOME expanded,
-/// else $HOME/Documents. Created (with any missing parents) when missing; returned without a
-/// trailing "/".
+/// $XDG_CONFIG_HOME/user-dirs.dirs (default <home>/.config/user-dirs.dirs) with $HOME expanded
+/// to the home, else <home>/Documents. The home is HomeFolderOf($HOME, getuid()), and only when
+/// it is a folder that nobody but this user may write (never /tmp); else there is none. A
+/// relative path (in a variable, or in the line once expanded) is ignored as if unset, and so
+/// is a line that names $HOME when there is no home. Created (with any missing parents) when
+/// missing; returned without a trailing "/". Empty when none of these gives a path: then
+/// nothing is made.
 std::string DocumentsFolder();
 
 /// Creates one folder; true when it exists afterwards.

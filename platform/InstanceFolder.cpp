@@ -168,7 +168,7 @@ std::string ChooseInstanceFolder(const InstancePlaces& places, std::string* whyN
     std::string folder;
     std::string homeProblem;
     struct stat st {};
-    if (!places.runtimeDir.empty()) {
+    if (places.runtimeDir.starts_with('/')) {
         folder = WithoutTrailingSlashes(places.runtimeDir);
     } else if (lstat(places.runUserFolder.c_str(), &st) == 0) {
         folder = places.runUserFolder;

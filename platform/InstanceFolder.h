@@ -28,13 +28,14 @@ std::string HomeFolderOf(const char* homeVariable, uid_t uid);
 InstancePlaces InstancePlacesOfThisUser();
 
 /// The folder of the lock and the socket, without a trailing "/", the first of:
-/// - places.runtimeDir when it is not empty;
+/// - places.runtimeDir when it is an absolute path (a relative one is not valid: it is passed
+///   over as if unset, not taken from the working folder);
 /// - places.runUserFolder when anything exists there;
 /// - <state>/zelkgen in the home, where <state> is places.stateHome when that is an absolute
-///   path inside the home, else <home>/.local/state (also when places.stateHome's path is not
-///   fine). The home and each folder below it on the way, made with mode 0700 where missing,
-///   must be a real folder (not a link) of this process's effective user that nobody else may
-///   write (mode bits and access ACL); else the home is not used;
+///   path inside the home, else <home>/.local/state (also when places.stateHome is relative or
+///   its path is not fine). The home and each folder below it on the way, made with mode 0700
+///   where missing, must be a real folder (not a link) of this process's effective user that
+///   nobody else may write (mode bits and access ACL); else the home is not used;
 /// - places.tmpFolder, made with mode 0700 when missing.
 /// A runtime, /run/user or /tmp folder so chosen is used only when it is a real folder of this
 /// user that neither group nor others may write; otherwise the result is empty, the next place

@@ -81,6 +81,17 @@ TEST(InstanceFolder, ChosenInOrderAndOnlyWhereNobodyElseMayChangeIt) {
              p.runtimeDir = dir / "xdg/";
              MakeFolder(dir / "runuser", 0700);
          }},
+        // The working folder holds a fine folder at the relative name: it is not taken.
+        {"XDG_RUNTIME_DIR relative: not valid",
+         "runuser",
+         "",
+         {kTmp},
+         [](const TempDir& dir, InstancePlaces& p) {
+             MakeFolder(dir / "xdg", 0700);
+             MakeFolder(dir / "runuser", 0700);
+             ASSERT_EQ(chdir(dir.path().c_str()), 0);
+             p.runtimeDir = "xdg";
+         }},
         {"/run/user/<uid> when it exists",
          "runuser",
          "",
@@ -243,6 +254,7 @@ TEST(InstanceFolder, ChosenInOrderAndOnlyWhereNobodyElseMayChangeIt) {
              p.home = dir / "home/";
          }},
     };
+    const fs::path workingFolder = fs::current_path();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -263,6 +275,7 @@ TEST(InstanceFolder, ChosenInOrderAndOnlyWhereNobodyElseMayChangeIt) {
         }
         for (const std::string& name : c.notMade)
             EXPECT_EQ(OwnerAndMode(dir / name), "missing") << name;
+        fs::current_path(workingFolder);
     }
 }
 
