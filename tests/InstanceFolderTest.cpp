@@ -305,8 +305,8 @@ namespace {
 
 // A build with no runtime folder in a private /tmp (RunInPrivateTmp), in which user 2001 made
 // /tmp/zelkgen-<uid> of the builder first. The builder is root or uid 65534; his home is
-// given by home: a folder of his own, or a missing one. Reports the exit code, the error line,
-// where the lock file is and what became of 2001's folder.
+// given by home: a folder of his own, or a missing one. The program is run at program. Reports
+// the exit code, the error line, where the lock file is and what became of 2001's folder.
 struct CronBuild {
     const char* name;
     User builder;
@@ -315,7 +315,7 @@ struct CronBuild {
     bool tmpTaken;      // 2001 made /tmp/zelkgen-<uid> before the build
 };
 
-std::string RunCronBuild(const TempDir& dir, const CronBuild& c) {
+std::string RunCronBuild(const TempDir& dir, const CronBuild& c, const std::string& program) {
     const std::string uid = std::to_string(c.builder.uid);
     std::string home = dir / "home";
     std::string prefix = "env -u XDG_STATE_HOME ";
@@ -338,7 +338,8 @@ std::string RunCronBuild(const TempDir& dir, const CronBuild& c) {
         AsUser(kMemberA, [&] { return mkdir(taken.c_str(), 0700) == 0 ? 0 : 1; }) != 0)
         return "2001 could not make " + taken;
 
-    const RunResult r = RunProgram(dir, "", "/runsilent=" + ShellQuote(dir / "p.zelk"), prefix);
+    const RunResult r =
+        RunProgram(dir, "", "/runsilent=" + ShellQuote(dir / "p.zelk"), prefix, program);
     const std::string lock = std::string(kInstanceName) + "-" + uid + ".lock";
     std::string where = "nowhere";
     if (fs::exists(home + "/.local/state/zelkgen/" + lock)) where = "home";
@@ -388,7 +389,9 @@ TEST(InstanceFolder, AnotherUsersTmpFolderDoesNotStopABuildWithAHome) {
             MakeFolder(dir / "home", 0700);
             ASSERT_EQ(chown((dir / "home").c_str(), c.build.builder.uid, c.build.builder.gid), 0);
         }
-        const PrivateTmpRun run = RunInPrivateTmp(dir, [&] { return RunCronBuild(dir, c.build); });
+        const PrivateTmpRun run = RunInPrivateTmp(
+            dir, ZELKGEN_PATH,
+            [&](const std::string& program) { return RunCronBuild(dir, c.build, program); });
         if (!run.ran) GTEST_SKIP() << "no private /tmp: " << run.report;
         EXPECT_EQ(run.report, text::ReplaceAll(c.report, "$", dir.path()));
         // The machine's /tmp was not used: the private one holds the other user's folder.

@@ -101,30 +101,31 @@ TEST(Startup, APageNameTooLongIsReportedOnOneLine) {
 
 namespace {
 
-// Starts of the program (with the runtime folder runtimeFolder, none when empty) beside an
-// instance of this process that holds the lock in the place of a window, and one start after it
-// ended: what each gave, and whether the lock file was made at lock.
+// Starts of the program at program (with the runtime folder runtimeFolder, none when empty)
+// beside an instance of this process that holds the lock in the place of a window, and one start
+// after it ended: what each gave, and whether the lock file was made at lock.
 std::string StartsBesideARunningInstance(const TempDir& dir, const std::string& project,
-                                         const std::string& runtimeFolder,
-                                         const std::string& lock) {
+                                         const std::string& runtimeFolder, const std::string& lock,
+                                         const std::string& program = ZELKGEN_PATH) {
     const std::string silent = "/runsilent=" + ShellQuote(project);
     std::string report;
     {
         SingleInstance running;
         if (!running.Acquire()) return "the running instance got no lock";
-        RunResult r = RunProgram(dir, runtimeFolder, silent);
+        RunResult r = RunProgram(dir, runtimeFolder, silent, "", program);
         report += "silent: " + std::to_string(r.code) +
                   (text::Contains(r.err, "another instance") ? " another instance" : "") +
                   (std::filesystem::exists(dir / "out/index.html") ? ", index" : ", no index");
         // An interactive second start signals the running instance and ends quietly.
         std::atomic<int> shown{0};
         if (!running.Listen([&] { ++shown; })) return report + "\nthe running one cannot listen";
-        r = RunProgram(dir, runtimeFolder, "");
+        r = RunProgram(dir, runtimeFolder, "", "", program);
         for (int i = 0; i < 500 && shown == 0; ++i) usleep(10000);
         report +=
             "\ninteractive: " + std::to_string(r.code) + ", shown " + std::to_string(shown.load());
     }
-    report += "\nafter: " + std::to_string(RunProgram(dir, runtimeFolder, silent).code);
+    report +=
+        "\nafter: " + std::to_string(RunProgram(dir, runtimeFolder, silent, "", program).code);
     return report + (std::filesystem::exists(lock) ? "\nlock there" : "\nno lock there");
 }
 
@@ -147,12 +148,12 @@ TEST(Startup, SecondInstanceDuringASilentBuildIsRefused) {
     const std::string home = dir / "home";
     std::filesystem::create_directories(home);
     ASSERT_EQ(chmod(home.c_str(), 0700), 0);
-    const PrivateTmpRun run = RunInPrivateTmp(dir, [&] {
+    const PrivateTmpRun run = RunInPrivateTmp(dir, ZELKGEN_PATH, [&](const std::string& program) {
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("XDG_STATE_HOME");
         setenv("HOME", home.c_str(), 1);
         return StartsBesideARunningInstance(dir, project, "",
-                                            home + "/.local/state/zelkgen/" + lock);
+                                            home + "/.local/state/zelkgen/" + lock, program);
     });
     if (!run.ran) GTEST_SKIP() << "no private /tmp: " << run.report;
     EXPECT_EQ(run.report, expected);

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,12 +53,16 @@ inline void RemoveBelowFolder(int fd) {
     closedir(dir);
 }
 
-/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+/// A fresh folder under the system's temporary folder (or in parent, its name beginning with
+/// prefix), removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zelktest-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
+    TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+    explicit TempDir(const std::string& parent, const std::string& prefix = "zelktest-") {
+        std::string tmpl = parent + "/" + prefix + "XXXXXX";
+        const char* made = mkdtemp(tmpl.data());
+        if (!made) throw std::runtime_error("cannot make " + tmpl + ": " + std::strerror(errno));
+        path_ = made;
     }
     ~TempDir() {
         std::error_code ec;
@@ -230,19 +235,21 @@ struct RunResult {
     std::string err;
 };
 
-/// Runs the built program with args (shell words) and no display, its Documents folder at
-/// dir/docs and its runtime folder at runtimeFolder (unset when empty); prefix (shell words) goes
-/// before the program. Standard error is caught in dir/stderr.txt.
+/// Runs the built program (or the same at program, such as the path RunInPrivateTmp gives) with
+/// args (shell words) and no display, its Documents folder at dir/docs and its runtime folder at
+/// runtimeFolder (unset when empty); prefix (shell words) goes before the program. Standard
+/// error is caught in dir/stderr.txt.
 inline RunResult RunProgram(const TempDir& dir, const std::string& runtimeFolder,
-                            const std::string& args, const std::string& prefix = "") {
+                            const std::string& args, const std::string& prefix = "",
+                            const std::string& program = ZELKGEN_PATH) {
     const std::string errFile = dir / "stderr.txt";
     // env takes its options (-u) only before the first assignment.
     const std::string cmd =
         "env -u DISPLAY -u WAYLAND_DISPLAY " +
         (runtimeFolder.empty() ? std::string("-u XDG_RUNTIME_DIR ")
                                : "XDG_RUNTIME_DIR=" + ShellQuote(runtimeFolder) + " ") +
-        "XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") + " " + prefix + " " +
-        ShellQuote(ZELKGEN_PATH) + " " + args + " 2>" + ShellQuote(errFile) + " </dev/null";
+        "XDG_DOCUMENTS_DIR=" + ShellQuote(dir / "docs") + " " + prefix + " " + ShellQuote(program) +
+        " " + args + " 2>" + ShellQuote(errFile) + " </dev/null";
     const int status = std::system(cmd.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(errFile)};
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestUtil.h"
 #include "WindowTestUtil.h"
 #include "data/LanguageTexts.h"
 #include "platform/IniFile.h"
@@ -390,7 +391,7 @@ bool ListenAsTheRunningWindow(SingleInstance& instance, zwx::MainFrame* frame) {
 
 // Starts the program a second time, as a user would; its exit status.
 int StartSecondInstance() {
-    const std::string cmd = std::string("'") + ZELKGEN_PATH + "' >/dev/null 2>&1";
+    const std::string cmd = ShellQuote(ZELKGEN_PATH) + " >/dev/null 2>&1";
     return std::system(cmd.c_str());
 }
 
