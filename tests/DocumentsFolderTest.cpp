@@ -214,7 +214,8 @@ struct EmptyEnvironmentStart {
 
 // Runs the start in the working folder dir/work and reports its exit code, its line, the
 // language of the page, what /tmp and the working folder hold, and the home's settings folder.
-std::string RunEmptyEnvironmentStart(const TempDir& dir, const EmptyEnvironmentStart& c) {
+std::string RunEmptyEnvironmentStart(const TempDir& dir, const EmptyEnvironmentStart& c,
+                                     const std::string& program) {
     const std::string planted = "/tmp/Documents/Ovantu Tesvora/config.ini";
     if (AsUser(kMemberA, [&] {
             WriteFile(planted, kGermanSettings);
@@ -236,7 +237,8 @@ std::string RunEmptyEnvironmentStart(const TempDir& dir, const EmptyEnvironmentS
     prefix += "env -i";
     if (c.home) prefix += " HOME=" + ShellQuote(InDir(dir, c.home));
     if (chdir((dir / "work").c_str()) != 0) return "cannot enter the working folder";
-    const RunResult r = RunProgram(dir, "", "/runsilent=" + ShellQuote(dir / "p.zelk"), prefix);
+    const RunResult r =
+        RunProgram(dir, "", "/runsilent=" + ShellQuote(dir / "p.zelk"), prefix, program);
     const std::string page = ReadFile(dir / "out/index.html");
     const std::string language = text::Contains(page, "<html lang=\"de\"")   ? "de"
                                  : text::Contains(page, "<html lang=\"en\"") ? "en"
@@ -297,7 +299,9 @@ TEST(DocumentsFolder, StartWithAnEmptyEnvironmentReadsNoSettingsFromTmp) {
         if (c.start.germanInTheHome)
             WriteFile(dir / "home/Documents/Ovantu Tesvora/config.ini", kGermanSettings);
         const PrivateTmpRun run =
-            RunInPrivateTmp(dir, [&] { return RunEmptyEnvironmentStart(dir, c.start); });
+            RunInPrivateTmp(dir, ZELKGEN_PATH, [&](const std::string& program) {
+                return RunEmptyEnvironmentStart(dir, c.start, program);
+            });
         if (!run.ran) GTEST_SKIP() << "no private /tmp: " << run.report;
         EXPECT_EQ(run.report, c.report);
     }
@@ -315,13 +319,14 @@ TEST(DocumentsFolder, StartWithRelativeXdgPathsLeavesTheWorkingFolderAlone) {
     for (const char* folder : {"out", "home", "work/run", "work/state", "work/docs", "work/cfg"})
         MakeFolder(dir / folder, 0700);
     WriteFile(dir / "work/cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/FromCfg\"\n");
-    const PrivateTmpRun run = RunInPrivateTmp(dir, [&] {
+    const PrivateTmpRun run = RunInPrivateTmp(dir, ZELKGEN_PATH, [&](const std::string& program) {
         if (chdir((dir / "work").c_str()) != 0) return std::string("cannot enter work");
         const RunResult r =
             RunProgram(dir, "", "/runsilent=" + ShellQuote(dir / "p.zelk"),
                        "env -i HOME=" + ShellQuote(dir / "home") +
                            " XDG_RUNTIME_DIR=run XDG_STATE_HOME=state XDG_DOCUMENTS_DIR=docs "
-                           "XDG_CONFIG_HOME=cfg");
+                           "XDG_CONFIG_HOME=cfg",
+                       program);
         return "code " + std::to_string(r.code) + "\n" + r.err +
                "working folder: " + TreeWithOwners(dir / "work") +
                "\nhome: " + TreeWithOwners(dir / "home");
