@@ -212,8 +212,9 @@ struct EmptyEnvironmentStart {
     bool germanInTheHome;  // the home holds German settings of the builder's
 };
 
-// Runs the start in the working folder dir/work and reports its exit code, its line, the
-// language of the page, what /tmp and the working folder hold, and the home's settings folder.
+// Runs the start of the program at program in the working folder dir/work and reports its exit
+// code, its line, the language of the page, what /tmp and the working folder hold, and the
+// home's settings folder.
 std::string RunEmptyEnvironmentStart(const TempDir& dir, const EmptyEnvironmentStart& c,
                                      const std::string& program) {
     const std::string planted = "/tmp/Documents/Ovantu Tesvora/config.ini";
