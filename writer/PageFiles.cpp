@@ -234,8 +234,9 @@ bool PageWriter::OpenOrReport(OutputPage& page, const SharedFolder& folder, int 
         // to the silent build's line.
         reason.erase(0, page.path().size() + 2);
     }
+    // The reason may name the page a link led to, a name of anyone's choosing.
     ReportError("Error: Cannot open file for writing ...\n" + text::EscapeControls(path),
-                "_wfopen_s", reason);
+                "_wfopen_s", text::EscapeControls(reason));
     return false;
 }
 
