@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <random>
 
 #include "platform/FolderAccess.h"
+#include "platform/PathWalk.h"
 #include "platform/Text.h"
 
 bool ReadRegularFile(const std::string& path, size_t maxSize, std::string* out, int* errno_out) {
@@ -120,6 +123,15 @@ bool LockNewTemporary(int fd) {
 // folder included, would have this user write with this user's rights where he chose.
 bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
 
+// True when this process may override a folder's sticky bit (CAP_FOWNER), as root may. Asked
+// anew each time: a process that changes its user loses the capability.
+bool MayOverrideStickyBit() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
+    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
 // A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
 // that a folder the user may write but not read (0733) is written as by paths.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -180,6 +192,17 @@ bool OpenedFolder::OthersMayWrite() const {
     return m_othersMayWrite;
 }
 
+bool OpenedFolder::KeepsOthersFiles() const {
+    // Once per folder, and only its own status in most folders: the capability is asked for
+    // only where the sticky bit of another user's folder could keep a file.
+    std::call_once(m_stickyJudged, [this] {
+        struct stat st {};
+        m_keepsOthersFiles = fstat(m_fd, &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
+                             st.st_uid != geteuid() && !MayOverrideStickyBit();
+    });
+    return m_keepsOthersFiles;
+}
+
 int CreateTemporaryIn(int folderFd, std::string* tmpName) {
     const int fd = CreatePrivateTemporaryIn(folderFd, tmpName);
     if (fd >= 0) fchmod(fd, NewFileMode());
@@ -219,6 +242,33 @@ int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* t
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+int LinkOwnFileUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName,
+                                  struct stat* file) {
+    const int fd = openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = fstat(fd, file) != 0                                   ? errno
+              : !S_ISREG(file->st_mode) || file->st_uid != geteuid() ? EPERM
+                                                                     : 0;
+    if (err == 0) {
+        // The file opened is linked, not the name: the name may lead to another file by now.
+        const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+        err = EEXIST;
+        for (int attempt = 0; attempt < kTemporaryNameTries && err == EEXIST; ++attempt) {
+            std::string tmp = RandomTemporaryName();
+            if (linkat(AT_FDCWD, opened.c_str(), folderFd, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                err = errno;
+            } else {
+                err = 0;
+                *tmpName = std::move(tmp);
+            }
+        }
+        // Not "nothing at the name": the file was there, but cannot be reached through /proc.
+        if (err == ENOENT) err = ESTALE;
+    }
+    close(fd);
+    return err;
 }
 
 std::optional<uint64_t> PackTemporaryName(std::string_view name) {
@@ -330,21 +380,29 @@ int PrepareReplacementAt(const SharedFolder& start, const std::string& startName
         if (!folder) return errno;
     }
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    std::string path = folder->path() + name;
+    ReplacedFile old{std::move(folder),
+                     std::move(name),
+                     std::move(path),
+                     true,
+                     static_cast<mode_t>(st.st_mode & 07777),
+                     st.st_uid,
+                     st.st_gid,
+                     st.st_nlink};
+    const int folderFd = old.folder->fd();
+    // Another user's file in a folder whose sticky bit keeps it from this user: a new version
+    // could be written, but never put at its name. Told first, for the words of its message;
+    // the folder's judgement is kept with the folder, so that most pages cost nothing more.
+    old.keptBySticky = old.folder->KeepsOthersFiles() && old.uid != geteuid();
     // The old file's own permissions decide, as they would for a write into it: a page the
     // user made read-only stays as it is.
-    if (faccessat(folder->fd(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+    if (!old.keptBySticky &&
+        faccessat(folderFd, old.name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
         return errno;
-    std::string path = folder->path() + name;
-    *out = ReplacedFile{std::move(folder),
-                        std::move(name),
-                        std::move(path),
-                        true,
-                        static_cast<mode_t>(st.st_mode & 07777),
-                        st.st_uid,
-                        st.st_gid,
-                        st.st_nlink};
-    return 0;
+    const int err = old.keptBySticky ? EPERM : 0;
+    *out = std::move(old);
+    return err;
 }
 
 int PrepareReplacement(const std::string& path, ReplacedFile* out) {
@@ -352,6 +410,12 @@ int PrepareReplacement(const std::string& path, ReplacedFile* out) {
     const SharedFolder folder = OpenedFolder::OpenHolder(path, &name);
     if (!folder) return errno;
     return PrepareReplacementAt(folder, name, out);
+}
+
+std::string StickyBitKeepsText(uid_t owner) {
+    return "it belongs to " + LinkOwnerText(owner) +
+           ", and the sticky bit of its folder lets only that user, the folder's owner or root "
+           "replace it";
 }
 
 void KeepOldAttributes(int fd, const ReplacedFile& old) {

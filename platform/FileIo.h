@@ -69,12 +69,20 @@ public:
     /// (OthersMayWriteFolderAt); also when that cannot be told. Judged once, on the first call,
     /// from any thread.
     bool OthersMayWrite() const;
+    /// True when the folder's sticky bit keeps other users' files there from this process: the
+    /// folder has the bit, is not this user's, and the process may not override it (no
+    /// CAP_FOWNER). The kernel then lets it rename over or remove only the user's own files
+    /// there, however it may write them. False when the folder's status cannot be read. Judged
+    /// once, on the first call, from any thread.
+    bool KeepsOthersFiles() const;
 
 private:
     const int m_fd;
     const std::string m_path;
     mutable std::once_flag m_judged;
     mutable bool m_othersMayWrite = true;
+    mutable std::once_flag m_stickyJudged;
+    mutable bool m_keepsOthersFiles = false;
 };
 using SharedFolder = std::shared_ptr<const OpenedFolder>;
 
@@ -94,6 +102,17 @@ int CreatePrivateTemporaryIn(int folderFd, std::string* tmpName);
 /// as CreateTemporaryIn makes them, stored in *tmpName. Returns 0, or the errno of the failure
 /// (ENOENT when nothing is at name).
 int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName);
+
+/// LinkUnderTemporaryName for a regular file of this user's own only, with its status in
+/// *file: the file at name is opened first (no link followed) and that very file gets the
+/// second name, through /proc/self/fd, so that nothing that comes to the name meanwhile gets
+/// one. For a folder whose sticky bit keeps other users' files (OpenedFolder::KeepsOthersFiles),
+/// where a second name of another user's file could never be removed again. Returns 0, ENOENT
+/// when nothing is at name, EPERM when what is there is not a regular file of the user's (no
+/// name made), ESTALE when the file cannot be reached through /proc (none mounted, or the file
+/// lost its last name), or the errno of the failure.
+int LinkOwnFileUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName,
+                                  struct stat* file);
 
 /// The bits a temporary name takes when packed (PackTemporaryName).
 inline constexpr int kPackedTemporaryNameBits = 36;
@@ -140,7 +159,15 @@ struct ReplacedFile {
     uid_t uid = 0;
     gid_t gid = 0;
     nlink_t links = 0;  // names it has
+    // Refused: another user's file that the folder's sticky bit keeps from this user
+    // (OpenedFolder::KeepsOthersFiles); uid is its owner.
+    bool keptBySticky = false;
 };
+
+/// Why a file of owner in a folder whose sticky bit keeps it (OpenedFolder::KeepsOthersFiles)
+/// is not replaced, in words for a message: "it belongs to uid N (name), and the sticky bit of
+/// its folder ...".
+std::string StickyBitKeepsText(uid_t owner);
 
 /// The one rule for replacing a file with a new version (pages, style sheets, INI files):
 /// fills *out for the file name in folder, following links, so that a link stays and the file
@@ -148,8 +175,9 @@ struct ReplacedFile {
 /// link of anyone else, the folder's owner included, would have this user write where he chose.
 /// The folder of the file a link names is opened by the link's path. Returns 0, or the errno
 /// why it must not be replaced: EISDIR for a folder, EACCES (or EROFS) for an old file this
-/// user may not write or a link of another user, ELOOP for a circle of links, or why the
-/// folder a link leads to cannot be opened.
+/// user may not write or a link of another user, EPERM for another user's file that the sticky
+/// bit of its folder keeps from this user (*out then names it, with keptBySticky set), ELOOP
+/// for a circle of links, or why the folder a link leads to cannot be opened.
 int PrepareReplacementAt(const SharedFolder& folder, const std::string& name, ReplacedFile* out);
 
 /// PrepareReplacementAt for path: its folder is opened by path (following links), then the file

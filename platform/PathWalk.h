@@ -30,8 +30,8 @@ inline constexpr int kMaxWalkedLinks = 40;
 /// that holds it; its target is walked the same way. The walk ends at a folder, or fails.
 WalkedFolder WalkToFolder(const std::string& path);
 
-/// The owner of a refused link for a message: "uid N (name)", or "uid N" when the system names
-/// no user.
+/// The owner of a refused link (or file) for a message: "uid N (name)", or "uid N" when the system
+/// names no user.
 std::string LinkOwnerText(uid_t owner);
 
 /// The name of the user uid in the user database, its control characters escaped

@@ -1,14 +1,17 @@
 // The moves at the end of a writer run: when one fails, every page moved before it gives its name
 // back to the old page it replaced (each kind of old page: one name, a second name, reached
-// through a link, none at all), and the moves that cannot be taken back come after all others.
+// through a link, none at all), and the moves that cannot be taken back come after all others;
+// no second name is left that the run could not remove.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FolderLockTestUtil.h"
 #include "WriterTestUtil.h"
 #include "writer/PageFolders.h"
 #include "writer/PendingPages.h"
@@ -49,6 +52,7 @@ public:
         ASSERT_TRUE(page.Close(&error, nullptr, &pending_, key)) << error;
     }
     std::string Commit() { return pending_.Commit(folders_); }
+    PendingPages& Pending() { return pending_; }
 
 private:
     SharedFolder folder_;
@@ -133,5 +137,62 @@ TEST(PendingPages, AFolderAtANewPageNameFailsTheRunBeforeAnyPageThatCannotBeTake
     EXPECT_EQ(InodeOf(out + "/index-2.html"), two);
     EXPECT_EQ(ReadFile(out + "/index-3.html"), "old 3");
     EXPECT_TRUE(fs::is_directory(out + "/index-4.html"));
+    EXPECT_EQ(TemporariesBelow(out), std::vector<std::string>());
+}
+
+// In root's sticky folder, a second user's run finds nothing at the name of a new page when it
+// opens it; before the page is closed, a root file that he may write gets that name (he links
+// it there). He could never remove a second name of that file there: the page gets no keeper,
+// while his own old page beside it gets one, made for the very file found. The move over the
+// root file fails the run, his old page takes its name back from its keeper, and the root file
+// has no name more than it was given, nor is any temporary left.
+TEST(PendingPages, AnotherUsersFileAtAPageNameInAStickyFolderGetsNoKeeper) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may act as a second user";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string out = dir / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(chmod(out.c_str(), 01777), 0);
+    const std::string rootFile = dir / "root-file";
+    WriteFile(rootFile, "root's file");
+    ASSERT_EQ(chmod(rootFile.c_str(), 0666), 0);
+
+    // The run is the second user's, in a child process; it tells by its exit code how the
+    // run ended, and why on standard error.
+    const int ended = AsUser(kNobody, [&] {
+        ResetProjectForOutput(out, 2);
+        WriteFile(out + "/index-3.html", "old 3");
+        const ino_t three = InodeOf(out + "/index-3.html");
+        PendingRun run(out);
+        OutputPage page;
+        std::string error;
+        if (!page.Open(FolderAt(out), "index-2.html", &error)) return 1;
+        page.WriteText("new 2");
+        if (link(rootFile.c_str(), (out + "/index-2.html").c_str()) != 0) return 2;
+        if (!page.Close(&error, nullptr, &run.Pending(), 2)) return 3;
+        run.Page("index-3.html", 3, "new 3");
+        // The new pages wait under temporary names too; one more is the old page's keeper.
+        const std::vector<std::string> waiting = TemporariesBelow(out);
+        if (std::count_if(waiting.begin(), waiting.end(),
+                          [&](const std::string& name) { return InodeOf(name) == three; }) != 1)
+            return 4;
+        run.Page("index.html", PendingPages::kMainPage, "new main");
+        error = run.Commit();
+        if (error != out + "/index-2.html: Operation not permitted") {
+            fprintf(stderr, "commit: %s\n", error.c_str());
+            return 5;
+        }
+        return ReadFile(out + "/index-3.html") == "old 3" && InodeOf(out + "/index-3.html") == three
+                   ? 0
+                   : 6;
+    });
+    EXPECT_EQ(ended, 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(rootFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);  // its own name and the page's, which the second user gave it
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(ReadFile(rootFile), "root's file");
+    EXPECT_EQ(InodeOf(out + "/index-2.html"), st.st_ino);
+    EXPECT_FALSE(fs::exists(out + "/index.html"));
     EXPECT_EQ(TemporariesBelow(out), std::vector<std::string>());
 }

@@ -16,12 +16,6 @@
 
 namespace {
 
-// A folder takes part (section, page, row in its parent, recursion) when its tree holds a file
-// or empty folders are asked for.
-bool IsShown(const CProjectSettings& p, const FolderEntry& folder) {
-    return folder.totalSize != 0 || folder.totalCount != 0 || p.m_strEmptyFolder == "Y";
-}
-
 // The text before a folder's path in its heading and page title.
 std::string FolderPrefix(const CProjectSettings& p) {
     const std::string& title = p.m_strTextFolderTitle;
@@ -42,6 +36,10 @@ std::string FolderLink(const CProjectSettings& p, uint64_t id, bool multiPage, c
 }
 
 }  // namespace
+
+bool PageWriter::IsShown(const CProjectSettings& p, const FolderEntry& folder) {
+    return folder.totalSize != 0 || folder.totalCount != 0 || p.m_strEmptyFolder == "Y";
+}
 
 bool PageWriter::WriteFolderSection(uint64_t id) {
     if (!WriteOneSection(id)) return false;

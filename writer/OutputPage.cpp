@@ -27,7 +27,15 @@ bool OutputPage::Open(const SharedFolder& folder, const std::string& name, std::
     m_path = folder->path() + name;
     // A folder could never be replaced, and a page the user may not write must not be.
     if (int err = PrepareReplacementAt(folder, name, &m_target); err != 0) {
-        if (error) *error = m_path + ": " + std::strerror(err);
+        if (!error) return false;
+        *error = m_path + ": ";
+        // The reason in words where the sticky bit keeps the page, which could be written; the
+        // page named too, when the user's own link led to it.
+        if (m_target.keptBySticky)
+            *error += (m_target.path != m_path ? m_target.path + ": " : std::string()) +
+                      StickyBitKeepsText(m_target.uid);
+        else
+            *error += std::strerror(err);
         return false;
     }
     // A page whose name led through the user's own link is written where the link leads.

@@ -26,7 +26,8 @@ public:
     /// link there names, when it is the user's own link), with the old page's permissions and
     /// group (KeepOldAttributes). Returns false and fills error ("path: reason") when it cannot
     /// be created, or when PrepareReplacementAt refuses the name (a folder, another user's link,
-    /// an old page that this user may not write).
+    /// an old page that this user may not write, another user's page that the sticky bit of
+    /// its folder keeps: then in words, StickyBitKeepsText).
     bool Open(const SharedFolder& folder, const std::string& name, std::string* error);
 
     /// Appends bytes to the page unchanged.

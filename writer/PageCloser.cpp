@@ -62,13 +62,21 @@ std::string FinishPage(int fd, std::string_view tail, const std::string& tmpName
     // it, only slower, and for good.
     std::string keeper;
     struct stat kept {};
-    const int linked = LinkUnderTemporaryName(folder->fd(), name, &keeper);
-    if (linked == 0 && (fstatat(folder->fd(), keeper.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
-                        !S_ISREG(kept.st_mode) || kept.st_uid != geteuid())) {
-        // Whatever else is at the name gets no keeper, nor does a file of another user's: a
-        // killed run's keeper must be one that the next run's sweep removes.
-        unlinkat(folder->fd(), keeper.c_str(), 0);
-        keeper.clear();
+    int linked = 0;
+    if (folder->KeepsOthersFiles()) {
+        // There a second name of another user's file could not be removed again, not even when
+        // the run fails: the file is judged before it gets one, and only the file judged does.
+        linked = LinkOwnFileUnderTemporaryName(folder->fd(), name, &keeper, &kept);
+    } else {
+        linked = LinkUnderTemporaryName(folder->fd(), name, &keeper);
+        if (linked == 0 &&
+            (fstatat(folder->fd(), keeper.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 ||
+             !S_ISREG(kept.st_mode) || kept.st_uid != geteuid())) {
+            // Whatever else is at the name gets no keeper, nor does a file of another user's: a
+            // killed run's keeper must be one that the next run's sweep removes.
+            unlinkat(folder->fd(), keeper.c_str(), 0);
+            keeper.clear();
+        }
     }
     pending->Add(key, folder, redirected ? name : std::string(), tmpName, made.st_ino,
                  linked != ENOENT, keeper, kept.st_ino);

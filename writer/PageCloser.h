@@ -22,9 +22,10 @@ class PendingPages;
 /// whole under its temporary name tmpName in the open folder that holds it; the data is on its
 /// way to the disk before the page gets its name. With pending pages the page is then recorded
 /// there as the page key (see PendingPages::Add), with a keeper (a temporary second name) for
-/// the user's own old page at the name; without, it is moved over the page name at once. On
-/// failure the temporary is removed (the previous page stays) and the result is "path: reason";
-/// empty on success.
+/// the user's own old page at the name (where the folder's sticky bit keeps other users' files,
+/// made only for the very file found to be the user's, so that the run can always remove it);
+/// without, it is moved over the page name at once. On failure the temporary is removed (the
+/// previous page stays) and the result is "path: reason"; empty on success.
 std::string FinishPage(int fd, std::string_view tail, const std::string& tmpName,
                        const SharedFolder& folder, const std::string& name, PendingPages* pending,
                        uint64_t key, bool redirected);

@@ -15,6 +15,7 @@
 #include "index/FolderIndex.h"
 #include "index/ScanPool.h"
 #include "platform/FileIo.h"
+#include "platform/PathWalk.h"
 #include "platform/Text.h"
 #include "writer/FileRows.h"
 #include "writer/FileRowsAhead.h"
@@ -110,6 +111,40 @@ void PageWriter::Finish() {
     m_pFolders.reset();
 }
 
+bool PageWriter::OthersPagesAllowTheRun() {
+    const CProjectSettings& p = m_inputs.project;
+    int err = 0;
+    // An output folder that cannot be opened is reported with the main page.
+    const SharedFolder output = Folders().Output(&err);
+    if (!output || !output->KeepsOthersFiles()) return true;
+    // One look at each name, and only in such a folder: found here, another user's page stops
+    // the run before a page is written, not at its move once all are written.
+    auto refuse = [&](const std::string& name) {
+        struct stat st {};
+        if (fstatat(output->fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_uid == geteuid())
+            return false;
+        const std::string path = text::EscapeControls(output->path() + name);
+        const std::string owner = LinkOwnerText(st.st_uid);
+        if (m_inputs.silent)
+            ReportError("another user's page cannot be replaced: " + path + ": " +
+                            StickyBitKeepsText(st.st_uid) + "; nothing was written",
+                        kBuildErrorCaption);
+        else
+            ReportError(m_inputs.texts[kOthersPageText] + "\n" + path + "\n" + owner,
+                        m_inputs.texts[kOthersPageText + 1]);
+        return true;
+    };
+    if (refuse(p.m_strOutputTitle + p.m_strOutputExt)) return false;
+    if (p.m_strCssExtern == "Y" && refuse(p.m_strOutputTitle + ".css")) return false;
+    if (p.m_nMode != 2) return true;  // mode 3's page folders are the user's own
+    for (uint64_t id = 2; id < m_index.NextFolderId() && !m_bCancel; ++id) {
+        const FolderEntry* folder = m_index.FolderById(id);
+        if (folder && IsShown(p, *folder) && refuse(FolderPageName(p, id))) return false;
+    }
+    return true;
+}
+
 PageFolders& PageWriter::Folders() {
     if (!m_pFolders) m_pFolders = std::make_unique<PageFolders>(m_inputs.project, m_outputFolder);
     return *m_pFolders;
@@ -119,7 +154,7 @@ bool PageWriter::WriteSinglePageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
     StartRun();
-    if (!OpenMainPage()) {
+    if (!OthersPagesAllowTheRun() || !OpenMainPage()) {
         Finish();
         return false;
     }
@@ -137,7 +172,7 @@ bool PageWriter::WriteMultiPageIndex() {
     const CProjectSettings& p = m_inputs.project;
     m_strCss.clear();
     StartRun();
-    if (!OpenMainPage()) {
+    if (!OthersPagesAllowTheRun() || !OpenMainPage()) {
         Finish();
         return false;
     }
@@ -234,8 +269,9 @@ bool PageWriter::OpenOrReport(OutputPage& page, const SharedFolder& folder, int 
         // to the silent build's line.
         reason.erase(0, page.path().size() + 2);
     }
+    // The reason may name the page a link led to, a name of anyone's choosing.
     ReportError("Error: Cannot open file for writing ...\n" + text::EscapeControls(path),
-                "_wfopen_s", reason);
+                "_wfopen_s", text::EscapeControls(reason));
     return false;
 }
 

@@ -21,6 +21,10 @@ class PendingPages;
 struct FileRowScratch;
 struct FolderEntry;
 
+/// The language texts that refuse another user's page that the sticky bit of the output folder
+/// keeps from the user, and their caption (kOthersPageText + 1).
+inline constexpr int kOthersPageText = 1879;
+
 /// Where the page writer reports what fails; the build job implements it.
 class IWriterReports {
 public:
@@ -99,8 +103,19 @@ public:
     void WritePageEnd();
 
 private:
+    // True when a folder takes part (section, page, row in its parent, recursion): its tree
+    // holds a file, or empty folders are asked for.
+    static bool IsShown(const CProjectSettings& p, const FolderEntry& folder);
     // Starts a writer run: its folders are opened afresh and its pages wait in a new list.
     void StartRun();
+    // Where the sticky bit of the output folder keeps other users' files from this user
+    // (OpenedFolder::KeepsOthersFiles), looks at each name there that the run replaces: the
+    // main page, the style sheet and, in mode 2, the page of every shown folder. Reports the
+    // first that is another user's (the page, its owner and the sticky bit; language texts
+    // kOthersPageText and the caption after it) and returns false, before any page is
+    // written. True when there is none, and at once in any other folder, where no name is
+    // looked at.
+    bool OthersPagesAllowTheRun();
     // Starts the threads that make file rows ahead of the writer, when the build has more
     // than one thread; StopRowsAhead ends them.
     void StartRowsAhead();
