@@ -106,7 +106,11 @@ private:
             m_layout.controls[i]->SetSize(ToWx(r));
         }
         const wxSize client(fitted.width, fitted.height);
-        m_dialog->SetClientSize(client);
+        // Only a client size that changes is set. When the manager's frame reaches wxGTK, it
+        // forgets the client width until its next layout; a SetClientSize that leaves the
+        // window's size as it is then asks GTK for a client area of that forgotten width, and
+        // GTK shrinks the fixed-size dialog to one pixel across.
+        if (m_dialog->GetClientSize() != client) m_dialog->SetClientSize(client);
         return client;
     }
 

@@ -4,9 +4,11 @@
 // folder choosers. Each is read from the display server as another client sees it: its outer frame
 // (the client window's place plus the manager's _NET_FRAME_EXTENTS) lies on the screen's work area,
 // its client area is at least the size the dialog asks for, and each of its buttons lies inside the
-// client area and on the screen.
+// client area and on the screen. Also when the manager's frame reaches the toolkit at the moment
+// the dialog is put back onto the work area, as it may on a busy machine.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -63,6 +65,13 @@ void CollectButtons(wxWindow* parent, std::vector<wxButton*>& found) {
     }
 }
 
+// Something done to the program's dialog while a watch looks at it: apply once the toolkit
+// knows the manager's frame of the dialog, undo once the watch has measured it.
+struct Disturbance {
+    std::function<void(wxDialog*)> apply;
+    std::function<void(wxDialog*)> undo;
+};
+
 // Runs on the event loop, also inside the dialog's modal loop: it waits for a new top-level
 // window of this process besides the main window, waits until it has stood still for a while
 // (the manager has framed and placed it, the program has corrected that), records what it
@@ -70,10 +79,13 @@ void CollectButtons(wxWindow* parent, std::vector<wxButton*>& found) {
 class DialogWatch : public wxTimer {
 public:
     /// With displace, the watch moves the dialog's frame there as soon as it appears, as a
-    /// manager that places it badly would.
+    /// manager that places it badly would. With disturbance, the watch applies it once the
+    /// toolkit knows the dialog's frame and waits for the dialog's next size event before it
+    /// waits for the dialog to stand still.
     DialogWatch(OutsideClient& x, unsigned long mainWindow,
-                std::optional<wxPoint> displace = std::nullopt)
-        : m_x(x), m_main(mainWindow), m_displace(displace) {
+                std::optional<wxPoint> displace = std::nullopt,
+                std::optional<Disturbance> disturbance = std::nullopt)
+        : m_x(x), m_main(mainWindow), m_displace(displace), m_disturbance(disturbance) {
         Start(10);
     }
 
@@ -90,11 +102,30 @@ public:
                 if (m_window != 0) {
                     if (m_displace) m_x.MoveWindow(m_window, m_displace->x, m_displace->y);
                     m_seen.found = true;
-                    m_step = Step::Rest;
+                    m_step = m_disturbance ? Step::Framed : Step::Rest;
                     m_since = now;
                 } else if (now - m_start > std::chrono::seconds(30)) {
                     Finish();
                 }
+                return;
+            case Step::Framed: {
+                wxDialog* dialog = ShownDialog();
+                if (!dialog) return;
+                if (!KnowsItsFrame(dialog) && now - m_since < std::chrono::seconds(30)) return;
+                m_disturbed = dialog;
+                dialog->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+                    e.Skip();
+                    ++m_sizeEvents;
+                });
+                m_disturbance->apply(dialog);
+                m_step = Step::Relayout;
+                m_since = now;
+                return;
+            }
+            case Step::Relayout:
+                if (m_sizeEvents == 0 && now - m_since < std::chrono::seconds(30)) return;
+                m_step = Step::Rest;
+                m_since = now;
                 return;
             case Step::Rest: {
                 const wxRect outer = ToWx(m_x.OuterRect(m_window));
@@ -106,6 +137,7 @@ public:
                 if (!still && now - m_start < std::chrono::seconds(30)) return;
                 m_seen.settled = still;
                 Measure();
+                if (m_disturbed && m_disturbed == ShownDialog()) m_disturbance->undo(m_disturbed);
                 m_x.SendDeleteWindow(m_window);
                 m_step = Step::Close;
                 m_since = now;
@@ -131,7 +163,16 @@ public:
     }
 
 private:
-    enum class Step { Appear, Rest, Close, Done };
+    enum class Step { Appear, Framed, Relayout, Rest, Close, Done };
+
+    // The toolkit knows the frame that the display server shows around the dialog (none on a
+    // bare server), and the client area it has laid out is the one the server shows.
+    bool KnowsItsFrame(wxDialog* dialog) {
+        const wxRect outer = ToWx(m_x.OuterRect(m_window));
+        const wxRect client = ToWx(m_x.ClientRect(m_window));
+        return !client.IsEmpty() && dialog->GetClientSize() == client.GetSize() &&
+               dialog->GetSize() - dialog->GetClientSize() == outer.GetSize() - client.GetSize();
+    }
 
     void Measure() {
         m_seen.outer = ToWx(m_x.OuterRect(m_window));
@@ -156,6 +197,9 @@ private:
     unsigned long m_main = 0;
     unsigned long m_window = 0;
     std::optional<wxPoint> m_displace;
+    std::optional<Disturbance> m_disturbance;
+    wxDialog* m_disturbed = nullptr;
+    int m_sizeEvents = 0;
     Step m_step = Step::Appear;
     Clock::time_point m_start = Clock::now();
     Clock::time_point m_since = Clock::now();
@@ -180,8 +224,9 @@ protected:
 
     // Runs open, which shows one dialog, and what the watch saw of that dialog.
     SeenDialog Watch(const std::function<void()>& open,
-                     std::optional<wxPoint> displace = std::nullopt) {
-        DialogWatch watch(m_x, m_main, displace);
+                     std::optional<wxPoint> displace = std::nullopt,
+                     std::optional<Disturbance> disturbance = std::nullopt) {
+        DialogWatch watch(m_x, m_main, displace, disturbance);
         open();
         watch.Finish();
         return watch.Seen();
@@ -251,6 +296,33 @@ TEST_F(SmallScreenDialogs, EveryDialogLiesOnTheScreenWithItsButtonsWhole) {
 TEST_F(SmallScreenDialogs, ADialogPlacedOffTheScreenAsItAppearsComesBack) {
     const wxPoint displaced(m_area.GetRight() - 300, m_area.GetBottom() - 200);
     const SeenDialog seen = Watch([&] { Navigate(std::string(kCommand) + "includes"); }, displaced);
+    ExpectWholeOnTheScreen(seen, 6);
+}
+
+// A manager's frame that reaches the toolkit just before the program puts the dialog back onto
+// the work area, and whose layout the toolkit has not made yet when that correction runs (a
+// busy machine; openbox frames a dialog with a thinner bottom edge than the main window, whose
+// frame the toolkit assumes at first). The dialog keeps the client area it has laid out.
+TEST_F(SmallScreenDialogs, AFrameThatArrivesAsTheDialogIsPutBackKeepsItsClientArea) {
+    // The toolkit's record of the dialog's frame before the disturbance, for the undo.
+    wxTopLevelWindowGTK::DecorSize before;
+    const wxPoint off(m_area.GetRight() - 300, m_area.GetBottom() - 200);
+    auto reframeAndPutBack = [&](wxDialog* dialog) {
+        // What the toolkit does when the manager's _NET_FRAME_EXTENTS change: it takes them
+        // and lays the client area out anew at its next layout. The frame is one pixel wider
+        // at each side, so that the room for the client area stays as it was.
+        before = dialog->m_decorSize;
+        wxTopLevelWindowGTK::DecorSize wider = before;
+        ++wider.left;
+        ++wider.right;
+        dialog->GTKUpdateDecorSize(wider);
+        // Partly off the work area; the program puts it back, here before that layout.
+        dialog->Move(off);
+        wxTheApp->ProcessPendingEvents();
+    };
+    auto restore = [&](wxDialog* dialog) { dialog->GTKUpdateDecorSize(before); };
+    const SeenDialog seen = Watch([&] { Navigate(std::string(kCommand) + "includes"); },
+                                  std::nullopt, Disturbance{reframeAndPutBack, restore});
     ExpectWholeOnTheScreen(seen, 6);
 }
 
