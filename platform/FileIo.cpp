@@ -5,7 +5,6 @@
 #include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,15 +122,6 @@ bool LockNewTemporary(int fd) {
 // folder included, would have this user write with this user's rights where he chose.
 bool MayFollowLink(const struct stat& link) { return link.st_uid == geteuid(); }
 
-// True when this process may override a folder's sticky bit (CAP_FOWNER), as root may. Asked
-// anew each time: a process that changes its user loses the capability.
-bool MayOverrideStickyBit() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
-    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
-}
-
 // A folder is opened only to be a starting point (O_PATH): that needs no right to list it, so
 // that a folder the user may write but not read (0733) is written as by paths.
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -198,7 +188,7 @@ bool OpenedFolder::KeepsOthersFiles() const {
     std::call_once(m_stickyJudged, [this] {
         struct stat st {};
         m_keepsOthersFiles = fstat(m_fd, &st) == 0 && (st.st_mode & S_ISVTX) != 0 &&
-                             st.st_uid != geteuid() && !MayOverrideStickyBit();
+                             st.st_uid != geteuid() && !HasEffectiveCapability(CAP_FOWNER);
     });
     return m_keepsOthersFiles;
 }
@@ -232,16 +222,27 @@ int CreatePrivateTemporaryIn(int folderFd, std::string* tmpName) {
     return -1;
 }
 
-int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName) {
+namespace {
+
+// Gives what from in fromFd names (linkat's flags decide whether a link is followed) a second
+// name in folderFd, a free temporary name put in *tmpName. Returns 0 or the errno of the failure.
+int LinkAtTemporaryName(int fromFd, const char* from, int flags, int folderFd,
+                        std::string* tmpName) {
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         std::string tmp = RandomTemporaryName();
-        if (linkat(folderFd, name.c_str(), folderFd, tmp.c_str(), 0) == 0) {
+        if (linkat(fromFd, from, folderFd, tmp.c_str(), flags) == 0) {
             *tmpName = std::move(tmp);
             return 0;
         }
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+}  // namespace
+
+int LinkUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName) {
+    return LinkAtTemporaryName(folderFd, name.c_str(), 0, folderFd, tmpName);
 }
 
 int LinkOwnFileUnderTemporaryName(int folderFd, const std::string& name, std::string* tmpName,
@@ -254,16 +255,7 @@ int LinkOwnFileUnderTemporaryName(int folderFd, const std::string& name, std::st
     if (err == 0) {
         // The file opened is linked, not the name: the name may lead to another file by now.
         const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-        err = EEXIST;
-        for (int attempt = 0; attempt < kTemporaryNameTries && err == EEXIST; ++attempt) {
-            std::string tmp = RandomTemporaryName();
-            if (linkat(AT_FDCWD, opened.c_str(), folderFd, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-                err = errno;
-            } else {
-                err = 0;
-                *tmpName = std::move(tmp);
-            }
-        }
+        err = LinkAtTemporaryName(AT_FDCWD, opened.c_str(), AT_SYMLINK_FOLLOW, folderFd, tmpName);
         // Not "nothing at the name": the file was there, but cannot be reached through /proc.
         if (err == ENOENT) err = ESTALE;
     }

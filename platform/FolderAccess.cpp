@@ -1,6 +1,8 @@
 #include "platform/FolderAccess.h"
 
 #include <acl/libacl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,4 +113,11 @@ bool OthersMayWriteFolderAt(int folderFd, const std::string& path) {
     if (fstat(folderFd, &st) != 0) return true;
     return OthersMayWriteFolder(FolderAccessEntries(folderFd, path, st.st_mode), st.st_uid,
                                 geteuid());
+}
+
+bool HasEffectiveCapability(int capability) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
+    return (data[CAP_TO_INDEX(capability)].effective & CAP_TO_MASK(capability)) != 0;
 }

@@ -69,3 +69,8 @@ bool OthersMayWriteFolder(const std::vector<AclEntry>& entries, uid_t folderOwne
 /// OthersMayWriteFolder for the folder open as folderFd (path: its path, for /proc-less
 /// systems) and this process's effective uid. True also when the folder cannot be judged.
 bool OthersMayWriteFolderAt(int folderFd, const std::string& path);
+
+/// True when this process's effective capabilities hold capability (CAP_FOWNER,
+/// CAP_SYS_PTRACE, ...), as they are now: a process that changes its user may lose them. When
+/// they cannot be read, true for root only.
+bool HasEffectiveCapability(int capability);

@@ -469,25 +469,23 @@ std::string FolderLock::lockErrorText() const {
     if (!refused_) return lockError_ != 0 ? std::strerror(lockError_) : "";
     // The file is someone else's, or no lock file at all: the reason says what the build found,
     // whose it is (whom the administrator asks about it) and that it stays as it is.
-    const std::string owner =
-        "user " + UserNameOf(refusedOwner_).value_or(std::to_string(refusedOwner_)) + "'s";
+    const std::string user = "user " + UserNameOrNumber(refusedOwner_);
     const std::string leaves = "the build leaves it as it is (remove or rename it)";
     switch (lockError_) {
         case ELOOP:
-            return "it is a symbolic link of " + owner.substr(0, owner.size() - 2) +
-                   ", which the build does not follow; " + leaves;
+            return "it is a symbolic link of " + user + ", which the build does not follow; " +
+                   leaves;
         case EISDIR:
-            return "it is a folder of " + owner.substr(0, owner.size() - 2) +
-                   ", so no lock file of this program's; " + leaves;
+            return "it is a folder of " + user + ", so no lock file of this program's; " + leaves;
         case EINVAL:
             return "it is not a regular file, so no lock file of this program's; " + leaves;
         case ENOTEMPTY:
-            return "it is " + owner + " file and holds data, so it is no lock file of this " +
+            return "it is " + user + "'s file and holds data, so it is no lock file of this " +
                    "program's; " + leaves;
         case EMLINK:
-            return "it is " + owner + " file with a second name; " + leaves;
+            return "it is " + user + "'s file with a second name; " + leaves;
         default:
-            return "it is " + owner + " file and opens for users who may not write the " +
+            return "it is " + user + "'s file and opens for users who may not write the " +
                    "folder; " + leaves;
     }
 }

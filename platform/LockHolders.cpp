@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 
 #include "platform/FileIo.h"
@@ -165,7 +165,7 @@ bool FdinfoShowsLocks() {
 std::string OfUser(pid_t pid) {
     struct stat st {};
     if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) return "";
-    return " of user " + UserNameOf(st.st_uid).value_or(std::to_string(st.st_uid));
+    return " of user " + UserNameOrNumber(st.st_uid);
 }
 
 // True for an errno that says a process or thread is gone, not hidden.
@@ -254,22 +254,6 @@ void LookAt(pid_t pid, dev_t dev, ino_t inode, FlockHolders* found) {
     // Else it let go or ended meanwhile: no longer a holder.
 }
 
-// True when this process's effective capabilities hold CAP_SYS_PTRACE, which lets it see and
-// look into every process.
-bool MayLookIntoEveryProcess() {
-    constexpr unsigned kSysPtrace = 19;
-    std::string status;
-    if (!ReadRegularFile("/proc/self/status", kMaxProcFile, &status)) return false;
-    bool may = false;
-    ForEachLine(status, [&](std::string_view line) {
-        const std::vector<std::string_view> words = WordsOf(line);
-        uint64_t caps = 0;
-        if (words.size() == 2 && words[0] == "CapEff:" && ParseNumber(words[1], &caps, 16))
-            may = (caps >> kSysPtrace) & 1;
-    });
-    return may;
-}
-
 // The groups the kernel checks this process's membership by: its file-system group and its
 // supplementary groups.
 std::vector<gid_t> OwnGroups() {
@@ -328,7 +312,8 @@ std::optional<FlockHolders> FlockHoldersOf(dev_t dev, ino_t inode, HolderSearch 
         return found;
     }
     if (!found.held) return found;
-    if (!MayLookIntoEveryProcess()) {
+    // CAP_SYS_PTRACE lets a process see and look into every process, whatever hidepid says.
+    if (!HasEffectiveCapability(CAP_SYS_PTRACE)) {
         std::string mountinfo;
         ReadRegularFile("/proc/self/mountinfo", kMaxProcFile, &mountinfo);
         const std::string hides = ProcHidesProcesses(mountinfo, OwnGroups());
@@ -360,10 +345,9 @@ std::string DescribeHolder(const LockHolder& holder) {
     std::string text = holder.pid > 0 ? "process " + std::to_string(holder.pid) : "a process";
     if (!holder.command.empty()) text += " (" + text::EscapeControls(holder.command) + ")";
     if (holder.ids) {
-        auto name = [](uid_t uid) { return UserNameOf(uid).value_or(std::to_string(uid)); };
-        text += " of user " + name(holder.ids->uid);
+        text += " of user " + UserNameOrNumber(holder.ids->uid);
         if (holder.ids->realUid != holder.ids->uid)
-            text += ", started by user " + name(holder.ids->realUid);
+            text += ", started by user " + UserNameOrNumber(holder.ids->realUid);
     }
     return text;
 }

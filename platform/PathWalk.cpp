@@ -146,6 +146,8 @@ std::optional<std::string> UserNameOf(uid_t uid) {
     return text::EscapeControls(user->name);
 }
 
+std::string UserNameOrNumber(uid_t uid) { return UserNameOf(uid).value_or(std::to_string(uid)); }
+
 std::string UserHomeOf(uid_t uid) {
     std::optional<UserEntry> user = UserEntryOf(uid);
     return user ? std::move(user->home) : std::string();

@@ -38,6 +38,9 @@ std::string LinkOwnerText(uid_t owner);
 /// (text::EscapeControls); nothing when the database has no name for uid.
 std::optional<std::string> UserNameOf(uid_t uid);
 
+/// UserNameOf(uid), else uid's number: "user " + this names the user in a message.
+std::string UserNameOrNumber(uid_t uid);
+
 /// The home folder of the user uid in the user database, as it stands there; empty when the
 /// database has no entry for uid or gives no home.
 std::string UserHomeOf(uid_t uid);

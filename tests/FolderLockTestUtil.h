@@ -140,16 +140,22 @@ private:
     int release_[2] = {-1, -1};
 };
 
-#ifdef ZELKGEN_PATH
-// A source tree of one file in dir/src and a project that indexes it into out; a silent build
-// of it as root.
-inline RunResult BuildAsRoot(const TempDir& dir, const std::string& out) {
+// A source tree of one file in dir/src and the project dir/p.zelk that indexes it into out;
+// returns the project's path.
+inline std::string WriteOneFileProject(const TempDir& dir, const std::string& out) {
     if (!std::filesystem::exists(dir / "src/a.txt")) WriteFile(dir / "src/a.txt", "a");
+    WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
+                                  "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
+    return dir / "p.zelk";
+}
+
+#ifdef ZELKGEN_PATH
+// A silent build as root of the project WriteOneFileProject writes.
+inline RunResult BuildAsRoot(const TempDir& dir, const std::string& out) {
     std::filesystem::create_directories(dir / "run");
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
-    WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
-                                  "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
-    return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(dir / "p.zelk"), "timeout 60");
+    return RunProgram(dir, dir / "run", "/runsilent=" + ShellQuote(WriteOneFileProject(dir, out)),
+                      "timeout 60");
 }
 #endif

@@ -467,7 +467,6 @@ private:
 // extra (a capability dropped) before the program.
 RunResult BuildAs(User user, const TempDir& dir, const std::string& out,
                   const std::string& extra = "") {
-    if (!fs::exists(dir / "src/a.txt")) WriteFile(dir / "src/a.txt", "a");
     const std::string run = dir / ("run-" + std::to_string(user.uid));
     fs::create_directories(run);
     fs::create_directories(dir / "docs");
@@ -475,14 +474,13 @@ RunResult BuildAs(User user, const TempDir& dir, const std::string& out,
         EXPECT_EQ(chown(mine.c_str(), user.uid, user.gid), 0);
         EXPECT_EQ(chmod(mine.c_str(), 0700), 0);
     }
-    WriteFile(dir / "p.zelk", "[OUTPUT]\nTITLE=index\nEXT=.html\nFOLDER=" + out +
-                                  "/\n[SOURCE]\nFOLDER=" + (dir / "src/") + "\n");
+    const std::string project = WriteOneFileProject(dir, out);
     std::string prefix;
     if (user.uid != 0 || !extra.empty()) prefix = "setpriv " + extra;
     if (user.uid != 0)
         prefix += " --reuid=" + std::to_string(user.uid) + " --regid=" + std::to_string(user.gid) +
                   " --clear-groups";
-    return RunProgram(dir, run, "/runsilent=" + ShellQuote(dir / "p.zelk"), prefix + " timeout 60");
+    return RunProgram(dir, run, "/runsilent=" + ShellQuote(project), prefix + " timeout 60");
 }
 
 bool HasSetpriv() { return std::system("command -v setpriv >/dev/null 2>&1") == 0; }

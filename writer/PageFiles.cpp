@@ -125,14 +125,14 @@ bool PageWriter::OthersPagesAllowTheRun() {
             st.st_uid == geteuid())
             return false;
         const std::string path = text::EscapeControls(output->path() + name);
-        const std::string owner = LinkOwnerText(st.st_uid);
         if (m_inputs.silent)
             ReportError("another user's page cannot be replaced: " + path + ": " +
                             StickyBitKeepsText(st.st_uid) + "; nothing was written",
                         kBuildErrorCaption);
         else
-            ReportError(m_inputs.texts[kOthersPageText] + "\n" + path + "\n" + owner,
-                        m_inputs.texts[kOthersPageText + 1]);
+            ReportError(
+                m_inputs.texts[kOthersPageText] + "\n" + path + "\n" + LinkOwnerText(st.st_uid),
+                m_inputs.texts[kOthersPageText + 1]);
         return true;
     };
     if (refuse(p.m_strOutputTitle + p.m_strOutputExt)) return false;
